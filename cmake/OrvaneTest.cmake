@@ -1,0 +1,12 @@
+# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label...])
+# Builds one GoogleTest executable and registers each of its tests with ctest.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(orvane_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,71 @@
+// Basic types, handles and status codes shared by every platform library.
+#pragma once
+
+#include <cstdint>
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+namespace win {
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using UINT = unsigned int;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using LONG_PTR = std::intptr_t;
+using ULONG_PTR = std::uintptr_t;
+using WPARAM = UINT_PTR;
+using LPARAM = LONG_PTR;
+using LRESULT = LONG_PTR;
+using COLORREF = DWORD;
+using REGSAM = DWORD;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPVOID = void*;
+using LPBYTE = BYTE*;
+using HANDLE = void*;
+
+#define ORVANE_DECLARE_HANDLE(name) \
+    struct name##__ { int unused; };  \
+    using name = name##__*
+
+ORVANE_DECLARE_HANDLE(HKEY);
+ORVANE_DECLARE_HANDLE(HWND);
+ORVANE_DECLARE_HANDLE(HINSTANCE);
+ORVANE_DECLARE_HANDLE(HICON);
+ORVANE_DECLARE_HANDLE(HFONT);
+ORVANE_DECLARE_HANDLE(HBRUSH);
+ORVANE_DECLARE_HANDLE(HBITMAP);
+ORVANE_DECLARE_HANDLE(HDC);
+ORVANE_DECLARE_HANDLE(HMENU);
+
+#undef ORVANE_DECLARE_HANDLE
+
+using HMODULE = HINSTANCE;
+using HCURSOR = HICON;
+using HGDIOBJ = void*;
+
+constexpr unsigned MAX_PATH = 260;
+
+constexpr LONG ERROR_SUCCESS = 0;
+constexpr LONG ERROR_FILE_NOT_FOUND = 2;
+constexpr LONG ERROR_PATH_NOT_FOUND = 3;
+constexpr LONG ERROR_ACCESS_DENIED = 5;
+constexpr LONG ERROR_INVALID_HANDLE = 6;
+constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr LONG ERROR_BAD_FORMAT = 11;
+constexpr LONG ERROR_LOCK_VIOLATION = 33;
+constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_MORE_DATA = 234;
+constexpr LONG ERROR_BADDB = 1009;
+constexpr LONG ERROR_CANTWRITE = 1013;
+
+}  // namespace win

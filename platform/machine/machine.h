@@ -1,0 +1,20 @@
+// The machine that the program cleans: a directory in the layout of a Wine
+// prefix (dosdevices/, drive_c/, system.reg, user.reg).
+#pragma once
+
+#include <filesystem>
+
+namespace win::machine {
+
+// The machine root, chosen on first use: $WINEPREFIX, else ~/.wine when it
+// holds a system.reg, else our own default machine, created when missing.
+std::filesystem::path Root();
+
+// Points every later platform call at another machine root.
+void UseRoot(const std::filesystem::path& root);
+
+// Creates the default machine layout under root when it is missing:
+// drive_c/windows, dosdevices/c: -> ../drive_c and z: -> /.
+void CreateDefaultMachine(const std::filesystem::path& root);
+
+}  // namespace win::machine
