@@ -53,6 +53,13 @@ using HMODULE = HINSTANCE;
 using HCURSOR = HICON;
 using HGDIOBJ = void*;
 
+struct POINT { LONG x; LONG y; };
+struct SIZE { LONG cx; LONG cy; };
+struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+using LPPOINT = POINT*;
+
 constexpr unsigned MAX_PATH = 260;
 
 constexpr LONG ERROR_SUCCESS = 0;
