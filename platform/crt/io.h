@@ -1,0 +1,44 @@
+// File attributes and directory searches by Windows path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace win {
+
+constexpr int _S_IWRITE = 0x80;
+constexpr int _S_IREAD = 0x100;
+
+// Sets or clears the read-only attribute (the owner's write permission):
+// _S_IWRITE in mode makes the file writable and leaves its other permissions
+// as they are. 0 on success, -1 with errno set.
+int _chmod(const char* path, int mode);
+
+constexpr unsigned _A_NORMAL = 0x00;
+constexpr unsigned _A_RDONLY = 0x01;
+constexpr unsigned _A_HIDDEN = 0x02;
+constexpr unsigned _A_SYSTEM = 0x04;
+constexpr unsigned _A_SUBDIR = 0x10;
+constexpr unsigned _A_ARCH = 0x20;
+
+// Room for the longest name a directory can list: 255 bytes, each shown as
+// up to three.
+constexpr std::size_t FIND_DATA_NAME_SIZE = 3 * 255 + 1;
+
+struct _finddata_t {
+    unsigned attrib;
+    char name[FIND_DATA_NAME_SIZE];
+};
+
+// Lists the directory of a pattern "<dir>\*.*" (or "<dir>\*"): "." and ".."
+// first (not in a drive root), then the entries sorted by their upper-cased
+// names. -1 when the directory cannot be listed or holds nothing; symbolic
+// links are listed as entries of their own and never as directories.
+intptr_t _findfirst(const char* pattern, _finddata_t* findData);
+
+// 0 and the next entry, or -1 at the end.
+int _findnext(intptr_t handle, _finddata_t* findData);
+
+int _findclose(intptr_t handle);
+
+}  // namespace win

@@ -1,0 +1,84 @@
+#include <fcntl.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/advapi32/machine_registry.h"
+#include "platform/kernel32/fileapi.h"
+#include "platform/kernel32/mounts.h"
+#include "platform/kernel32/name_order.h"
+#include "platform/kernel32/paths.h"
+#include "platform/kernel32/unique_fd.h"
+#include "platform/machine/machine.h"
+
+namespace win {
+
+namespace {
+
+constexpr const char* kDriveOverridesKey = "Software\\Wine\\Drives";
+
+// The drive letter of "C:" or "C:\"; 0 for anything else.
+char DriveLetterOfRoot(std::string_view root)
+{
+    bool shape = (root.size() == 2 || (root.size() == 3 && (root[2] == '\\' || root[2] == '/'))) && root[1] == ':';
+    if (!shape || !std::isalpha(static_cast<unsigned char>(root[0])))
+        return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+}
+
+std::optional<UINT> OverriddenType(char letter)
+{
+    std::string valueName = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':'};
+    std::optional<std::string> type = registry::ReadText(registry::Hive::LocalMachine, kDriveOverridesKey, valueName);
+    if (!type)
+        return std::nullopt;
+    struct Named { const char* name; UINT type; };
+    for (Named named : {Named{"hd", DRIVE_FIXED}, Named{"floppy", DRIVE_REMOVABLE}, Named{"cdrom", DRIVE_CDROM},
+                        Named{"network", DRIVE_REMOTE}, Named{"ramdisk", DRIVE_RAMDISK}})
+        if (paths::NamesEqualIgnoringCase(*type, named.name))
+            return named.type;
+    return std::nullopt;
+}
+
+UINT TypeOfStorage(paths::StorageKind kind)
+{
+    switch (kind) {
+    case paths::StorageKind::Fixed: return DRIVE_FIXED;
+    case paths::StorageKind::Removable: return DRIVE_REMOVABLE;
+    case paths::StorageKind::CdRom: return DRIVE_CDROM;
+    case paths::StorageKind::Remote: return DRIVE_REMOTE;
+    case paths::StorageKind::RamDisk: return DRIVE_RAMDISK;
+    default: return DRIVE_UNKNOWN;
+    }
+}
+
+}  // namespace
+
+DWORD GetLogicalDrives()
+{
+    DWORD mask = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(machine::Root() / "dosdevices", ec)) {
+        std::string name = entry.path().filename().native();
+        if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+            mask |= DWORD{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
+    }
+    return mask;
+}
+
+UINT GetDriveTypeA(LPCSTR rootPathName)
+{
+    char letter = rootPathName ? DriveLetterOfRoot(rootPathName) : 0;
+    if (!letter)
+        return DRIVE_NO_ROOT_DIR;
+    paths::UniqueFd root(::open(paths::DriveLink(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.Valid())
+        return DRIVE_NO_ROOT_DIR;
+    if (std::optional<UINT> overridden = OverriddenType(letter))
+        return *overridden;
+    return TypeOfStorage(paths::StorageKindOf(root.Get()));
+}
+
+}  // namespace win

@@ -1,0 +1,22 @@
+// Linux file names shown as Windows names. A byte that cannot stand in a
+// Windows name (\ / : * ? " < > | and control characters) is shown as the
+// private-use character U+F000 + byte; the three bytes of a private-use
+// character U+F000..U+F0FF that the Linux name itself holds are escaped the
+// same way, so the escape is reversible. Other bytes, valid UTF-8 or not,
+// stay as they are.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace win::paths {
+
+// The Windows name under which a Linux directory entry is shown.
+std::string WindowsNameFromLinux(std::string_view linuxName);
+
+// The Linux name behind a Windows name; nullopt when it would not be a
+// single valid Linux name (empty, ".", "..", or holding '/' or NUL).
+std::optional<std::string> LinuxNameFromWindows(std::string_view windowsName);
+
+}  // namespace win::paths

@@ -1,0 +1,292 @@
+#include "platform/kernel32/paths.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "platform/kernel32/directory_entries.h"
+#include "platform/kernel32/name_escape.h"
+#include "platform/kernel32/name_order.h"
+#include "platform/kernel32/short_names.h"
+#include "platform/machine/machine.h"
+
+namespace win::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool EntryExists(int directoryFd, const std::string& linuxName)
+{
+    struct stat info {};
+    return ::fstatat(directoryFd, linuxName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The Linux name of the entry itself when the Windows name shows it exactly.
+std::optional<std::string> ExactLinuxName(std::string_view windowsName)
+{
+    std::optional<std::string> linuxName = LinuxNameFromWindows(windowsName);
+    if (linuxName && WindowsNameFromLinux(*linuxName) != windowsName)
+        return std::nullopt;
+    return linuxName;
+}
+
+// Among case twins, the first in listing order wins.
+std::optional<std::string> FindIgnoringCase(int directoryFd, std::string_view windowsName)
+{
+    std::optional<std::string> best;
+    std::string bestShown;
+    ForEachDirectoryEntry(directoryFd, [&](std::string_view linuxName) {
+        std::string shown = WindowsNameFromLinux(linuxName);
+        if (NamesEqualIgnoringCase(shown, windowsName) && (!best || ListingOrderLess(shown, bestShown))) {
+            best = std::string(linuxName);
+            bestShown = std::move(shown);
+        }
+    });
+    return best;
+}
+
+// The Linux name of the entry of the directory that a Windows name names.
+std::optional<std::string> ResolveName(int directoryFd, std::string_view windowsName)
+{
+    if (std::optional<std::string> exact = ExactLinuxName(windowsName); exact && EntryExists(directoryFd, *exact))
+        return exact;
+    if (std::optional<std::string> folded = FindIgnoringCase(directoryFd, windowsName))
+        return folded;
+    if (windowsName.find('~') != std::string_view::npos && IsValidShortName(windowsName))
+        return LinuxNameOfShortName(directoryFd, windowsName);
+    return std::nullopt;
+}
+
+UniqueFd OpenDriveRoot(char drive)
+{
+    return UniqueFd(::open(DriveLink(drive).c_str(), kDirectoryFlags));
+}
+
+struct Walk {
+    UniqueFd directory;
+    std::string windowsPath;  // the directory's, as listed
+    std::vector<std::string> linuxNames;
+};
+
+// Tries the whole path in one step when every name shows its entry exactly.
+std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_t count)
+{
+    Walk walk;
+    std::string relative;
+    walk.windowsPath = std::string(1, path.drive) + ":";
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<std::string> exact = ExactLinuxName(path.names[i]);
+        if (!exact)
+            return std::nullopt;
+        relative += (i ? "/" : "") + *exact;
+        walk.windowsPath += "\\" + path.names[i];
+        walk.linuxNames.push_back(std::move(*exact));
+    }
+    if (relative.size() >= PATH_MAX)
+        return std::nullopt;
+    walk.directory = UniqueFd(::openat(driveFd, relative.empty() ? "." : relative.c_str(), kDirectoryFlags));
+    if (!walk.directory.Valid())
+        return std::nullopt;
+    return walk;
+}
+
+// Opens the directory named by the first count names of the path.
+std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count)
+{
+    UniqueFd drive = OpenDriveRoot(path.drive);
+    if (!drive.Valid())
+        return std::nullopt;
+    if (std::optional<Walk> exact = WalkExactly(drive.Get(), path, count))
+        return exact;
+    Walk walk{std::move(drive), std::string(1, path.drive) + ":", {}};
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<std::string> linuxName = ResolveName(walk.directory.Get(), path.names[i]);
+        if (!linuxName)
+            return std::nullopt;
+        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), kDirectoryFlags));
+        if (!next.Valid())
+            return std::nullopt;
+        walk.directory = std::move(next);
+        walk.windowsPath += "\\" + WindowsNameFromLinux(*linuxName);
+        walk.linuxNames.push_back(std::move(*linuxName));
+    }
+    return walk;
+}
+
+struct Located {
+    Walk parent;
+    Entry entry;
+};
+
+std::optional<Located> Locate(std::string_view windowsPath, bool allowMissing)
+{
+    std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
+    if (!path || path->names.empty())
+        return std::nullopt;
+    std::optional<Walk> parent = WalkTo(*path, path->names.size() - 1);
+    if (!parent)
+        return std::nullopt;
+    const std::string& last = path->names.back();
+    Entry entry;
+    if (std::optional<std::string> linuxName = ResolveName(parent->directory.Get(), last)) {
+        entry.linuxName = std::move(*linuxName);
+        entry.exists = true;
+    } else if (std::optional<std::string> exact = ExactLinuxName(last); exact && allowMissing) {
+        entry.linuxName = std::move(*exact);
+    } else {
+        return std::nullopt;
+    }
+    entry.windowsPath = parent->windowsPath + "\\" + WindowsNameFromLinux(entry.linuxName);
+    entry.directory = std::move(parent->directory);
+    return Located{std::move(*parent), std::move(entry)};
+}
+
+bool IsUnder(const fs::path& path, const fs::path& root)
+{
+    auto [rootEnd, pathPosition] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end();
+}
+
+}  // namespace
+
+std::optional<WindowsPath> ParseWindowsPath(std::string_view text)
+{
+    if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) || text[1] != ':')
+        return std::nullopt;
+    if (text.size() > 2 && !IsSeparator(text[2]))
+        return std::nullopt;
+    WindowsPath path;
+    path.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    std::size_t start = 2;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
+        std::string_view name = text.substr(start, end - start);
+        if (name == "..") {
+            if (!path.names.empty())
+                path.names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            path.names.emplace_back(name);
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+std::optional<Entry> FindEntry(std::string_view windowsPath)
+{
+    std::optional<Located> located = Locate(windowsPath, false);
+    return located ? std::optional(std::move(located->entry)) : std::nullopt;
+}
+
+std::optional<Entry> FindOrNameEntry(std::string_view windowsPath)
+{
+    std::optional<Located> located = Locate(windowsPath, true);
+    return located ? std::optional(std::move(located->entry)) : std::nullopt;
+}
+
+UniqueFd OpenDirectory(std::string_view windowsPath, bool* isDriveRoot)
+{
+    std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
+    if (!path)
+        return UniqueFd();
+    if (isDriveRoot)
+        *isDriveRoot = path->names.empty();
+    if (path->names.empty())
+        return OpenDriveRoot(path->drive);
+    std::optional<Entry> entry = FindEntry(windowsPath);
+    if (!entry)
+        return UniqueFd();
+    return UniqueFd(::openat(entry->directory.Get(), entry->linuxName.c_str(), kDirectoryFlags | O_NOFOLLOW));
+}
+
+std::optional<std::string> ShortPath(std::string_view windowsPath)
+{
+    std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
+    if (!path)
+        return std::nullopt;
+    UniqueFd directory = OpenDriveRoot(path->drive);
+    if (!directory.Valid())
+        return std::nullopt;
+    std::string shortPath = std::string(1, path->drive) + ":";
+    if (path->names.empty())
+        return shortPath + "\\";
+    for (std::size_t i = 0; i < path->names.size(); ++i) {
+        std::optional<std::string> linuxName = ResolveName(directory.Get(), path->names[i]);
+        std::optional<std::string> shortName = linuxName ? ShortNameOf(directory.Get(), *linuxName) : std::nullopt;
+        if (!shortName)
+            return std::nullopt;
+        shortPath += "\\" + *shortName;
+        if (i + 1 < path->names.size()) {
+            directory = UniqueFd(::openat(directory.Get(), linuxName->c_str(), kDirectoryFlags));
+            if (!directory.Valid())
+                return std::nullopt;
+        }
+    }
+    return shortPath;
+}
+
+fs::path DriveLink(char letter)
+{
+    char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':', '\0'};
+    return machine::Root() / "dosdevices" / name;
+}
+
+std::optional<fs::path> LinuxPathOf(std::string_view windowsPath)
+{
+    std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
+    if (!path)
+        return std::nullopt;
+    if (path->names.empty())
+        return DriveLink(path->drive);
+    std::optional<Located> located = Locate(windowsPath, true);
+    if (!located)
+        return std::nullopt;
+    fs::path linuxPath = DriveLink(path->drive);
+    for (const std::string& name : located->parent.linuxNames)
+        linuxPath /= name;
+    return linuxPath / located->entry.linuxName;
+}
+
+std::optional<std::string> WindowsPathOf(const fs::path& linuxPath)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(linuxPath, ec).lexically_normal();
+    if (ec)
+        return std::nullopt;
+    fs::path target = absolute.has_filename() ? fs::canonical(absolute.parent_path(), ec) / absolute.filename()
+                                              : fs::canonical(absolute, ec);
+    if (ec)
+        return std::nullopt;
+    char bestDrive = 0;
+    fs::path bestRoot;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        fs::path root = fs::canonical(DriveLink(letter), ec);
+        if (ec || !IsUnder(target, root))
+            continue;
+        if (!bestDrive || root.native().size() > bestRoot.native().size()) {
+            bestDrive = letter;
+            bestRoot = root;
+        }
+    }
+    if (!bestDrive)
+        return std::nullopt;
+    std::string windowsPath = std::string(1, bestDrive) + ":";
+    fs::path relative = target.lexically_relative(bestRoot);
+    for (const fs::path& name : relative)
+        if (name != ".")
+            windowsPath += "\\" + WindowsNameFromLinux(name.native());
+    return windowsPath.size() == 2 ? windowsPath + "\\" : windowsPath;
+}
+
+}  // namespace win::paths
