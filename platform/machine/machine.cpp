@@ -26,19 +26,6 @@ fs::path DefaultMachinePath()
     return base / "orvane" / "machine";
 }
 
-fs::path ChooseRoot()
-{
-    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
-        return fs::path(prefix);
-    fs::path wine = HomeDirectory() / ".wine";
-    std::error_code ec;
-    if (fs::is_regular_file(wine / "system.reg", ec))
-        return wine;
-    fs::path own = DefaultMachinePath();
-    CreateDefaultMachine(own);
-    return own;
-}
-
 void LinkDrive(const fs::path& dosdevices, const char* name, const fs::path& target)
 {
     std::error_code ec;
@@ -56,6 +43,19 @@ void CreateDefaultMachine(const fs::path& root)
     fs::create_directories(root / "dosdevices", ec);
     LinkDrive(root / "dosdevices", "c:", "../drive_c");
     LinkDrive(root / "dosdevices", "z:", "/");
+}
+
+fs::path ChooseRoot()
+{
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
+        return fs::path(prefix);
+    fs::path wine = HomeDirectory() / ".wine";
+    std::error_code ec;
+    if (fs::is_regular_file(wine / "system.reg", ec))
+        return wine;
+    fs::path own = DefaultMachinePath();
+    CreateDefaultMachine(own);
+    return own;
 }
 
 fs::path Root()

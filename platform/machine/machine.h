@@ -10,6 +10,10 @@ namespace win::machine {
 // holds a system.reg, else our own default machine, created when missing.
 std::filesystem::path Root();
 
+// The root that Root() chooses when first used, from the environment now;
+// creates our default machine when that is the choice.
+std::filesystem::path ChooseRoot();
+
 // Points every later platform call at another machine root.
 void UseRoot(const std::filesystem::path& root);
 
