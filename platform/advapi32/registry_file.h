@@ -1,0 +1,123 @@
+// One registry file in Wine's text format, kept line for line: every line
+// that no change touches is written back exactly as it was read.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/windef.h"
+
+namespace win::registry::detail {
+
+// A key path below the hive's root, one name per key.
+using KeyPath = std::vector<std::u16string>;
+
+constexpr DWORD kTypeSz = 1;
+constexpr DWORD kTypeExpandSz = 2;
+constexpr DWORD kTypeBinary = 3;
+constexpr DWORD kTypeDword = 4;
+constexpr DWORD kTypeLink = 6;
+constexpr DWORD kTypeMultiSz = 7;
+
+struct Value {
+    DWORD type = 0;
+    std::vector<BYTE> data;  // as the registry keeps it: strings in UTF-16LE
+};
+
+bool IsStringType(DWORD type);
+std::vector<BYTE> ToBytes(std::u16string_view units);    // UTF-16LE bytes
+std::u16string ToUnits(const std::vector<BYTE>& data);  // an odd last byte is dropped
+
+// Splits "A\B\C" into its names; empty names (doubled, leading or trailing
+// backslashes) are skipped.
+KeyPath SplitPath(std::u16string_view path);
+
+class RegistryFile {
+public:
+    // Reads a file's text; nullopt when it is not a registry file that can be
+    // parsed. `root` is the hive's place in the registry ("\Registry\Machine"),
+    // used when the file does not say it. An empty text is an empty hive.
+    static std::optional<RegistryFile> Parse(std::string_view text, std::u16string_view root);
+
+    // The file's text; unchanged lines come out byte for byte.
+    std::string Text() const;
+
+    // True when the key is recorded, by a section of its own or as the parent
+    // of one. The hive's root always exists.
+    bool Exists(const KeyPath& key) const;
+
+    // The key that `relative` names below the existing key `from`, with every
+    // link key on the way followed, spelled as the file spells it; nullopt
+    // when it is missing or a link cannot be followed.
+    std::optional<KeyPath> Resolve(const KeyPath& from, const KeyPath& relative) const;
+
+    // Like Resolve, but names that do not exist yet are kept as given, so
+    // the result is where the key would be created.
+    std::optional<KeyPath> ResolveForCreate(const KeyPath& relative) const;
+
+    // The value of an existing key (the last one written when the file
+    // records it twice); an empty name is the default value.
+    const Value* Find(const KeyPath& key, std::u16string_view name) const;
+
+    // Sets a value of a key. An existing value keeps its line's place and
+    // name, a new one goes after the key's last value. With `createKey` a
+    // missing key gets a section of its own, stamped with `now`. Returns
+    // ERROR_FILE_NOT_FOUND when the key is missing and not to be created.
+    LONG Set(const KeyPath& key, std::u16string_view name, const Value& value, bool createKey, std::time_t now);
+
+    // Deletes a value; ERROR_FILE_NOT_FOUND when there is none.
+    LONG Delete(const KeyPath& key, std::u16string_view name);
+
+private:
+    struct Line {
+        enum class Kind { Other, Section, Value, LinkFlag };
+        Kind kind = Kind::Other;
+        std::string raw;          // the exact bytes, with their line ends
+        KeyPath path;             // Section: the key
+        std::u16string name;      // Value: its name
+        std::size_t nameLength = 0;  // Value: bytes of raw up to and including '='
+        Value value;              // Value: its type and data
+
+        static Line Of(Kind kind, std::string raw)
+        {
+            Line line;
+            line.kind = kind;
+            line.raw = std::move(raw);
+            return line;
+        }
+    };
+    struct Section {
+        std::size_t header;  // index of the Section line
+        std::size_t end;     // index past its last line
+        KeyPath path;
+        bool link = false;
+    };
+
+    static bool ParseValueLine(std::string_view text, Line& line, bool& continues);
+    static bool ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues);
+
+    void Reindex();
+    const std::vector<std::size_t>* SectionsOf(const KeyPath& key) const;
+    bool IsLink(const KeyPath& key) const;
+    std::optional<KeyPath> LinkTarget(const KeyPath& key) const;
+    std::optional<KeyPath> Walk(KeyPath current, const KeyPath& relative, bool create, int depth) const;
+    std::size_t AddSection(const KeyPath& key, std::time_t now);
+    void EnsureFinalNewline();
+
+    std::vector<Line> lines_;
+    std::u16string root_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::vector<std::size_t>> sectionsByKey_;  // folded path
+    std::unordered_map<std::u16string, std::u16string> spelling_;  // folded path of every key: its last name
+};
+
+// The text of a value's data as Wine writes it (after `name=`); `column` is
+// the width of the name part, for wrapping long hex data.
+std::string FormatData(const Value& value, std::size_t column);
+
+}  // namespace win::registry::detail

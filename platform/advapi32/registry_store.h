@@ -1,0 +1,39 @@
+// The machine's registry files: system.reg (HKEY_LOCAL_MACHINE) and
+// user.reg (HKEY_CURRENT_USER) in the machine root. Reads share one parsed
+// copy while the file stays the same; writes lock, re-read, change and
+// replace system.reg whole.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/advapi32/machine_registry.h"
+#include "platform/advapi32/registry_file.h"
+#include "platform/base/windef.h"
+
+namespace win::registry::detail {
+
+struct Snapshot {
+    LONG status = ERROR_SUCCESS;  // ERROR_BADDB for a file that cannot be parsed
+    std::shared_ptr<const RegistryFile> file;  // set when status is ERROR_SUCCESS
+};
+
+// The hive as its file holds it now; a missing file is an empty hive.
+Snapshot Load(Hive hive);
+
+// Changes HKEY_LOCAL_MACHINE: takes the writers' lock, refuses while a Wine
+// server runs for the machine, re-reads the file, runs `change` on it and,
+// when the text changed, writes a new file beside the old one and renames
+// it into place. Returns the refusal, the status of `change` or of the write.
+LONG Modify(const std::function<LONG(RegistryFile&)>& change);
+
+// True while a Wine server holds its lock for the machine at `root`.
+bool WineServerRunning(const std::filesystem::path& root);
+
+// For tests: called at each step of writing the new file; a status other
+// than ERROR_SUCCESS abandons the write with that status.
+enum class WriteStep { HalfWritten, Synced };
+void SetWriteHook(std::function<LONG(WriteStep)> hook);
+
+}  // namespace win::registry::detail
