@@ -13,10 +13,10 @@ struct ProgramFile {
     LONG status;  // ERROR_SUCCESS, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
 };
 
-// "X:\dir\name" is looked up on the machine's drive X (each component exactly,
-// else without regard to case); a name with a slash is a Linux path; a bare
-// name is searched in the directories of PATH. A Windows path without a drive
-// is not supported and gives ERROR_PATH_NOT_FOUND.
+// "X:\dir\name" is looked up on the machine's drive X through the path
+// layer; a name with a slash is a Linux path; a bare name is searched in the
+// directories of PATH. A Windows path without a drive is not supported and
+// gives ERROR_PATH_NOT_FOUND.
 ProgramFile FindProgram(std::string_view name);
 
 // The first directory of PATH that holds an executable file of that name.
