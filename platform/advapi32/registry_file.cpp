@@ -174,14 +174,17 @@ std::string FormatData(const Value& value, std::size_t column)
     return out;
 }
 
-bool RegistryFile::ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues)
+bool RegistryFile::ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues, bool continued)
 {
+    // Wine puts a comma before every line break and a byte after every comma;
+    // a list that ends on a comma was cut short.
     continues = false;
+    bool afterComma = continued;
     std::size_t pos = 0;
     for (;;) {
         pos = SkipBlanks(text, pos);
         if (pos == text.size())
-            return true;
+            return !afterComma;
         if (text[pos] == '\\') {
             continues = true;
             return SkipBlanks(text, pos + 1) == text.size();
@@ -191,7 +194,8 @@ bool RegistryFile::ParseHex(std::string_view text, std::vector<BYTE>& data, bool
             return false;
         data.push_back(static_cast<BYTE>(byte));
         pos = SkipBlanks(text, pos);
-        if (pos < text.size() && text[pos] == ',')
+        afterComma = pos < text.size() && text[pos] == ',';
+        if (afterComma)
             ++pos;
         else if (pos < text.size() && text[pos] != '\\')
             return false;
@@ -216,7 +220,7 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
         pos += 4;
         if (rest[3] == '(' && !ReadTypeNumber(text, pos, value.type))
             return false;
-        return ParseHex(text.substr(pos), value.data, continues);
+        return ParseHex(text.substr(pos), value.data, continues, false);
     }
     if (rest.starts_with("dword:")) {
         pos += 6;
@@ -277,6 +281,8 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
             std::u16string path;
             if (!UnescapeText(body, end, ']', path))
                 return std::nullopt;
+            if (!line.raw.ends_with('\n'))
+                return std::nullopt;
             line.kind = Line::Kind::Section;
             line.path = SplitPath(path);
             inSection = true;
@@ -291,9 +297,11 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
                     return std::nullopt;
                 std::string_view more = nextLine();
                 line.raw += more;
-                if (!ParseHex(Content(more), line.value.data, continues))
+                if (!ParseHex(Content(more), line.value.data, continues, true))
                     return std::nullopt;
             }
+            if (!line.raw.ends_with('\n'))
+                return std::nullopt;  // the file ends inside the value: cut short
         } else if (inSection && body.substr(0, body.find_last_not_of(" \t") + 1) == "#link") {
             line.kind = Line::Kind::LinkFlag;
         } else if (!inSection && body.starts_with(kRootComment)) {

@@ -99,7 +99,7 @@ private:
     };
 
     static bool ParseValueLine(std::string_view text, Line& line, bool& continues);
-    static bool ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues);
+    static bool ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues, bool continued);
 
     void Reindex();
     const std::vector<std::size_t>* SectionsOf(const KeyPath& key) const;

@@ -129,6 +129,10 @@ TEST(RegistryFile, MalformedTextIsRefused)
         {"continuation at the end", "WINE REGISTRY Version 2\n[A] 1\n\"x\"=hex:01,\\\n"},
         {"unknown data type", "WINE REGISTRY Version 2\n[A] 1\n\"x\"=qword:1\n"},
         {"value without '='", "WINE REGISTRY Version 2\n[A] 1\n\"x\" \"y\"\n"},
+        {"hex cut after a line break", "WINE REGISTRY Version 2\n[A] 1\n\"x\"=hex:01,\\\n  \n"},
+        {"hex cut after a comma", "WINE REGISTRY Version 2\n[A] 1\n\"x\"=hex:01,\n"},
+        {"last value without line end", "WINE REGISTRY Version 2\n[A] 1\n\"x\"=dword:0000"},
+        {"last key without line end", "WINE REGISTRY Version 2\n[A] 1\n\n[B]"},
     };
     for (const auto& [what, text] : cases)
         EXPECT_FALSE(RegistryFile::Parse(text, kMachine).has_value()) << what;
@@ -138,7 +142,7 @@ TEST(RegistryFile, UnknownLinesAndCarriageReturnsAreKept)
 {
     std::string text =
         "WINE REGISTRY Version 2\r\n;; comment\n\n#arch=win32\nsomething unknown\n[A] 5\r\n#time=1\n#class=\"c\"\n"
-        "  \"x\" = dword:7\r\nstray\n\"y\"=\"z\"";
+        "  \"x\" = dword:7\r\nstray\n\"y\"=\"z\"\n; no line end";
     auto file = RegistryFile::Parse(text, kMachine);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->Text(), text);

@@ -1,0 +1,169 @@
+#include "platform/advapi32/winreg.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/advapi32/registry_store.h"
+#include "platform/advapi32/registry_text.h"
+
+namespace win {
+
+namespace {
+
+using namespace registry::detail;
+using registry::Hive;
+
+// What a handle stands for: a key of one hive, and the rights it was opened with.
+struct OpenKey {
+    Hive hive;
+    KeyPath path;  // as the file spells it, links followed (HKEY_CLASSES_ROOT excepted)
+    REGSAM access;
+};
+
+std::mutex g_keysMutex;
+std::unordered_map<std::uintptr_t, OpenKey> g_keys;
+std::uintptr_t g_lastHandle = 0x1000;  // handles are never reused, so a closed one stays invalid
+
+std::optional<OpenKey> Lookup(HKEY key)
+{
+    if (key == HKEY_LOCAL_MACHINE)
+        return OpenKey{Hive::LocalMachine, {}, KEY_ALL_ACCESS};
+    if (key == HKEY_CURRENT_USER)
+        return OpenKey{Hive::CurrentUser, {}, KEY_ALL_ACCESS};
+    if (key == HKEY_CLASSES_ROOT)
+        return OpenKey{Hive::LocalMachine, {u"Software", u"Classes"}, KEY_ALL_ACCESS};
+    std::lock_guard lock(g_keysMutex);
+    auto it = g_keys.find(reinterpret_cast<std::uintptr_t>(key));
+    if (it == g_keys.end())
+        return std::nullopt;
+    return it->second;
+}
+
+KeyPath PathOf(LPCSTR text)
+{
+    return SplitPath(Utf8ToUtf16(text ? text : ""));
+}
+
+// Finds the key that `subKey` names below `base` in the hive as it is now.
+LONG Find(const OpenKey& base, LPCSTR subKey, Snapshot& snapshot, KeyPath& key)
+{
+    snapshot = Load(base.hive);
+    if (snapshot.status != ERROR_SUCCESS)
+        return snapshot.status;
+    auto from = snapshot.file->Resolve({}, base.path);
+    auto found = from ? snapshot.file->Resolve(*from, PathOf(subKey)) : std::nullopt;
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    key = std::move(*found);
+    return ERROR_SUCCESS;
+}
+
+// Runs a change of one value of the key behind `handle`, with the checks
+// that every write shares.
+template <typename Change>
+LONG ChangeValue(HKEY handle, Change change)
+{
+    auto key = Lookup(handle);
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (!(key->access & KEY_SET_VALUE) || key->hive != Hive::LocalMachine)
+        return ERROR_ACCESS_DENIED;
+    return registry::detail::Modify([&](RegistryFile& file) -> LONG {
+        auto path = file.Resolve({}, key->path);
+        if (!path)
+            return ERROR_FILE_NOT_FOUND;
+        if (path->empty())
+            return ERROR_ACCESS_DENIED;  // values of the hive's root are not ours to change
+        return change(file, *path);
+    });
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD /*options*/, REGSAM access, HKEY* result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    auto base = Lookup(hKey);
+    if (!base)
+        return ERROR_INVALID_HANDLE;
+    Snapshot snapshot;
+    KeyPath path;
+    if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
+        return status;
+    std::lock_guard lock(g_keysMutex);
+    g_lastHandle += 4;
+    g_keys.emplace(g_lastHandle, OpenKey{base->hive, std::move(path), access});
+    *result = reinterpret_cast<HKEY>(g_lastHandle);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey)
+{
+    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT)
+        return ERROR_SUCCESS;
+    std::lock_guard lock(g_keysMutex);
+    return g_keys.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR name, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD size)
+{
+    if (!data && size)
+        return ERROR_INVALID_PARAMETER;
+    Value value{type, {}};
+    if (size) {
+        if (IsStringType(type))
+            value.data = ToBytes(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size)));
+        else
+            value.data.assign(data, data + size);
+    }
+    std::u16string valueName = Utf8ToUtf16(name ? name : "");
+    return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) {
+        return file.Set(key, valueName, value, false, std::time(nullptr));
+    });
+}
+
+LONG RegDeleteValueA(HKEY hKey, LPCSTR name)
+{
+    std::u16string valueName = Utf8ToUtf16(name ? name : "");
+    return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
+}
+
+LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size)
+{
+    auto base = Lookup(hKey);
+    if (!base)
+        return ERROR_INVALID_HANDLE;
+    if ((!subKey || !*subKey) && !(base->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (value && !size)
+        return ERROR_INVALID_PARAMETER;
+    Snapshot snapshot;
+    KeyPath path;
+    if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
+        return status;
+    const Value* found = snapshot.file->Find(path, u"");
+    if (!found || (found->type != REG_SZ && found->type != REG_EXPAND_SZ))
+        return ERROR_FILE_NOT_FOUND;
+    std::u16string units = ToUnits(found->data);
+    std::string text = Utf16ToUtf8(units.substr(0, units.find(u'\0')));
+    LONG needed = static_cast<LONG>(text.size() + 1);
+    if (!size)
+        return ERROR_SUCCESS;
+    if (value && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (value)
+        std::memcpy(value, text.c_str(), static_cast<std::size_t>(needed));
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace win

@@ -1,0 +1,308 @@
+// How system.reg is written: in place by rename, never torn, never while a
+// Wine server owns the machine, never over a file that cannot be parsed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/advapi32/machine_registry.h"
+#include "platform/advapi32/registry_file.h"
+#include "platform/advapi32/registry_store.h"
+#include "platform/advapi32/winreg.h"
+#include "temp_machine.h"
+
+namespace {
+
+using namespace win;
+using advapi32_test::ReadFile;
+using advapi32_test::TempMachine;
+using advapi32_test::WriteFile;
+namespace fs = std::filesystem;
+namespace detail = win::registry::detail;
+
+constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
+
+LONG SetStartPage(const std::string& text)
+{
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+    return status;
+}
+
+std::optional<std::string> StartPage()
+{
+    return registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page");
+}
+
+// Runs `body` in a child process and returns how it ended.
+template <typename Body>
+int InChild(Body body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+class RegistryWrite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine.UseSamples();
+        sample = machine.SystemText();
+    }
+    void TearDown() override { detail::SetWriteHook(nullptr); }
+    bool LeftoverFiles() const { return fs::exists(machine.root() / "system.reg.new"); }
+
+    TempMachine machine;
+    std::string sample;
+};
+
+TEST_F(RegistryWrite, ANewFileIsRenamedIntoPlaceWithTheOldPermissions)
+{
+    ::chmod(machine.system().c_str(), 0600);
+    struct stat before, after;
+    ASSERT_EQ(::stat(machine.system().c_str(), &before), 0);
+    ASSERT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    ASSERT_EQ(::stat(machine.system().c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_FALSE(LeftoverFiles());
+    EXPECT_EQ(StartPage(), "about:blank");
+}
+
+TEST_F(RegistryWrite, AFailedWriteLeavesTheOldFile)
+{
+    for (auto step : {detail::WriteStep::HalfWritten, detail::WriteStep::Synced}) {
+        detail::SetWriteHook([step](detail::WriteStep now) { return now == step ? ERROR_CANTWRITE : ERROR_SUCCESS; });
+        EXPECT_EQ(SetStartPage("about:blank"), ERROR_CANTWRITE);
+        EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_CANTWRITE);
+        EXPECT_EQ(machine.SystemText(), sample);
+        EXPECT_FALSE(LeftoverFiles());
+    }
+    detail::SetWriteHook(nullptr);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_EQ(StartPage(), "about:blank");
+}
+
+TEST_F(RegistryWrite, AWriterThatDiesMidWriteLeavesTheOldFile)
+{
+    for (auto step : {detail::WriteStep::HalfWritten, detail::WriteStep::Synced}) {
+        int status = InChild([step] {
+            detail::SetWriteHook([step](detail::WriteStep now) {
+                if (now == step)
+                    ::_exit(3);
+                return ERROR_SUCCESS;
+            });
+            SetStartPage("about:blank");
+        });
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child died in the write";
+        EXPECT_EQ(machine.SystemText(), sample);
+        EXPECT_EQ(StartPage(), "http://www.example.com/");
+    }
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS) << "the next writer is not held up";
+    EXPECT_EQ(StartPage(), "about:blank");
+    EXPECT_FALSE(LeftoverFiles());
+}
+
+TEST_F(RegistryWrite, AWriterKilledAtAnyMomentLeavesAWholeFile)
+{
+    // Pad the file so that each write takes a while.
+    std::string big = sample + "\n[Software\\\\Padding] 1700000000\n#time=1\n";
+    for (int i = 0; i < 3000; ++i)
+        big += "\"v" + std::to_string(i) + "\"=\"" + std::string(40, 'p') + "\"\n";
+    WriteFile(machine.system(), big);
+    for (int round = 0; round < 12; ++round) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int i = 0;; ++i)
+                SetStartPage("page " + std::to_string(i));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::string text = machine.SystemText();
+        auto file = detail::RegistryFile::Parse(text, u"\\Registry\\Machine");
+        ASSERT_TRUE(file.has_value()) << "round " << round;
+        auto page = StartPage();
+        ASSERT_TRUE(page.has_value());
+        EXPECT_TRUE(*page == "http://www.example.com/" || page->starts_with("page ")) << *page;
+        EXPECT_TRUE(text.ends_with("\"v2999\"=\"" + std::string(40, 'p') + "\"\n")) << "round " << round;
+    }
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_EQ(StartPage(), "about:blank");
+}
+
+// The lock directory of a Wine server for the test's machine.
+class WineServerLock {
+public:
+    explicit WineServerLock(const fs::path& root)
+    {
+        struct stat st;
+        ::stat(root.c_str(), &st);
+        base_ = "/tmp/.wine-" + std::to_string(::getuid());
+        char name[64];
+        std::snprintf(name, sizeof name, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        made_base_ = !fs::exists(base_);
+        fs::create_directories(base_ + name);
+        if (made_base_)
+            ::chmod(base_.c_str(), 0700);
+        dir_ = base_ + name;
+        path_ = dir_ + "/lock";
+    }
+    ~WineServerLock()
+    {
+        Release();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        if (made_base_)
+            fs::remove(base_, ec);
+    }
+    // Takes the server's write lock on byte 0 as an open-file-description lock.
+    void Take()
+    {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        ASSERT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
+    }
+    void Release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string base_, dir_, path_;
+    bool made_base_ = false;
+    int fd_ = -1;
+};
+
+TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
+{
+    WineServerLock server(machine.root());
+    WriteFile(server.path(), "");
+    EXPECT_FALSE(detail::WineServerRunning(machine.root())) << "a lock file nobody holds";
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+
+    server.Take();
+    EXPECT_TRUE(detail::WineServerRunning(machine.root()));
+    std::string text = machine.SystemText();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                            KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS)
+        << "reading goes on";
+    EXPECT_EQ(RegDeleteValueA(key, "MSKernel32"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SetStartPage("http://elsewhere/"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(registry::AppendMultiString("System\\CurrentControlSet\\Control\\Session Manager",
+                                          "PendingFileRenameOperations", {"\\??\\C:\\a", ""}),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(machine.SystemText(), text);
+    EXPECT_EQ(StartPage(), "about:blank");
+
+    server.Release();
+    EXPECT_EQ(RegDeleteValueA(key, "MSKernel32"), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
+{
+    WineServerLock server(machine.root());
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {  // holds the lock as the Wine server does: a process-owned fcntl lock
+        int fd = ::open(server.path().c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        char c = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(machine.SystemText(), sample);
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+}
+
+TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
+    const std::vector<std::pair<const char*, std::string>> files = {
+        {"torn in a hex value", sample.substr(0, sample.find("00,64,00"))},
+        {"not a registry file", "garbage\n"},
+        {"a header of another program", "REGEDIT4\n" + sample.substr(sample.find('\n') + 1)},
+    };
+    for (const auto& [what, text] : files) {
+        WriteFile(machine.system(), text);
+        HKEY key = nullptr;
+        char buffer[260];
+        LONG size = sizeof buffer;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB) << what;
+        EXPECT_EQ(key, nullptr) << what;
+        EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size), ERROR_BADDB) << what;
+        EXPECT_EQ(RegSetValueExA(opened, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12),
+                  ERROR_BADDB)
+            << what;
+        EXPECT_EQ(RegDeleteValueA(opened, "Start Page"), ERROR_BADDB) << what;
+        EXPECT_EQ(registry::AppendMultiString("Software\\X", "Y", {"z"}), ERROR_BADDB) << what;
+        EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page"), std::nullopt) << what;
+        EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, "Software")) << what;
+        EXPECT_EQ(machine.SystemText(), text) << what;
+    }
+    RegCloseKey(opened);
+}
+
+TEST_F(RegistryWrite, AnEmptyOrMissingFileIsAnEmptyRegistry)
+{
+    for (bool missing : {true, false}) {
+        if (missing)
+            fs::remove(machine.system());
+        else
+            WriteFile(machine.system(), "");
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(key, "x"), ERROR_ACCESS_DENIED);
+        RegCloseKey(key);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_QUERY_VALUE, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(fs::exists(machine.system()), !missing) << "reading makes no file";
+    }
+}
+
+}  // namespace
