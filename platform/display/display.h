@@ -1,0 +1,70 @@
+// The display that shows top-level windows: one small interface, with a
+// headless variant (memory only) and an on-screen GTK variant beside it.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/base/windef.h"
+
+namespace win::display {
+
+enum class CursorShape { Arrow, Hand };
+
+enum class InputKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
+
+// Input on a top-level window; x, y are relative to the window's outer corner.
+struct InputEvent {
+    InputKind kind = InputKind::MouseMove;
+    HWND window = nullptr;
+    int x = 0;
+    int y = 0;
+    int button = 1;          // 1 left, 3 right
+    UINT key = 0;            // virtual key
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+
+// What the window system offers a backend.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Paints top (frame and client area) with its outer corner at 0, 0.
+    virtual void Paint(HWND top, cairo_t* cr) = 0;
+    virtual SIZE Size(HWND top) = 0;
+    virtual void Input(const InputEvent& event) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual SIZE ScreenSize() = 0;
+    virtual void Show(HWND top, bool visible) = 0;
+    virtual void Place(HWND top, const RECT& screenRect) = 0;
+    virtual void SetTitle(HWND top, const std::string& title) = 0;
+    virtual void Invalidate(HWND top) = 0;
+    virtual void Forget(HWND top) = 0;
+    virtual void Activate(HWND top) = 0;
+    virtual void SetCursorShape(CursorShape shape) = 0;
+    virtual void Beep() = 0;
+    // The backend's event loop runs on one thread; GetMessage there waits in Pump.
+    virtual bool IsPumpThread() = 0;
+    virtual void Pump(int timeoutMs) = 0;
+    virtual void Wake() = 0;
+};
+
+// The backend in use: on screen when a display can be opened and
+// ORVANE_HEADLESS is not 1, headless otherwise.
+Backend& Current();
+// Chooses the headless backend (before first use).
+void UseHeadless();
+bool IsHeadless();
+
+void SetHost(Host* host);
+
+// Renders top with its frame into a PNG file of the window's size.
+bool RenderWindowToPng(HWND top, const std::string& path);
+
+}  // namespace win::display

@@ -1,0 +1,26 @@
+#include "platform/display/headless.h"
+
+namespace win::display {
+namespace {
+
+class HeadlessBackend final : public Backend {
+public:
+    SIZE ScreenSize() override { return SIZE{1024, 768}; }
+    void Show(HWND, bool) override {}
+    void Place(HWND, const RECT&) override {}
+    void SetTitle(HWND, const std::string&) override {}
+    void Invalidate(HWND) override {}
+    void Forget(HWND) override {}
+    void Activate(HWND) override {}
+    void SetCursorShape(CursorShape) override {}
+    void Beep() override {}
+    bool IsPumpThread() override { return false; }
+    void Pump(int) override {}
+    void Wake() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace win::display

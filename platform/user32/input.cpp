@@ -1,0 +1,135 @@
+// Input from the display turned into messages, and painting on its request.
+#include "platform/display/display.h"
+#include "platform/user32/internal.h"
+#include "platform/user32/queue.h"
+
+namespace win::user {
+namespace {
+
+// The deepest visible, enabled child of hwnd under the client point, or hwnd.
+HWND ChildAt(HWND hwnd, POINT client) {
+    Window* window = Find(hwnd);
+    for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) {
+        Window* child = Find(*it);
+        if (!child || !(child->style & WS_VISIBLE) || !PtInRect(&child->rect, client)) continue;
+        POINT inner{client.x - child->rect.left, client.y - child->rect.top};
+        RECT insets = FrameInsets(child->style, child->exStyle);
+        inner.x -= insets.left;
+        inner.y -= insets.top;
+        POINT screen = client;
+        ClientToScreen(hwnd, &screen);
+        if (SendMessageA(*it, WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y))) == HTTRANSPARENT) continue;
+        if (child->style & WS_DISABLED) return nullptr;
+        return ChildAt(*it, inner);
+    }
+    return hwnd;
+}
+
+UINT MouseMessage(display::InputKind kind, int button) {
+    bool left = button == 1;
+    if (kind == display::InputKind::MouseMove) return WM_MOUSEMOVE;
+    if (kind == display::InputKind::ButtonDown) return left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    return left ? WM_LBUTTONUP : WM_RBUTTONUP;
+}
+
+class WindowHost final : public display::Host {
+public:
+    void Paint(HWND top, cairo_t* cr) override { PaintTopLevel(top, cr); }
+
+    SIZE Size(HWND top) override {
+        RECT r;
+        if (!GetWindowRect(top, &r)) return SIZE{0, 0};
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    }
+
+    void Input(const display::InputEvent& event) override {
+        Window* window = Find(event.window);
+        if (!window) return;
+        using display::InputKind;
+        switch (event.kind) {
+        case InputKind::KeyDown:
+        case InputKind::KeyUp: Key(event); break;
+        case InputKind::FocusIn:
+            if (IsWindowEnabled(event.window)) ActivateWindow(event.window);
+            break;
+        case InputKind::FocusOut: break;
+        case InputKind::CloseRequest:
+            if (IsWindowEnabled(event.window)) PostMessageA(event.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        default: Mouse(*window, event); break;
+        }
+    }
+
+private:
+    void Key(const display::InputEvent& event) {
+        auto queue = QueueOfThisThread();
+        HWND target = queue->focus ? queue->focus : queue->active;
+        if (!target) return;
+        bool down = event.kind == display::InputKind::KeyDown;
+        bool system = event.alt || event.key == VK_MENU || event.key == VK_F4;
+        if (event.alt && event.key == VK_F4) system = true;
+        UINT msg = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        PostMessageA(target, msg, event.key, down ? 1 : LPARAM(0xC0000001));
+    }
+
+    void Mouse(Window& top, const display::InputEvent& event) {
+        POINT screen{top.rect.left + event.x, top.rect.top + event.y};
+        HWND capture = GetCapture();
+        UINT msg = MouseMessage(event.kind, event.button);
+        if (capture) {
+            POINT client = screen;
+            ScreenToClient(capture, &client);
+            PostMessageA(capture, msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(WORD(client.x), WORD(client.y)));
+            return;
+        }
+        if (!(top.style & WS_DISABLED) && NonClient(top, event, screen)) return;
+        if (top.style & WS_DISABLED) {
+            if (event.kind == display::InputKind::ButtonDown) MessageBeep(0);
+            return;
+        }
+        POINT client = screen;
+        ScreenToClient(top.hwnd, &client);
+        RECT area;
+        GetClientRect(top.hwnd, &area);
+        if (!PtInRect(&area, client)) return;
+        HWND target = ChildAt(top.hwnd, client);
+        if (!target) return;
+        ScreenToClient(target, &(client = screen));
+        if (msg == WM_MOUSEMOVE) SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
+        if (event.kind == display::InputKind::ButtonDown) ActivateWindow(top.hwnd);
+        PostMessageA(target, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+    }
+
+    // The caption's icon and close box; true when the event was theirs.
+    bool NonClient(Window& top, const display::InputEvent& event, POINT screen) {
+        if ((top.style & WS_CAPTION) != WS_CAPTION || event.button != 1) return false;
+        RECT insets = FrameInsets(top.style, top.exStyle);
+        int width = top.rect.right - top.rect.left;
+        int captionTop = insets.top - CaptionHeight() - 1;
+        if (event.y < captionTop || event.y >= insets.top - 1) return false;
+        bool onClose = (top.style & WS_SYSMENU) && event.x >= width - insets.right - 18 && event.x < width - insets.right - 2;
+        bool onIcon = (top.style & WS_SYSMENU) && !(top.exStyle & WS_EX_DLGMODALFRAME) && event.x < insets.left + 18;
+        if (event.kind == display::InputKind::ButtonUp && onClose) {
+            HMENU menu = GetSystemMenu(top.hwnd, FALSE);
+            if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED))
+                PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+            return true;
+        }
+        if (event.kind == display::InputKind::ButtonDown && onIcon) {
+            ActivateWindow(top.hwnd);
+            PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+            return true;
+        }
+        if (event.kind == display::InputKind::ButtonDown) ActivateWindow(top.hwnd);
+        return event.kind != display::InputKind::MouseMove;
+    }
+};
+
+}  // namespace
+
+void EnsureHost() {
+    static WindowHost host;
+    display::SetHost(&host);
+}
+
+}  // namespace win::user

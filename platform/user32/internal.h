@@ -1,0 +1,51 @@
+// Pieces of the window system shared between its files.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+#include "platform/user32/window.h"
+
+namespace win::user {
+
+// Connects the window system to the display (once, before the first window).
+void EnsureHost();
+
+// Focus and activation.
+void ActivateWindow(HWND top);
+
+// Menus.
+void DestroySystemMenu(HMENU menu);
+// Shows menu under hwnd at the screen point and runs it until chosen or
+// dismissed; the chosen id, 0 when none.
+UINT TrackMenu(HMENU menu, HWND hwnd, POINT screen);
+
+// Painting.
+void PaintTopLevel(HWND top, cairo_t* cr);
+// Client-area drawing of the classic controls, shared by their procedures.
+void DrawFrameButton(HDC dc, RECT rect, bool pressed);
+void DrawCloseGlyph(HDC dc, RECT rect, bool enabled);
+HFONT DialogFont(HWND hwnd);
+
+// Dialogs.
+bool IsDialog(HWND hwnd);
+// The push button drawn as default in its dialog.
+bool ShowsAsDefault(HWND button);
+
+// Window classes.
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The icon and cursor objects behind HICON and HCURSOR.
+struct IconObject;
+bool DrawIconAt(cairo_t* cr, HICON icon, int x, int y, int size);
+
+// Parses "&x" mnemonics: the lower-case letter after the first single '&', 0 when none.
+char MnemonicOf(const std::string& text);
+
+}  // namespace win::user
