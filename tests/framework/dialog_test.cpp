@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/framework.h"
+#include "platform/user32/resources.h"
+
+using namespace win;
+
+namespace {
+
+constexpr UINT kProbeDialog = 200;
+constexpr int kStatusId = 1001;
+constexpr UINT kMenuText = 101;
+
+int g_helpCommands = 0;
+
+class CProbeApp : public CWinApp {
+public:
+    void OnProbeHelp() { ++g_helpCommands; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbeApp, CWinApp)
+    ON_COMMAND(ID_HELP, &CProbeApp::OnProbeHelp)
+END_MESSAGE_MAP()
+
+CProbeApp theApp;
+
+void RegisterProbeResources() {
+    DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    dialog.cx = 200;
+    dialog.cy = 80;
+    dialog.caption = "Probe";
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    dialog.items = {
+        {"Button", IDOK, "&OK", 0, 140, 7, 50, 14, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        {"Button", IDCANCEL, "Cancel", 0, 140, 24, 50, 14, child | WS_TABSTOP | BS_PUSHBUTTON, 0},
+        {"Static", kStatusId, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
+    };
+    ResourceSet resources;
+    resources.dialogs[kProbeDialog] = dialog;
+    resources.strings[kMenuText] = "&About Probe...";
+    RegisterModuleResources(AfxGetResourceHandle(), resources);
+}
+
+// Logs what happens to it, in order, to the log it is given.
+class CLoggingStatic : public CStatic {
+public:
+    explicit CLoggingStatic(std::vector<std::string>& log) : m_log(log) {}
+
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_MOUSEMOVE) m_log.push_back("pretranslate move");
+        return CStatic::PreTranslateMessage(pMsg);
+    }
+
+protected:
+    void PreSubclassWindow() override {
+        CString text;
+        GetWindowText(text);
+        m_log.push_back("presubclass " + std::string(text));
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SETTEXT) m_log.push_back("settext " + std::string(reinterpret_cast<LPCSTR>(lParam)));
+        if (message == WM_MOUSEMOVE) m_log.push_back("dispatch move");
+        return CStatic::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class CProbeDlg : public CDialog {
+public:
+    CProbeDlg() : CDialog(kProbeDialog), m_ctlStatus(log) {}
+
+    std::vector<std::string> log;
+    CLoggingStatic m_ctlStatus;
+    CString m_strStatus = "from member";
+    struct Input {
+        int itemId;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    // Messages to post to dialog items once the dialog is open, as a person's input would arrive.
+    std::vector<Input> input;
+    std::string textAfterInit;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        textAfterInit = Text();
+        for (const Input& in : input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
+        return TRUE;
+    }
+    void OnOK() override {
+        log.push_back("OnOK");
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        log.push_back("OnCancel");
+        CDialog::OnCancel();
+    }
+
+    std::string Text() {
+        CString text;
+        GetDlgItem(kStatusId)->GetWindowText(text);
+        return std::string(text);
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Control(pDX, kStatusId, m_ctlStatus);
+        DDX_Text(pDX, kStatusId, m_strStatus);
+    }
+};
+
+// Changes the status text as a person would before the input arrives.
+class CTypingDlg : public CProbeDlg {
+public:
+    BOOL OnInitDialog() override {
+        const BOOL result = CProbeDlg::OnInitDialog();
+        GetDlgItem(kStatusId)->SetWindowText("typed");
+        return result;
+    }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterProbeResources(); }
+};
+
+CProbeDlg::Input KeyTo(int itemId, UINT key) { return {itemId, WM_KEYDOWN, key, 1}; }
+
+TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsText) {
+    CProbeDlg dlg;
+    dlg.input = {KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.DoModal();
+    ASSERT_GE(dlg.log.size(), 2u);
+    EXPECT_EQ(dlg.log[0], "presubclass Static");
+    EXPECT_EQ(dlg.log[1], "settext from member");
+    EXPECT_EQ(dlg.textAfterInit, "from member");
+    EXPECT_EQ(dlg.m_ctlStatus.m_hWnd, nullptr) << "the control is unbound once the dialog is gone";
+}
+
+TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
+    struct Case {
+        const char* name;
+        UINT key;
+        int focusItem;
+        INT_PTR result;
+        const char* handler;
+        const char* memberAfter;
+    };
+    const Case cases[] = {
+        // OnOK reads the controls back into the members; OnCancel leaves them.
+        {"Enter presses the default button", VK_RETURN, IDOK, IDOK, "OnOK", "typed"},
+        {"Escape cancels", VK_ESCAPE, IDCANCEL, IDCANCEL, "OnCancel", "from member"},
+    };
+    for (const Case& c : cases) {
+        CTypingDlg typing;
+        typing.input = {KeyTo(c.focusItem, c.key)};
+        EXPECT_EQ(typing.DoModal(), c.result) << c.name;
+        ASSERT_FALSE(typing.log.empty()) << c.name;
+        EXPECT_EQ(typing.log.back(), c.handler) << c.name;
+        EXPECT_EQ(std::string(typing.m_strStatus), c.memberAfter) << c.name;
+    }
+}
+
+TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
+    CProbeDlg dlg;
+    dlg.input = {{kStatusId, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    std::vector<std::string> moves;
+    for (const std::string& line : dlg.log) {
+        if (line.find("move") != std::string::npos) moves.push_back(line);
+    }
+    EXPECT_EQ(moves, (std::vector<std::string>{"pretranslate move", "dispatch move"}));
+}
+
+TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
+    class CInnerDlg : public CDialog {
+    public:
+        CInnerDlg() : CDialog(kProbeDialog) {}
+        HWND owner = nullptr;
+        BOOL ownerEnabled = TRUE;
+        BOOL OnInitDialog() override {
+            owner = GetWindow(m_hWnd, GW_OWNER);
+            ownerEnabled = IsWindowEnabled(owner);
+            EndDialog(IDOK);
+            return TRUE;
+        }
+    };
+    class COuterDlg : public CDialog {
+    public:
+        COuterDlg() : CDialog(kProbeDialog) {}
+        CInnerDlg inner;
+        INT_PTR innerResult = 0;
+        BOOL enabledAfter = FALSE;
+        BOOL OnInitDialog() override {
+            innerResult = inner.DoModal();
+            enabledAfter = IsWindowEnabled(m_hWnd);
+            EndDialog(IDCANCEL);
+            return TRUE;
+        }
+    };
+    COuterDlg outer;
+    theApp.m_pMainWnd = &outer;
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(outer.innerResult, IDOK);
+    EXPECT_NE(outer.inner.owner, nullptr);
+    EXPECT_FALSE(outer.inner.ownerEnabled);
+    EXPECT_TRUE(outer.enabledAfter);
+}
+
+TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
+    class CHelpDlg : public CDialog {
+    public:
+        CHelpDlg() : CDialog(kProbeDialog) {}
+        BOOL OnInitDialog() override {
+            SendMessage(WM_COMMAND, ID_HELP, 0);
+            EndDialog(IDOK);
+            return TRUE;
+        }
+    } dlg;
+    g_helpCommands = 0;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(g_helpCommands, 1);
+}
+
+TEST_F(DialogTest, MissingTemplateFailsWithMinusOne) {
+    CDialog dlg(999);
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
+    CString text;
+    EXPECT_TRUE(text.LoadString(kMenuText));
+    EXPECT_EQ(text, "&About Probe...");
+    EXPECT_FALSE(text.LoadString(4321));
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+}  // namespace

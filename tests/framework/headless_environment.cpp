@@ -1,0 +1,8 @@
+// Every framework test runs without a display.
+#include <cstdlib>
+
+namespace {
+
+const int kHeadless = setenv("ORVANE_HEADLESS", "1", 1);
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "framework/framework.h"
+#include "platform/user32/thread_call.h"
+
+using namespace win;
+
+namespace {
+
+TEST(AfxBeginThread, RunsTheFunctionWithItsParameterAndGivesItsResult) {
+    int value = 0;
+    CWinThread* thread = AfxBeginThread(
+        [](LPVOID param) -> UINT {
+            *static_cast<int*>(param) = 7;
+            return 1;
+        },
+        &value, THREAD_PRIORITY_NORMAL, 256 * 1024);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(thread->m_hThread, nullptr);
+    EXPECT_EQ(thread->WaitForExit(), 1u);
+    EXPECT_TRUE(thread->HasExited());
+    EXPECT_EQ(value, 7);
+}
+
+TEST(AfxBeginThread, RefusesWhatItCannotStart) {
+    const AFX_THREADPROC proc = [](LPVOID) -> UINT { return 0; };
+    EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
+    EXPECT_EQ(AfxBeginThread(proc, nullptr, THREAD_PRIORITY_NORMAL, 0, 4 /* suspended */), nullptr);
+}
+
+// Counts the texts that reach the window.
+class CCountingStatic : public CStatic {
+public:
+    std::atomic<int> textsSet{0};
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SETTEXT) ++textsSet;
+        return CStatic::WindowProc(message, wParam, lParam);
+    }
+};
+
+std::string TextOf(HWND hWnd) {
+    CString text;
+    CWnd::FromHandle(hWnd)->GetWindowText(text);
+    return std::string(text);
+}
+
+// The controls a scan reports to, made and bound on this test's thread.
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+        listWindow = CreateWindowExA(0, "SysListView32", "", WS_POPUP | LVS_REPORT, 0, 0, 300, 200, nullptr, nullptr,
+                                     nullptr, nullptr);
+        buttonWindow = CreateWindowExA(0, "Button", "&Scan", WS_POPUP, 0, 0, 50, 14, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(status.SubclassWindow(statusWindow));
+        ASSERT_TRUE(list.SubclassWindow(listWindow));
+        ASSERT_TRUE(button.SubclassWindow(buttonWindow));
+        list.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
+        list.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
+    }
+    void TearDown() override {
+        status.DestroyWindow();
+        list.DestroyWindow();
+        button.DestroyWindow();
+    }
+
+    // Serves this thread's windows until the worker's last report has been handled here.
+    void ServeUntilWorkerDone() {
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (msg.hwnd == statusWindow && msg.message == kWorkerDone) return;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    // Queued behind everything the worker has reported so far.
+    void PostWorkerDone() { PostMessageA(statusWindow, kWorkerDone, 0, 0); }
+
+    static constexpr UINT kWorkerDone = WM_APP + 1;
+    HWND statusWindow = nullptr;
+    HWND listWindow = nullptr;
+    HWND buttonWindow = nullptr;
+    CCountingStatic status;
+    CListCtrl list;
+    CButton button;
+};
+
+CWinThread* StartWorker(std::function<void()>& work) {
+    return AfxBeginThread(
+        [](LPVOID param) -> UINT {
+            (*static_cast<std::function<void()>*>(param))();
+            return 1;
+        },
+        &work);
+}
+
+TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
+    constexpr int kRows = 300;
+    std::function<void()> work = [this] {
+        button.EnableWindow(FALSE);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string n = std::to_string(i);
+            // Each row goes on top, as a second scan's rows do: a status set out of order lands on a wrong row.
+            EXPECT_EQ(list.InsertItem(LVIF_TEXT, 0, ("C:\\file" + n).c_str(), 0, 0, 0, 0), 0);
+            EXPECT_TRUE(list.SetItemText(0, 1, ("status" + n).c_str()));
+            status.SetWindowText(("C:\\file" + n).c_str());
+        }
+        button.EnableWindow(TRUE);
+        status.SetWindowText("System scan complete");
+        PostWorkerDone();
+    };
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    ServeUntilWorkerDone();
+    worker->WaitForExit();
+
+    ASSERT_EQ(list.GetItemCount(), kRows);
+    for (int row = 0; row < kRows; ++row) {
+        const std::string n = std::to_string(kRows - 1 - row);
+        ASSERT_EQ(std::string(list.GetItemText(row, 0)), "C:\\file" + n) << row;
+        ASSERT_EQ(std::string(list.GetItemText(row, 1)), "status" + n) << row;
+    }
+    EXPECT_TRUE(IsWindowEnabled(buttonWindow));
+    EXPECT_EQ(TextOf(statusWindow), "System scan complete");
+}
+
+TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
+    std::promise<void> allPosted;
+    std::function<void()> work = [&] {
+        for (int i = 0; i < 1000; ++i) status.SetWindowText(("text " + std::to_string(i)).c_str());
+        PostWorkerDone();
+        allPosted.set_value();
+    };
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    // This thread is busy while the texts arrive (the worker does not wait on it meanwhile).
+    allPosted.get_future().wait();
+    ServeUntilWorkerDone();
+    worker->WaitForExit();
+
+    EXPECT_EQ(status.textsSet, 1);
+    EXPECT_EQ(TextOf(statusWindow), "text 999");
+}
+
+TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierReports) {
+    std::atomic<bool> boxReturned{false};
+    std::atomic<int> answer{0};
+    std::function<void()> work = [&] {
+        status.SetWindowText("System scan complete");
+        answer = status.MessageBox("No virus found on your computer.", "Information", MB_ICONINFORMATION | MB_OK);
+        boxReturned = true;
+        PostWorkerDone();
+    };
+
+    // Runs on this thread, inside the box's own loop once the box is up.
+    bool sawBlockedWorker = false;
+    std::string statusWhenBoxShown;
+    std::function<void()> dismissBox = [&] {
+        HWND box = GetActiveWindow();
+        if (box == nullptr || box == statusWindow || GetWindow(box, GW_OWNER) != statusWindow) {
+            PostCall(statusWindow, dismissBox);
+            return;
+        }
+        sawBlockedWorker = !boxReturned;
+        statusWhenBoxShown = TextOf(statusWindow);
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+    };
+    PostCall(statusWindow, dismissBox);
+
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    ServeUntilWorkerDone();
+    worker->WaitForExit();
+
+    EXPECT_TRUE(sawBlockedWorker);
+    EXPECT_EQ(statusWhenBoxShown, "System scan complete");
+    EXPECT_EQ(answer, IDOK);
+}
+
+TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::atomic<int> answer{-1};
+    std::function<void()> work = [&] {
+        started.wait();
+        answer = status.MessageBox("lost", "Information", MB_OK);
+        status.SetWindowText("late");
+        button.EnableWindow(FALSE);
+        EXPECT_EQ(list.InsertItem(LVIF_TEXT, 0, "late", 0, 0, 0, 0), -1);
+        list.SetItemText(0, 1, "late");
+    };
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    go.set_value();
+    // The windows go without serving their queue, whether or not the box was queued yet.
+    status.DestroyWindow();
+    list.DestroyWindow();
+    button.DestroyWindow();
+    worker->WaitForExit();
+    EXPECT_EQ(answer, 0);
+}
+
+}  // namespace
