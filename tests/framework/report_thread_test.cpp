@@ -199,10 +199,11 @@ TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
     CWinThread* worker = StartWorker(work);
     ASSERT_NE(worker, nullptr);
     go.set_value();
-    // The windows go without serving their queue, whether or not the box was queued yet.
-    status.DestroyWindow();
+    // The windows go without serving their queue, whether or not the box was queued yet;
+    // the box's owner goes last, so the calls after the box find the others gone.
     list.DestroyWindow();
     button.DestroyWindow();
+    status.DestroyWindow();
     worker->WaitForExit();
     EXPECT_EQ(answer, 0);
 }
