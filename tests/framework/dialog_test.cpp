@@ -5,6 +5,7 @@
 
 #include "framework/framework.h"
 #include "platform/user32/resources.h"
+#include "platform/user32/thread_call.h"
 
 using namespace win;
 
@@ -19,6 +20,11 @@ int g_helpCommands = 0;
 class CProbeApp : public CWinApp {
 public:
     void OnProbeHelp() { ++g_helpCommands; }
+    BOOL InitInstance() override {
+        ++instancesStarted;
+        return FALSE;
+    }
+    int instancesStarted = 0;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -244,6 +250,86 @@ TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
     EXPECT_EQ(text, "&About Probe...");
     EXPECT_FALSE(text.LoadString(4321));
     EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitInstanceRefuses) {
+    char path[] = "/opt/probe/Probe.exe";
+    char* argv[] = {path, nullptr};
+    theApp.instancesStarted = 0;
+    EXPECT_EQ(AfxWinMain(1, argv), 0);
+    EXPECT_EQ(theApp.instancesStarted, 1);
+    EXPECT_STREQ(AfxGetApp()->m_pszAppName, "Probe");
+    EXPECT_STREQ(AfxGetAppName(), "Probe");
+}
+
+// Once open, shows an application message box and records who owned it and how it was captioned.
+class CBoxDlg : public CDialog {
+public:
+    CBoxDlg() : CDialog(kProbeDialog) {}
+    CDialog* inner = nullptr;  // opened first, when set; the box is shown from there
+    HWND opened = nullptr;
+    HWND boxOwner = nullptr;
+    std::string boxCaption;
+    int answer = 0;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        opened = m_hWnd;
+        PostMessage(kShowBox);
+        return TRUE;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kShowBox) return CDialog::WindowProc(message, wParam, lParam);
+        if (inner != nullptr) {
+            inner->DoModal();
+        } else {
+            DismissBoxWhenShown();
+            answer = AfxMessageBox("Can't open link:\n\nThe specified file was not found.", MB_ICONEXCLAMATION);
+        }
+        EndDialog(IDOK);
+        return 0;
+    }
+
+private:
+    static constexpr UINT kShowBox = WM_APP + 7;
+
+    // Runs in the box's own loop: presses OK once the box is the active window.
+    void DismissBoxWhenShown() {
+        PostCall(m_hWnd, [this] {
+            HWND active = GetActiveWindow();
+            if (active == nullptr || active == m_hWnd) {
+                DismissBoxWhenShown();
+                return;
+            }
+            boxOwner = GetWindow(active, GW_OWNER);
+            CString caption;
+            CWnd::FromHandle(active)->GetWindowText(caption);
+            boxCaption = caption;
+            SendMessageA(active, WM_COMMAND, IDOK, 0);
+        });
+    }
+};
+
+TEST_F(DialogTest, ApplicationMessageBoxIsCaptionedWithTheAppNameAndOwnedByTheWindowInFront) {
+    theApp.SetProgramPath("/opt/probe/Orvane.EXE");
+
+    CBoxDlg main;
+    theApp.m_pMainWnd = &main;
+    EXPECT_EQ(main.DoModal(), IDOK);
+    EXPECT_EQ(main.answer, IDOK);
+    EXPECT_EQ(main.boxCaption, "Orvane");
+    EXPECT_EQ(main.boxOwner, main.opened);
+
+    // A box shown from a dialog over the main window belongs to that dialog.
+    CBoxDlg inner;
+    CBoxDlg outer;
+    outer.inner = &inner;
+    theApp.m_pMainWnd = &outer;
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(inner.boxCaption, "Orvane");
+    EXPECT_EQ(inner.boxOwner, inner.opened);
+    EXPECT_NE(inner.opened, outer.opened);
 }
 
 }  // namespace
