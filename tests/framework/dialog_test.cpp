@@ -224,6 +224,53 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     EXPECT_TRUE(outer.enabledAfter);
 }
 
+// Records where it stands once open, then opens inner (if any) and ends.
+class CPlacedDlg : public CDialog {
+public:
+    CPlacedDlg() : CDialog(kProbeDialog) {}
+    CDialog* inner = nullptr;
+    CRect placed;
+    CRect moved;  // where it stood when inner opened
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(kMeasure);
+        return TRUE;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kMeasure) return CDialog::WindowProc(message, wParam, lParam);
+        GetWindowRect(&placed);
+        if (inner != nullptr) {
+            MoveWindow(10, 20, placed.Width(), placed.Height());
+            GetWindowRect(&moved);
+            inner->DoModal();
+        }
+        EndDialog(IDOK);
+        return 0;
+    }
+
+private:
+    static constexpr UINT kMeasure = WM_APP + 8;
+};
+
+TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
+    CPlacedDlg inner;
+    CPlacedDlg main;
+    main.inner = &inner;
+    theApp.m_pMainWnd = &main;
+    main.DoModal();
+    theApp.m_pMainWnd = nullptr;
+
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(main.placed.Width(), 0);
+    EXPECT_EQ(main.placed.left, (screenWidth - main.placed.Width()) / 2);
+    EXPECT_EQ(main.placed.top, (screenHeight - main.placed.Height()) / 2);
+    ASSERT_EQ(main.moved.left, 10);
+    EXPECT_EQ(inner.placed.left, (main.moved.left + main.moved.right - inner.placed.Width()) / 2);
+    EXPECT_EQ(inner.placed.top, (main.moved.top + main.moved.bottom - inner.placed.Height()) / 2);
+}
+
 TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
     class CHelpDlg : public CDialog {
     public:
