@@ -9,6 +9,34 @@
 
 namespace afx_detail {
 
+namespace {
+
+// The queued text call; when it is dropped unrun, the next text queues a call of its own.
+struct TextCall {
+    HWND hwnd;
+    std::shared_ptr<PendingText> pending;
+    bool ran = false;
+
+    void Run() {
+        ran = true;
+        std::string latest;
+        {
+            std::lock_guard lock(pending->mutex);
+            if (!pending->text) return;
+            latest = std::move(*pending->text);
+            pending->text.reset();
+        }
+        win::SetWindowTextA(hwnd, latest.c_str());
+    }
+    ~TextCall() {
+        if (ran) return;
+        std::lock_guard lock(pending->mutex);
+        pending->text.reset();
+    }
+};
+
+}  // namespace
+
 void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text) {
     {
         std::lock_guard lock(pending->mutex);
@@ -16,19 +44,10 @@ void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCT
         pending->text = text != nullptr ? text : "";
         if (queued) return;
     }
-    const bool posted = win::PostCall(hwnd, [hwnd, pending] {
-        std::string latest;
-        {
-            std::lock_guard lock(pending->mutex);
-            latest = std::move(*pending->text);
-            pending->text.reset();
-        }
-        win::SetWindowTextA(hwnd, latest.c_str());
-    });
-    if (!posted) {
-        std::lock_guard lock(pending->mutex);
-        pending->text.reset();
-    }
+    auto call = std::make_shared<TextCall>();
+    call->hwnd = hwnd;
+    call->pending = pending;
+    win::PostCall(hwnd, [call] { call->Run(); });
 }
 
 namespace {

@@ -208,4 +208,26 @@ TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
     EXPECT_EQ(answer, 0);
 }
 
+TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsSuccessor) {
+    std::promise<void> firstSet;
+    std::promise<void> rebound;
+    std::function<void()> work = [&] {
+        status.SetWindowText("for the old window");
+        firstSet.set_value();
+        rebound.get_future().wait();
+        status.SetWindowText("for the new window");
+        PostWorkerDone();
+    };
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    firstSet.get_future().wait();
+    status.DestroyWindow();
+    statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(status.SubclassWindow(statusWindow));
+    rebound.set_value();
+    ServeUntilWorkerDone();
+    worker->WaitForExit();
+    EXPECT_EQ(TextOf(statusWindow), "for the new window");
+}
+
 }  // namespace
