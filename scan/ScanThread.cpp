@@ -1,0 +1,70 @@
+#include "platform/kernel32/fileapi.h"
+#include "ui/ScannerDlg.h"
+
+using namespace win;
+
+CScannerDlg* g_pScanDlg = nullptr;
+
+namespace {
+
+const char* const kRestartText =
+    "You need to restart you computer in order to complete the disinfection process.";
+const char* const kCleanText = "No virus found on your computer.";
+
+}  // namespace
+
+// Starts the scan worker. The press disables Scan at once and is ignored
+// while a worker still runs, so two scans never overlap; without an engine
+// no scan starts at all.
+void CScannerDlg::OnOK()
+{
+    if (m_pScanThread != nullptr && !m_pScanThread->HasExited())
+        return;
+    if (g_pEngine == nullptr) {
+        MessageBox("The virus signatures could not be loaded. No scan was started.",
+                   "Information", MB_ICONEXCLAMATION | MB_OK);
+        return;
+    }
+    m_btnScan.EnableWindow(FALSE);
+    m_pScanThread = AfxBeginThread(ScanThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
+    if (m_pScanThread == nullptr)
+        m_btnScan.EnableWindow(TRUE);
+}
+
+// The scan worker: sweeps every fixed drive, repairs the registry and
+// reports the verdict. After the user has chosen to exit it stops at the
+// next check point and reports nothing more.
+UINT ScanThreadProc(LPVOID pParam)
+{
+    CScannerDlg* pDlg = static_cast<CScannerDlg*>(pParam);
+
+    pDlg->m_nRow = 0;
+    pDlg->m_nInfected = 0;
+    g_pScanDlg = pDlg;
+    pDlg->SetStatusText("Scan files");
+    pDlg->EnableScanButton(FALSE);
+
+    DWORD dwDrives = GetLogicalDrives();
+    char szDriveRoot[3] = "A:";
+    for (int i = 0; i < 32; i++) {
+        if ((dwDrives & (1u << i)) == 0)
+            continue;
+        szDriveRoot[0] = static_cast<char>('A' + i);
+        if (GetDriveTypeA(szDriveRoot) == DRIVE_FIXED) {
+            pDlg->ScanFolder(szDriveRoot);
+            if (pDlg->m_bCancel)
+                break;
+        }
+    }
+    if (pDlg->m_bCancel)
+        return 1;
+
+    pDlg->SetStatusText("Scan registry");
+    pDlg->RepairRegistry();
+    pDlg->EnableScanButton(TRUE);
+
+    g_pScanDlg->SetStatusText("System scan complete");
+    g_pScanDlg->ShowMessage(pDlg->m_nInfected != 0 ? kRestartText : kCleanText, "Information",
+                            MB_ICONINFORMATION | MB_OK);
+    return 1;
+}

@@ -1,0 +1,61 @@
+#include <cstdio>
+#include <vector>
+
+#include "platform/crt/file_stream.h"
+#include "platform/kernel32/fileapi.h"
+#include "platform/kernel32/sysinfoapi.h"
+#include "ui/ScannerDlg.h"
+
+using namespace win;
+
+namespace {
+
+// The short (8.3) form of an existing file's path; empty when it cannot be had.
+CString ShortPathOf(LPCSTR lpszPath)
+{
+    std::vector<char> buffer(1024);
+    DWORD dwLength = GetShortPathNameA(lpszPath, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (dwLength >= buffer.size()) {
+        buffer.resize(dwLength);
+        dwLength = GetShortPathNameA(lpszPath, buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+    if (dwLength == 0 || dwLength >= buffer.size())
+        return CString();
+    return CString(buffer.data(), static_cast<int>(dwLength));
+}
+
+// "NUL" for an empty path, else its short form; empty when that cannot be had.
+CString EntryName(const CString& strPath)
+{
+    return strPath.IsEmpty() ? CString("NUL") : ShortPathOf(strPath);
+}
+
+}  // namespace
+
+// Appends a "[rename]" header line and one entry line to wininit.ini in the
+// Windows directory. Nothing is written when the directory or a short path
+// cannot be had, so the file never receives an entry that names no file.
+int CScannerDlg::WriteWininitEntry(CString strHeader, CString strExisting, CString strNew)
+{
+    char szWindows[MAX_PATH];
+    UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return 0;
+    CString strIniPath = CString(szWindows) + "\\wininit.ini";
+
+    CString strDestination = EntryName(strNew);
+    CString strSource = EntryName(strExisting);
+    if (strDestination.IsEmpty() || strSource.IsEmpty())
+        return 0;
+    CString strEntry = strDestination + "=" + strSource;
+
+    FILE* pFile = win::fopen(strIniPath, "ab+");
+    if (pFile == nullptr)
+        return 0;
+    fwrite(static_cast<LPCSTR>(strHeader), 1, strHeader.GetLength(), pFile);
+    fwrite("\r\n", 1, 2, pFile);
+    fwrite(static_cast<LPCSTR>(strEntry), 1, strEntry.GetLength(), pFile);
+    fwrite("\r\n", 1, 2, pFile);
+    fclose(pFile);
+    return 1;
+}

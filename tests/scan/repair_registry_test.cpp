@@ -1,0 +1,113 @@
+// The registry repair against real system.reg files, compared line for line.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dialog_harness.h"
+#include "platform/advapi32/winreg.h"
+#include "scan/RegistryKey.h"
+#include "temp_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHeader = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n";
+
+const char* const kRunKey =
+    "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da1b2c3d4e5f60\n";
+const char* const kIeKey = "\n[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000\n#time=1da1b2c3d4e5f60\n";
+const char* const kWormValues =
+    "\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n"
+    "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"
+    "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n";
+const char* const kKeep = "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"\n";
+const char* const kWormPage = "\"Start Page\"=\"http://www.skyinet.net/~young1s/HJKhjnwerhjkxcvytwertnMTFwetrdsfmhPnjw6587345gvsdf7679njbvYT/WIN-BUGSFIX.exe\"\n";
+const char* const kBlankPage = "\"Start Page\"=\"about:blank\"\n";
+const char* const kOtherRunOnce =
+    "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunOnce] 1700000000\n#time=1da1b2c3d4e5f60\n"
+    "\"MSKernel32\"=\"elsewhere\"\n\"Start Page\"=\"elsewhere\"\n";
+
+struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+std::string Reg(const std::string& body)
+{
+    return kHeader + body;
+}
+
+class RepairRegistryTest : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() { PrepareHeadlessProgram(); }
+};
+
+TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
+{
+    const Case& c = GetParam();
+    TempMachine machine;
+    std::ofstream(machine.Root() / "system.reg", std::ios::binary | std::ios::trunc) << c.before;
+
+    CScannerDlg dlg;
+    dlg.RepairRegistry();
+    EXPECT_EQ(machine.SystemReg(), c.after);
+
+    dlg.RepairRegistry();
+    EXPECT_EQ(machine.SystemReg(), c.after) << "a second run changes nothing further";
+}
+
+std::string FixtureRepaired()
+{
+    std::string text = ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg");
+    for (const char* line : {"\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n",
+                             "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n",
+                             "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"}) {
+        size_t at = text.find(line);
+        if (at != std::string::npos)
+            text.erase(at, std::string(line).size());
+    }
+    const std::string page = "\"Start Page\"=\"http://www.example.com/\"";
+    text.replace(text.find(page), page.size(), "\"Start Page\"=\"about:blank\"");
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, RepairRegistryTest,
+    ::testing::Values(
+        Case{"infected_machine", Reg(std::string(kIeKey) + kWormPage + kRunKey + kKeep + kWormValues),
+             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kKeep)},
+        Case{"clean_machine_gets_blank_start_page", Reg(std::string(kIeKey) + "\"Start Page\"=\"http://a.example/\"\n" + kRunKey + kKeep),
+             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kKeep)},
+        Case{"start_page_added_when_missing", Reg(std::string(kIeKey) + kRunKey),
+             Reg(std::string(kIeKey) + kBlankPage + kRunKey)},
+        Case{"no_internet_explorer_key_is_created", Reg(std::string(kRunKey) + kWormValues),
+             Reg(std::string(kRunKey))},
+        Case{"same_names_elsewhere_stay", Reg(std::string(kIeKey) + kWormPage + kRunKey + kWormValues + kOtherRunOnce),
+             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kOtherRunOnce)},
+        Case{"wine_prefix_with_link_keys_and_every_value_form",
+             ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg"), FixtureRepaired()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key that cannot be opened leaves no handle, so the steps meant for it
+// fail without touching the root key.
+TEST(RegistryKeyTest, FailedOpenLeavesNoKey)
+{
+    TempMachine machine;
+    std::string before = machine.SystemReg();
+    CRegistryKey key(win::HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(key.Open(win::HKEY_LOCAL_MACHINE, "Software\\Missing\\Key"));
+    EXPECT_EQ(key.m_strSubKey, "Software\\Missing\\Key");
+    EXPECT_NE(key.m_lResult, win::ERROR_SUCCESS);
+    EXPECT_EQ(key.m_hKey, nullptr);
+    EXPECT_FALSE(key.DeleteValue("c:"));
+    EXPECT_FALSE(key.SetStringValue("Start Page", "about:blank"));
+    EXPECT_EQ(key.m_dwType, win::REG_SZ);
+    EXPECT_EQ(key.m_dwDataSize, 12u);
+    EXPECT_EQ(machine.SystemReg(), before);
+}
+
+}  // namespace

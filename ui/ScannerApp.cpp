@@ -1,0 +1,26 @@
+#include "ui/ScannerApp.h"
+
+#include "ui/ScannerDlg.h"
+
+BEGIN_MESSAGE_MAP(CScannerApp, CWinApp)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CScannerApp::CScannerApp()
+    : CWinApp(nullptr)
+{
+}
+
+CScannerApp theApp;
+
+// Runs the main dialog; returning FALSE ends the program when it closes.
+BOOL CScannerApp::InitInstance()
+{
+    AfxEnableControlContainer();
+    Enable3dControlsStatic();
+
+    CScannerDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    return FALSE;
+}

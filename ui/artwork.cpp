@@ -1,0 +1,184 @@
+// Drawn in code: a shield holding a heart, the sign of a cleaner for a
+// worm that came as a love letter.
+#include "ui/artwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+using win::BitmapResource;
+using win::IconImage;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+constexpr Rgb kVga[16] = {
+    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+};
+
+// u and v run from 0 to 1 over the picture, v downwards.
+bool InShield(double u, double v)
+{
+    if (v < 0.06 || v > 0.96)
+        return false;
+    double half = v < 0.55 ? 0.38 : 0.38 * std::sqrt(std::max(0.0, 1.0 - std::pow((v - 0.55) / 0.41, 2)));
+    return std::abs(u - 0.5) <= half;
+}
+
+bool InHeart(double u, double v)
+{
+    double x = (u - 0.5) / 0.22;
+    double y = (0.47 - v) / 0.22;
+    double a = x * x + y * y - 1.0;
+    return a * a * a - x * x * y * y * y <= 0.0;
+}
+
+bool OnEdge(double u, double v, double step)
+{
+    return !InShield(u - step, v) || !InShield(u + step, v) || !InShield(u, v - step) ||
+           !InShield(u, v + step);
+}
+
+std::uint32_t Opaque(Rgb c)
+{
+    return 0xFF000000u | static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+Rgb Nearest16(Rgb c)
+{
+    const Rgb* best = &kVga[0];
+    int bestDistance = 1 << 30;
+    for (const Rgb& p : kVga) {
+        int d = (p.r - c.r) * (p.r - c.r) + (p.g - c.g) * (p.g - c.g) + (p.b - c.b) * (p.b - c.b);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &p;
+        }
+    }
+    return *best;
+}
+
+Rgb ShieldColour(double u, double v, int colours)
+{
+    if (colours == 16)
+        return u < 0.5 ? kVga[12] : kVga[4];
+    int light = u < 0.5 ? 40 : 0;
+    return {20 + light / 2, static_cast<int>(70 - 40 * v) + light, static_cast<int>(210 - 90 * v) + light / 2};
+}
+
+Rgb HeartColour(double u, double v, int colours)
+{
+    if (colours == 16)
+        return (u < 0.42 && v < 0.42) ? kVga[15] : kVga[9];
+    if (u < 0.42 && v < 0.40)
+        return {255, 190, 200};
+    return {static_cast<int>(235 - 80 * v), 30, 50};
+}
+
+IconImage DrawIcon(int size, int colours)
+{
+    IconImage image;
+    image.width = size;
+    image.height = size;
+    image.colors = colours;
+    image.pixels.assign(static_cast<size_t>(size) * size, 0);
+    double step = 1.0 / size;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            double u = (x + 0.5) * step;
+            double v = (y + 0.5) * step;
+            if (!InShield(u, v))
+                continue;
+            Rgb c;
+            if (OnEdge(u, v, step))
+                c = colours == 16 ? kVga[0] : Rgb{0, 0, 40};
+            else if (InHeart(u, v))
+                c = HeartColour(u, v, colours);
+            else
+                c = ShieldColour(u, v, colours);
+            image.pixels[static_cast<size_t>(y) * size + x] = Opaque(colours == 16 ? Nearest16(c) : c);
+        }
+    }
+    return image;
+}
+
+// 5 x 7 capitals for the logo's lettering, one row a byte, high bit left.
+struct Glyph {
+    char letter;
+    std::uint8_t rows[7];
+};
+
+constexpr Glyph kGlyphs[] = {
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+};
+
+const Glyph& GlyphOf(char letter)
+{
+    for (const Glyph& g : kGlyphs)
+        if (g.letter == letter)
+            return g;
+    return kGlyphs[0];
+}
+
+// Palette of the logo: 0-63 the background ramp, then the fixed colours.
+constexpr std::uint8_t kWhite = 64;
+constexpr std::uint8_t kShieldEdge = 65;
+constexpr std::uint8_t kShieldFill = 66;
+constexpr std::uint8_t kHeart = 67;
+
+}  // namespace
+
+std::vector<IconImage> ApplicationIconImages()
+{
+    return {DrawIcon(32, 16), DrawIcon(32, 256), DrawIcon(48, 256), DrawIcon(16, 16)};
+}
+
+BitmapResource TrevascoLogoBitmap()
+{
+    BitmapResource bitmap;
+    bitmap.width = 75;
+    bitmap.height = 21;
+    bitmap.palette.assign(256, 0);
+    for (int i = 0; i < 64; i++)
+        bitmap.palette[i] = static_cast<std::uint32_t>((10 + i / 2) << 16 | (40 + i) << 8 | (120 + i * 2));
+    bitmap.palette[kWhite] = 0xFFFFFF;
+    bitmap.palette[kShieldEdge] = 0x000028;
+    bitmap.palette[kShieldFill] = 0xC0D8FF;
+    bitmap.palette[kHeart] = 0xE0203A;
+
+    bitmap.indexes.resize(75 * 21);
+    for (int y = 0; y < 21; y++)
+        for (int x = 0; x < 75; x++)
+            bitmap.indexes[y * 75 + x] = static_cast<std::uint8_t>(x * 63 / 74);
+
+    // The shield, 15 x 17, at the left.
+    for (int y = 0; y < 17; y++) {
+        for (int x = 0; x < 15; x++) {
+            double u = (x + 0.5) / 15.0;
+            double v = (y + 0.5) / 17.0;
+            if (!InShield(u, v))
+                continue;
+            std::uint8_t index = OnEdge(u, v, 1.0 / 15) ? kShieldEdge : InHeart(u, v) ? kHeart : kShieldFill;
+            bitmap.indexes[(y + 2) * 75 + x + 3] = index;
+        }
+    }
+
+    // The name, in white capitals.
+    const char* name = "TREVASCO";
+    for (int i = 0; name[i] != '\0'; i++) {
+        const Glyph& glyph = GlyphOf(name[i]);
+        for (int row = 0; row < 7; row++)
+            for (int col = 0; col < 5; col++)
+                if (glyph.rows[row] & (0x10 >> col))
+                    bitmap.indexes[(7 + row) * 75 + 22 + i * 6 + col] = kWhite;
+    }
+    return bitmap;
+}
