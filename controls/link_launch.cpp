@@ -72,7 +72,7 @@ int OpenAddress(LPCTSTR address, int showCommand)
     commandLine += " ";
     commandLine += address;
 
-    // 6.
+    // 6. Start it.
     return static_cast<int>(win::WinExec(commandLine, static_cast<UINT>(showCommand)));
 }
 
