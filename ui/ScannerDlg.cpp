@@ -1,11 +1,13 @@
 #include "ui/ScannerDlg.h"
 
 #include "platform/kernel32/sysinfoapi.h"
+#include "ui/AboutDlg.h"
 #include "ui/resource.h"
 
 using namespace win;
 
 BEGIN_MESSAGE_MAP(CScannerDlg, CDialog)
+    ON_WM_SYSCOMMAND()
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
@@ -42,6 +44,16 @@ BOOL CScannerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
 
+    CMenu* pSysMenu = GetSystemMenu(FALSE);
+    if (pSysMenu != nullptr) {
+        CString strAboutMenu;
+        strAboutMenu.LoadString(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
     SetIcon(m_hIcon, FALSE);
     SetIcon(m_hIcon, TRUE);
 
@@ -60,6 +72,18 @@ BOOL CScannerDlg::OnInitDialog()
     m_ctlStatus.SetWindowText("Press Scan button to start scan");
 
     return CreateSignatureEngine() == 0;
+}
+
+// Opens the About box for its system-menu entry; everything else is the
+// system menu's own.
+void CScannerDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(nID, lParam);
+    }
 }
 
 // Asks before closing; a confirmed exit stops a running sweep.
