@@ -17,7 +17,6 @@ public:
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
-    TCHAR GetAt(int index) const { return m_text.at(static_cast<size_t>(index)); }
 
     // Zero-based position of the first occurrence of text, or -1.
     int Find(LPCTSTR text, int start = 0) const;
@@ -37,7 +36,6 @@ public:
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, LPCTSTR b) { return a.m_text == (b != nullptr ? b : ""); }
-    friend bool operator<(const CString& a, const CString& b) { return a.m_text < b.m_text; }
 
 private:
     std::string m_text;
