@@ -50,6 +50,7 @@ public:
 
     // From another thread these reach the window's thread as messages: texts coalesced
     // (the latest wins), enabling in order; the message box blocks until dismissed.
+    // On a window that is gone they do nothing (the box answers 0).
     void SetWindowText(LPCTSTR lpszString);
     BOOL EnableWindow(BOOL bEnable = TRUE);
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = win::MB_OK);
@@ -104,7 +105,7 @@ protected:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     LRESULT OnNcHitTest(CPoint point);
 
-    // True when called on a thread other than the one the bound window belongs to.
+    // True when called on a thread other than the one that bound the window (its own thread).
     bool IsOtherThread() const;
 
     DECLARE_MESSAGE_MAP()
