@@ -10,6 +10,7 @@ CAboutDlg::CAboutDlg()
 {
 }
 
-void CAboutDlg::DoDataExchange(CDataExchange*)
+void CAboutDlg::DoDataExchange(CDataExchange* pDX)
 {
+    DDX_Control(pDX, IDC_LINK, m_wndLink);
 }

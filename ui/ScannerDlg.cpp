@@ -33,6 +33,7 @@ CScannerDlg::~CScannerDlg()
 
 void CScannerDlg::DoDataExchange(CDataExchange* pDX)
 {
+    DDX_Control(pDX, IDC_LINK, m_wndLink);
     DDX_Control(pDX, IDC_STATUS, m_ctlStatus);
     DDX_Control(pDX, IDCANCEL, m_btnExit);
     DDX_Control(pDX, IDOK, m_btnScan);

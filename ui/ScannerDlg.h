@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "controls/hyper_link.h"
 #include "engine/file_head.h"
 #include "framework/framework.h"
 
@@ -28,6 +29,7 @@ public:
     int m_nInfected;
     short m_nPlatform;
     int m_nRow;
+    CHyperLink m_wndLink;
     CStatic m_ctlStatus;
     CButton m_btnExit;
     CButton m_btnScan;
