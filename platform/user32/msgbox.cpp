@@ -19,27 +19,19 @@ struct BoxInfo {
 INT_PTR MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* info = reinterpret_cast<BoxInfo*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
     switch (msg) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-        if ((reinterpret_cast<BoxInfo*>(lParam)->type & MB_TYPEMASK) == MB_YESNO)
+        auto* created = reinterpret_cast<BoxInfo*>(lParam);
+        if (created->icon) SendMessageA(GetDlgItem(dialog, kIconId), STM_SETICON, reinterpret_cast<WPARAM>(created->icon), 0);
+        if ((created->type & MB_TYPEMASK) == MB_YESNO)
             EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_GRAYED);
         return TRUE;
+    }
     case WM_COMMAND: {
         int id = LOWORD(wParam);
         bool yesNo = (info->type & MB_TYPEMASK) == MB_YESNO;
         if (id == IDCANCEL && yesNo) return TRUE;     // a Yes/No box has no way out but its buttons
         if (id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO) EndDialog(dialog, id == IDCANCEL && !GetDlgItem(dialog, IDCANCEL) ? IDOK : id);
-        return TRUE;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(dialog, &ps);
-        RECT icon;
-        GetWindowRect(GetDlgItem(dialog, kIconId), &icon);
-        POINT at{icon.left, icon.top};
-        ScreenToClient(dialog, &at);
-        if (info && info->icon) DrawIcon(dc, at.x, at.y, info->icon);
-        EndPaint(dialog, &ps);
         return TRUE;
     }
     default: return FALSE;

@@ -38,8 +38,9 @@ void DrawCaption(HDC dc, Window& window, RECT bar, bool active) {
     int closeRight = bar.right - 2;
     if (window.style & WS_SYSMENU) {
         RECT box{closeRight - 16, bar.top + 2, closeRight, bar.top + 16};
+        bool closable = !window.systemMenu || !(GetMenuState(window.systemMenu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
         DrawFrameButton(dc, box, false);
-        DrawCloseGlyph(dc, box, true);
+        DrawCloseGlyph(dc, box, closable);
         closeRight = box.left - 2;
     }
     LOGFONTA lf{};

@@ -8,6 +8,7 @@ namespace {
 
 struct StaticState : ClassState {
     HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;              // the caller's, not owned
     ~StaticState() override {
         if (bitmap) DeleteObject(bitmap);
     }
@@ -66,6 +67,9 @@ void OnPaint(HWND hwnd) {
             cairo_set_source_surface(cr, surface, 0, 0);
             cairo_paint(cr);
         }
+    } else if (type == SS_ICON) {
+        auto* state = StateOf<StaticState>(hwnd);
+        if (state && state->icon) DrawIcon(dc, 0, 0, state->icon);
     } else {
         PaintText(hwnd, dc, *window, client);
     }
@@ -81,6 +85,14 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
+    case STM_SETICON: {
+        auto* state = StateOf<StaticState>(hwnd);
+        if (!state) return 0;
+        HICON old = state->icon;
+        state->icon = reinterpret_cast<HICON>(wParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
     case STM_GETIMAGE: {
         auto* state = StateOf<StaticState>(hwnd);
         return state ? reinterpret_cast<LRESULT>(state->bitmap) : 0;
