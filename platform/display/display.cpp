@@ -49,6 +49,8 @@ bool IsHeadless() {
 
 void SetHost(Host* host) { g_host = host; }
 
+Host* CurrentHost() { return g_host; }
+
 bool RenderWindowToPng(HWND top, const std::string& path) {
     if (!g_host) return false;
     SIZE size = g_host->Size(top);

@@ -27,10 +27,21 @@ struct InputEvent {
     bool alt = false;
 };
 
+// How a top-level window is to be shown.
+struct TopLevelInfo {
+    std::string title;
+    HWND owner = nullptr;
+    RECT screenRect{};
+    bool popup = false;      // menus and tooltips: placed exactly, never given the input focus
+};
+
 // What the window system offers a backend.
 class Host {
 public:
     virtual ~Host() = default;
+    virtual TopLevelInfo Describe(HWND top) = 0;
+    // The texts that top shows (its own and its visible children's), one a line.
+    virtual std::string Text(HWND top) = 0;
     // Paints top (frame and client area) with its outer corner at 0, 0.
     virtual void Paint(HWND top, cairo_t* cr) = 0;
     virtual SIZE Size(HWND top) = 0;
@@ -63,6 +74,8 @@ void UseHeadless();
 bool IsHeadless();
 
 void SetHost(Host* host);
+// The window system connected by SetHost; null before.
+Host* CurrentHost();
 
 // Renders top with its frame into a PNG file of the window's size.
 bool RenderWindowToPng(HWND top, const std::string& path);

@@ -1,7 +1,310 @@
 #include "platform/display/gtk.h"
 
-namespace win::display {
+#include <gtk/gtk.h>
 
-std::unique_ptr<Backend> MakeGtkBackend() { return nullptr; }
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/display/gtk_keys.h"
+#include "platform/display/gtk_x11.h"
+
+namespace win::display {
+namespace {
+
+// The X property that holds the texts a window shows, for tools that read the screen.
+constexpr char kTextProperty[] = "_ORVANE_WINDOW_TEXT";
+
+class GtkBackend;
+
+// The GTK window behind one top-level window.
+struct Surface {
+    GtkBackend* backend = nullptr;
+    HWND hwnd = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* area = nullptr;
+    bool popup = false;
+    bool mapped = false;
+    std::string publishedText;
+};
+
+InputEvent EventFor(const Surface& surface, InputKind kind) {
+    InputEvent event;
+    event.kind = kind;
+    event.window = surface.hwnd;
+    return event;
+}
+
+void Deliver(const InputEvent& event) {
+    if (Host* host = CurrentHost()) host->Input(event);
+}
+
+class GtkBackend final : public Backend {
+public:
+    explicit GtkBackend(SIZE screen) : m_pumpThread(std::this_thread::get_id()), m_screen(screen) {}
+
+    SIZE ScreenSize() override { return m_screen; }
+
+    void Show(HWND top, bool visible) override {
+        Surface& surface = Ensure(top);
+        if (!visible) {
+            gtk_widget_hide(surface.window);
+            return;
+        }
+        gtk_widget_show_all(surface.window);
+        if (!surface.popup && m_focusWanted == top) gtk_window_present(GTK_WINDOW(surface.window));
+    }
+
+    void Place(HWND top, const RECT& rect) override { Position(Ensure(top), rect); }
+
+    void SetTitle(HWND top, const std::string& title) override {
+        if (Surface* surface = Lookup(top)) gtk_window_set_title(GTK_WINDOW(surface->window), title.c_str());
+    }
+
+    void Invalidate(HWND top) override {
+        OnPumpThread([this, top] {
+            if (Surface* surface = Lookup(top)) gtk_widget_queue_draw(surface->area);
+        });
+    }
+
+    void Forget(HWND top) override {
+        auto it = m_surfaces.find(top);
+        if (it == m_surfaces.end()) return;
+        if (m_focusWanted == top) m_focusWanted = nullptr;
+        if (m_hovered == top) m_hovered = nullptr;
+        gtk_widget_destroy(it->second->window);
+        m_surfaces.erase(it);
+    }
+
+    // The window system activated top: it takes the X input focus once it is on screen.
+    void Activate(HWND top) override {
+        m_focusWanted = top;
+        Surface* surface = Lookup(top);
+        if (surface && surface->mapped && !surface->popup) TakeFocus(*surface);
+    }
+
+    void SetCursorShape(CursorShape shape) override {
+        Surface* surface = Lookup(m_hovered);
+        if (!surface || !gtk_widget_get_realized(surface->area)) return;
+        GdkWindow* window = gtk_widget_get_window(surface->area);
+        if (shape == CursorShape::Arrow) {
+            gdk_window_set_cursor(window, nullptr);
+            return;
+        }
+        GdkCursor* hand = gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer");
+        if (!hand) hand = gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_HAND2);
+        gdk_window_set_cursor(window, hand);
+        g_object_unref(hand);
+    }
+
+    void Beep() override {
+        OnPumpThread([] { gdk_display_beep(gdk_display_get_default()); });
+    }
+
+    bool IsPumpThread() override { return std::this_thread::get_id() == m_pumpThread; }
+
+    // Runs one round of the GTK main loop: waits up to timeoutMs (forever when
+    // negative, not at all when 0) for an event, a due source or a Wake.
+    void Pump(int timeoutMs) override {
+        GSource* timer = nullptr;
+        if (timeoutMs > 0) {
+            timer = g_timeout_source_new(guint(timeoutMs));
+            g_source_set_callback(timer, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, nullptr, nullptr);
+            g_source_attach(timer, nullptr);
+        }
+        g_main_context_iteration(nullptr, timeoutMs != 0);
+        if (timer) {
+            g_source_destroy(timer);
+            g_source_unref(timer);
+        }
+    }
+
+    // Safe from any thread: a wake that comes before the pump waits makes it return at once.
+    void Wake() override { g_main_context_wakeup(nullptr); }
+
+    void Mapped(Surface& surface, bool mapped) {
+        surface.mapped = mapped;
+        if (mapped && !surface.popup && m_focusWanted == surface.hwnd) TakeFocus(surface);
+    }
+
+    void Hovered(HWND top) { m_hovered = top; }
+
+    // Keeps the window's text property in step with what was just painted.
+    void Publish(Surface& surface) {
+        Host* host = CurrentHost();
+        GdkWindow* window = gtk_widget_get_window(surface.window);
+        if (!host || !window) return;
+        std::string text = host->Text(surface.hwnd);
+        if (text == surface.publishedText) return;
+        surface.publishedText = text;
+        gdk_property_change(window, gdk_atom_intern_static_string(kTextProperty),
+                            gdk_atom_intern_static_string("UTF8_STRING"), 8, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar*>(text.data()), int(text.size()));
+    }
+
+private:
+    void OnPumpThread(std::function<void()> work) {
+        if (IsPumpThread()) {
+            work();
+            return;
+        }
+        auto* queued = new std::function<void()>(std::move(work));
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) {
+                (*static_cast<std::function<void()>*>(data))();
+                return gboolean(G_SOURCE_REMOVE);
+            },
+            queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
+    Surface* Lookup(HWND top) {
+        auto it = m_surfaces.find(top);
+        return it == m_surfaces.end() ? nullptr : it->second.get();
+    }
+
+    Surface& Ensure(HWND top) {
+        if (Surface* known = Lookup(top)) return *known;
+        Host* host = CurrentHost();
+        TopLevelInfo info = host ? host->Describe(top) : TopLevelInfo{};
+        auto surface = std::make_unique<Surface>();
+        surface->backend = this;
+        surface->hwnd = top;
+        surface->popup = info.popup;
+        surface->window = gtk_window_new(info.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+        GtkWindow* window = GTK_WINDOW(surface->window);
+        gtk_window_set_decorated(window, FALSE);
+        gtk_window_set_resizable(window, FALSE);
+        gtk_window_set_title(window, info.title.c_str());
+        if (!info.popup) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+        if (Surface* owner = Lookup(info.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+        surface->area = gtk_drawing_area_new();
+        gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        gtk_container_add(GTK_CONTAINER(surface->window), surface->area);
+        Connect(*surface);
+        Position(*surface, info.screenRect);
+        Surface& made = *surface;
+        m_surfaces[top] = std::move(surface);
+        return made;
+    }
+
+    static void Position(Surface& surface, const RECT& rect) {
+        gtk_window_move(GTK_WINDOW(surface.window), rect.left, rect.top);
+        gtk_widget_set_size_request(surface.area, std::max<int>(rect.right - rect.left, 1),
+                                    std::max<int>(rect.bottom - rect.top, 1));
+    }
+
+    // Raises the window and gives it the X input focus, with or without a window manager.
+    static void TakeFocus(Surface& surface) {
+        GdkWindow* window = gtk_widget_get_window(surface.window);
+        if (!window) return;
+        gtk_window_present_with_time(GTK_WINDOW(surface.window), ServerTimeFor(window));
+    }
+
+    static void Connect(Surface& surface);
+
+    std::thread::id m_pumpThread;
+    SIZE m_screen;
+    std::unordered_map<HWND, std::unique_ptr<Surface>> m_surfaces;
+    HWND m_focusWanted = nullptr;
+    HWND m_hovered = nullptr;
+};
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    if (Host* host = CurrentHost()) {
+        host->Paint(surface->hwnd, cr);
+        surface->backend->Publish(*surface);
+    }
+    return TRUE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* motion, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    surface->backend->Hovered(surface->hwnd);
+    InputEvent event = EventFor(*surface, InputKind::MouseMove);
+    event.x = int(motion->x);
+    event.y = int(motion->y);
+    Deliver(event);
+    return TRUE;
+}
+
+gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    // Double and triple clicks also arrive as single presses.
+    if (button->type != GDK_BUTTON_PRESS && button->type != GDK_BUTTON_RELEASE) return TRUE;
+    if (button->button != 1 && button->button != 3) return TRUE;
+    InputEvent event = EventFor(*surface, button->type == GDK_BUTTON_PRESS ? InputKind::ButtonDown : InputKind::ButtonUp);
+    event.x = int(button->x);
+    event.y = int(button->y);
+    event.button = int(button->button);
+    Deliver(event);
+    return TRUE;
+}
+
+gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    UINT virtualKey = VirtualKeyOf(key->keyval);
+    if (!virtualKey) return TRUE;
+    InputEvent event = EventFor(*surface, key->type == GDK_KEY_PRESS ? InputKind::KeyDown : InputKind::KeyUp);
+    event.key = virtualKey;
+    event.shift = key->state & GDK_SHIFT_MASK;
+    event.control = key->state & GDK_CONTROL_MASK;
+    event.alt = key->state & GDK_MOD1_MASK;
+    Deliver(event);
+    return TRUE;
+}
+
+gboolean OnFocus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
+    Deliver(EventFor(*static_cast<Surface*>(data), focus->in ? InputKind::FocusIn : InputKind::FocusOut));
+    return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    Deliver(EventFor(*static_cast<Surface*>(data), InputKind::CloseRequest));
+    return TRUE;   // the window system decides whether the window goes
+}
+
+gboolean OnMap(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    surface->backend->Mapped(*surface, event->type == GDK_MAP);
+    return FALSE;
+}
+
+void GtkBackend::Connect(Surface& surface) {
+    g_signal_connect(surface.area, "draw", G_CALLBACK(OnDraw), &surface);
+    g_signal_connect(surface.area, "motion-notify-event", G_CALLBACK(OnMotion), &surface);
+    g_signal_connect(surface.area, "button-press-event", G_CALLBACK(OnButton), &surface);
+    g_signal_connect(surface.area, "button-release-event", G_CALLBACK(OnButton), &surface);
+    g_signal_connect(surface.window, "key-press-event", G_CALLBACK(OnKey), &surface);
+    g_signal_connect(surface.window, "key-release-event", G_CALLBACK(OnKey), &surface);
+    g_signal_connect(surface.window, "focus-in-event", G_CALLBACK(OnFocus), &surface);
+    g_signal_connect(surface.window, "focus-out-event", G_CALLBACK(OnFocus), &surface);
+    g_signal_connect(surface.window, "delete-event", G_CALLBACK(OnDelete), &surface);
+    g_signal_connect(surface.window, "map-event", G_CALLBACK(OnMap), &surface);
+    g_signal_connect(surface.window, "unmap-event", G_CALLBACK(OnMap), &surface);
+}
+
+SIZE PrimaryScreenSize(GdkDisplay* display) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return SIZE{1024, 768};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return SIZE{area.width, area.height};
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeGtkBackend() {
+    // The program keeps the C locale whatever the environment says.
+    gtk_disable_setlocale();
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return nullptr;
+    return std::make_unique<GtkBackend>(PrimaryScreenSize(display));
+}
 
 }  // namespace win::display

@@ -1,6 +1,7 @@
 // The default window procedure.
 #include <cstring>
 
+#include "platform/display/display.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/queue.h"
 
@@ -41,6 +42,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: return TRUE;
     case WM_SETTEXT:
         window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if (!(window->style & WS_CHILD)) display::Current().SetTitle(hwnd, window->text);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     case WM_GETTEXT: return OnGetText(*window, wParam, lParam);

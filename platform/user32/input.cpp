@@ -32,8 +32,39 @@ UINT MouseMessage(display::InputKind kind, int button) {
     return left ? WM_LBUTTONUP : WM_RBUTTONUP;
 }
 
+// Appends the texts of hwnd and its visible children, one a line.
+void CollectText(HWND hwnd, std::string& out) {
+    Window* window = Find(hwnd);
+    if (!window || !(window->style & WS_VISIBLE)) return;
+    if (!window->text.empty()) out += window->text + "\n";
+    std::vector<HWND> children = window->children;
+    for (HWND child : children) CollectText(child, out);
+}
+
 class WindowHost final : public display::Host {
 public:
+    display::TopLevelInfo Describe(HWND top) override {
+        display::TopLevelInfo info;
+        Window* window = Find(top);
+        if (!window) return info;
+        info.title = window->text;
+        info.owner = window->owner;
+        info.screenRect = window->rect;
+        info.popup = (window->style & WS_CAPTION) != WS_CAPTION;
+        return info;
+    }
+
+    std::string Text(HWND top) override {
+        std::string text;
+        if (Window* window = Find(top)) {
+            bool visible = window->style & WS_VISIBLE;
+            window->style |= WS_VISIBLE;   // the window itself counts, shown or not
+            CollectText(top, text);
+            if ((window = Find(top)) && !visible) window->style &= ~WS_VISIBLE;
+        }
+        return text;
+    }
+
     void Paint(HWND top, cairo_t* cr) override { PaintTopLevel(top, cr); }
 
     SIZE Size(HWND top) override {

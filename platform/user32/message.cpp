@@ -238,6 +238,9 @@ LRESULT SendCall(HWND hwnd, std::function<LRESULT()> call) {
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
     auto queue = QueueOfThisThread();
+    // The display gets its turn with every message, so that a busy queue never starves painting and input.
+    display::Backend& backend = display::Current();
+    if (backend.IsPumpThread()) backend.Pump(0);
     while (!TakeMessage(*queue, msg, hwnd, first, last, true)) WaitForWork(*queue);
     return msg->message != WM_QUIT;
 }

@@ -1,0 +1,11 @@
+// The few X11 details of the on-screen display, apart from Xlib's macros.
+#pragma once
+
+#include <gdk/gdk.h>
+
+namespace win::display {
+
+// The X server's time now, for focus requests that window managers honour.
+guint32 ServerTimeFor(GdkWindow* window);
+
+}  // namespace win::display
