@@ -65,6 +65,18 @@ void TempMachine::AddDrive(char letter, const fs::path& target, const std::strin
     WriteRegistry();
 }
 
+void TempMachine::SetDriveType(char letter, const std::string& type)
+{
+    std::string line = "\"" + std::string(1, letter) + ":\"=";
+    std::istringstream lines(m_driveValues);
+    std::string kept;
+    for (std::string value; std::getline(lines, value);)
+        if (!value.starts_with(line))
+            kept += value + "\n";
+    m_driveValues = kept + line + "\"" + type + "\"\n";
+    WriteRegistry();
+}
+
 fs::path TempMachine::WriteFile(const std::string& relative, const std::string& bytes)
 {
     fs::path path = DriveC() / relative;

@@ -20,6 +20,8 @@ public:
     // Adds drive letter (lower case) leading to target, typed by the
     // Software\Wine\Drives override when type is not empty ("hd", "cdrom"...).
     void AddDrive(char letter, const std::filesystem::path& target, const std::string& type = "");
+    // Gives an existing drive another type through the override.
+    void SetDriveType(char letter, const std::string& type);
 
     // Writes a file below drive C: (path relative to it, '/' separated).
     std::filesystem::path WriteFile(const std::string& relative, const std::string& bytes);
