@@ -1,0 +1,210 @@
+// The whole-machine scan against a plain walk of the same tree.
+//
+// A tree of files sized as on a real disk is made in a temporary machine
+// root. The scan is the real worker, started by pressing Scan on the main
+// dialog, which runs headless and is never shown; the baseline walks the
+// same tree and reads the same first 32768 bytes of every file with the same
+// calls, examining nothing. Both run in one process, on a warm cache.
+//
+// Usage: orvane-scan-bench [--files N]   (default 100000)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "framework/framework.h"
+#include "platform/crt/file_stream.h"
+#include "platform/crt/io.h"
+#include "platform/display/display.h"
+#include "platform/machine/machine.h"
+#include "platform/user32/resources.h"
+#include "platform/user32/thread_call.h"
+#include "platform/user32/winuser.h"
+#include "ui/ScannerDlg.h"
+#include "ui/program_resources.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kHeadSize = 32768;
+constexpr int kFilesPerDirectory = 50;
+constexpr int kDirectoriesPerLevel = 20;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A machine root with drive C: only, fixed, on the NT family.
+fs::path MakeMachine()
+{
+    std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    fs::path root = pattern;
+    fs::create_directories(root / "drive_c" / "windows");
+    fs::create_directories(root / "dosdevices");
+    fs::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
+    WriteText(root / "system.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
+              "[Software\\\\Wine\\\\Drives] 1700000000\n#time=1da1b2c3d4e5f60\n\"c:\"=\"hd\"\n");
+    WriteText(root / "user.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n"
+              "[Software\\\\Wine] 1700000000\n#time=1da1b2c3d4e5f60\n\"Version\"=\"winxp\"\n");
+    return root;
+}
+
+// A size as files on a desktop disk have them: some empty, most a few KiB
+// (median about 4 KiB), a few up to 1 MiB.
+std::size_t FileSize(std::mt19937& random)
+{
+    int kind = std::uniform_int_distribution<int>(0, 999)(random);
+    if (kind < 80)
+        return 0;
+    if (kind < 82)
+        return std::uniform_int_distribution<std::size_t>(256 * 1024, 1024 * 1024)(random);
+    double size = std::lognormal_distribution<double>(std::log(4096.0), 1.2)(random);
+    return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
+}
+
+// Nested directories, kFilesPerDirectory files in each leaf; every
+// 10000th file is infected. Gives the number of files made.
+int MakeTree(const fs::path& driveC, int files)
+{
+    std::mt19937 random(20000504);
+    std::string bytes(1024 * 1024, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    const std::string infected("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
+
+    for (int i = 0; i < files; i++) {
+        int leaf = i / kFilesPerDirectory;
+        fs::path directory = driveC / "data" / ("d" + std::to_string(leaf / kDirectoriesPerLevel))
+            / ("e" + std::to_string(leaf % kDirectoriesPerLevel));
+        if (i % kFilesPerDirectory == 0)
+            fs::create_directories(directory);
+        std::size_t size = FileSize(random);
+        std::ofstream out(directory / ("file" + std::to_string(i) + ".dat"), std::ios::binary);
+        if (i % 10000 == 5000)
+            out << infected;
+        out.write(bytes.data() + (i * 4099) % 4096, static_cast<std::streamsize>(std::min(size, bytes.size() - 4096)));
+    }
+    return files;
+}
+
+// The baseline: the same sweep and the same reads, no examination.
+int Walk(const std::string& folder, std::vector<char>& head)
+{
+    int files = 0;
+    win::_finddata_t findData;
+    intptr_t hFind = win::_findfirst((folder + "\\*.*").c_str(), &findData);
+    if (hFind == -1)
+        return 0;
+    for (int result = 0; result == 0; result = win::_findnext(hFind, &findData)) {
+        std::string path = folder + "\\" + findData.name;
+        if (findData.attrib & win::_A_SUBDIR) {
+            if (std::strcmp(findData.name, ".") != 0 && std::strcmp(findData.name, "..") != 0)
+                files += Walk(path, head);
+            continue;
+        }
+        FILE* file = win::fopen(path.c_str(), "rb");
+        if (file == nullptr)
+            continue;
+        std::memset(head.data(), 0, head.size());
+        std::fseek(file, 0, SEEK_SET);
+        std::fread(head.data(), 1, head.size(), file);
+        std::fclose(file);
+        files++;
+    }
+    win::_findclose(hFind);
+    return files;
+}
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Presses Scan on a headless main dialog, waits for the final box and
+// dismisses it; gives the time from the press to the box.
+double TimeScan()
+{
+    CScannerDlg dlg;
+    double seconds = 0;
+    std::thread driver([&] {
+        while (dlg.m_hWnd == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        win::HWND hwnd = dlg.m_hWnd;
+        Clock::time_point start = Clock::now();
+        win::SendCall(hwnd, [hwnd] { return win::SendMessageA(hwnd, win::WM_COMMAND, win::IDOK, 0); });
+        for (bool done = false; !done;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            done = win::SendCall(hwnd, [hwnd] {
+                win::HWND box = win::GetActiveWindow();
+                if (box == nullptr || box == hwnd || win::GetWindow(box, win::GW_OWNER) != hwnd)
+                    return LRESULT(0);
+                win::SendMessageA(box, win::WM_COMMAND, win::IDOK, 0);
+                return LRESULT(1);
+            }) != 0;
+            if (done)
+                seconds = Seconds(Clock::now() - start);
+        }
+        win::PostCall(hwnd, [&dlg] { dlg.EndDialog(win::IDCANCEL); });
+    });
+    dlg.DoModal();
+    driver.join();
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int files = 100000;
+    for (int i = 1; i + 1 < argc; i++)
+        if (std::strcmp(argv[i], "--files") == 0)
+            files = std::max(1, std::atoi(argv[i + 1]));
+
+    fs::path root = MakeMachine();
+    win::machine::UseRoot(root);
+    win::display::UseHeadless();
+    win::RegisterModuleResources(AfxGetResourceHandle(), ProgramResources());
+
+    std::printf("making %d files in %s\n", files, root.c_str());
+    MakeTree(root / "drive_c", files);
+
+    std::vector<char> head(kHeadSize);
+    int walked = Walk("C:", head);  // warms the cache
+    std::printf("files on C: %d\n", walked);
+
+    double scanSeconds = TimeScan();
+    // The scan deleted the infected files; the baseline walks what is left.
+    Clock::time_point start = Clock::now();
+    int baselineFiles = Walk("C:", head);
+    double baselineSeconds = Seconds(Clock::now() - start);
+
+    std::error_code ec;
+    fs::remove_all(root, ec);
+
+    double scanRate = walked / scanSeconds;
+    double baselineRate = baselineFiles / baselineSeconds;
+    std::printf("scan: %.0f files/s, baseline %.0f files/s, ratio %.3f\n", scanRate, baselineRate,
+                scanRate / baselineRate);
+    return 0;
+}
