@@ -1,0 +1,140 @@
+# Shared steps of the end-to-end tests: a private X display, a machine root
+# with a worm's traces, and the program driven as a person would drive it.
+# Sourced by the test scripts; every failure ends the test with a message.
+
+set -u
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed; the end-to-end tests need it"
+    done
+}
+
+# Polls a command until it succeeds; fails with the message after the timeout (seconds).
+wait_until() {
+    local timeout=$1 message=$2
+    shift 2
+    local deadline=$((SECONDS + timeout))
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "$message (waited ${timeout}s)"
+        sleep 0.1
+    done
+}
+
+E2E_WORK=""
+E2E_XVFB=""
+E2E_PROGRAM=""
+
+cleanup() {
+    if [[ -n $E2E_PROGRAM ]] && kill -0 "$E2E_PROGRAM" 2>/dev/null; then kill "$E2E_PROGRAM" 2>/dev/null; fi
+    if [[ -n $E2E_XVFB ]]; then kill "$E2E_XVFB" 2>/dev/null; wait "$E2E_XVFB" 2>/dev/null; fi
+    if [[ -n $E2E_WORK ]]; then rm -rf "$E2E_WORK"; fi
+}
+
+# Makes the work folder and starts Xvfb on a display number that it picks itself.
+start_display() {
+    need_tools Xvfb xdotool xprop
+    E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/orvane-e2e.XXXXXX") || fail "no temporary folder"
+    trap cleanup EXIT
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
+    E2E_XVFB=$!
+    wait_until 20 "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log" 2>/dev/null)" test -s "$E2E_WORK/display"
+    export DISPLAY=":$(head -n1 "$E2E_WORK/display")"
+    unset ORVANE_HEADLESS WAYLAND_DISPLAY
+}
+
+# A machine root with only drive C:, fixed, and the worm's registry values.
+make_machine() {
+    local root=$E2E_WORK/machine
+    mkdir -p "$root/dosdevices" "$root/drive_c/windows"
+    ln -s ../drive_c "$root/dosdevices/c:"
+    cat >"$root/system.reg" <<'REG'
+WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+#arch=win64
+
+[Software\\Microsoft\\Internet Explorer\\Main] 1700000000
+#time=1da1b2c3d4e5f60
+"Start Page"="http://www.example.com/loveletter"
+
+[Software\\Microsoft\\Windows\\CurrentVersion\\Run] 1700000000
+#time=1da1b2c3d4e5f60
+"KeepMe"="C:\\windows\\keep.exe"
+"MSKernel32"="C:\\WINDOWS\\SYSTEM\\MSKernel32.vbs"
+"WIN-BUGSFIX"="C:\\Downloads\\WIN-BUGSFIX.exe"
+"Win32DLL"="C:\\WINDOWS\\Win32DLL.vbs"
+
+[Software\\Wine\\Drives] 1700000000
+#time=1da1b2c3d4e5f60
+"c:"="hd"
+REG
+    export WINEPREFIX=$root
+    E2E_DRIVE=$root/drive_c
+}
+
+# Writes a file holding the "VBS.LoveLetter.A" signature.
+make_infected() {
+    mkdir -p "$(dirname "$1")"
+    printf '\x77\x05\x7f\x1d\x3b\x1a\x3d\x15' >"$1"
+}
+
+start_program() {
+    local program=$1
+    [[ -x $program ]] || fail "$program is not built"
+    "$program" >"$E2E_WORK/program.log" 2>&1 &
+    E2E_PROGRAM=$!
+}
+
+# The id of the visible window whose name is exactly $1; empty when there is none.
+window_named() {
+    xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" 2>/dev/null | head -n1
+}
+
+# Waits for the window named $1 and prints its id.
+wait_window() {
+    local name=$1 timeout=${2:-20} id="" deadline=$((SECONDS + ${2:-20}))
+    until id=$(window_named "$name") && [[ -n $id ]]; do
+        kill -0 "$E2E_PROGRAM" 2>/dev/null || fail "the program ended while waiting for \"$name\": $(cat "$E2E_WORK/program.log")"
+        ((SECONDS < deadline)) || fail "no window \"$name\" appeared (waited ${timeout}s)"
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+window_gone() { [[ -z $(window_named "$1") ]]; }
+
+# The texts that window $1 shows, one a line.
+window_text() {
+    xprop -id "$1" -notype _ORVANE_WINDOW_TEXT 2>/dev/null |
+        sed -n 's/^_ORVANE_WINDOW_TEXT = "\(.*\)"$/\1/p' |
+        sed 's/\\\\/\x01/g; s/\\n/\n/g; s/\\"/"/g; s/\x01/\\/g'
+}
+
+window_has_text() { window_text "$1" | grep -qF -- "$2"; }
+
+# Presses keys once window $1 holds the input focus.
+press() {
+    local window=$1
+    shift
+    wait_until 10 "window $window never took the input focus" has_focus "$window"
+    xdotool key --clearmodifiers "$@"
+}
+
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+
+program_ended() { ! kill -0 "$E2E_PROGRAM" 2>/dev/null; }
+
+wait_program_exit() {
+    wait_until "${1:-20}" "the program did not end" program_ended
+    wait "$E2E_PROGRAM"
+    local status=$?
+    E2E_PROGRAM=""
+    return $status
+}
