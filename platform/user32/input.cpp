@@ -139,7 +139,7 @@ private:
         int captionTop = insets.top - CaptionHeight() - 1;
         if (event.y < captionTop || event.y >= insets.top - 1) return false;
         bool onClose = (top.style & WS_SYSMENU) && event.x >= width - insets.right - 18 && event.x < width - insets.right - 2;
-        bool onIcon = (top.style & WS_SYSMENU) && !(top.exStyle & WS_EX_DLGMODALFRAME) && event.x < insets.left + 18;
+        bool onIcon = (top.style & WS_SYSMENU) && (top.iconSmall || top.iconBig) && event.x < insets.left + 18;
         if (event.kind == display::InputKind::ButtonUp && onClose) {
             HMENU menu = GetSystemMenu(top.hwnd, FALSE);
             if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED))

@@ -31,7 +31,7 @@ void DrawCaption(HDC dc, Window& window, RECT bar, bool active) {
 
     int textLeft = bar.left + 3;
     HICON icon = window.iconSmall ? window.iconSmall : window.iconBig;
-    if ((window.style & WS_SYSMENU) && icon && !(window.exStyle & WS_EX_DLGMODALFRAME)) {
+    if ((window.style & WS_SYSMENU) && icon) {
         DrawIconAt(cr, icon, bar.left + 1, bar.top + 1, 16);
         textLeft = bar.left + 20;
     }
