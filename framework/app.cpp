@@ -13,8 +13,9 @@ namespace {
 
 CWinApp* g_pApp = nullptr;
 
-// The program's own module, whose resources the framework loads.
-HINSTANCE ProgramModule() { return nullptr; }
+// The program's own module, whose resources the framework loads. Never null:
+// to LoadIconA and its kin a null module means the system's own resources.
+HINSTANCE ProgramModule() { return reinterpret_cast<HINSTANCE>(0x00400000); }
 
 }  // namespace
 
