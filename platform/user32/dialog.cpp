@@ -271,6 +271,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
                                 DLGPROC dialogProc, LPARAM initParam) {
     HWND top = owner ? TopLevelOf(owner) : nullptr;
     bool disabledOwner = top && IsWindowEnabled(top);
+    // Disabling the owner takes the focus from it; the focus comes back when the dialog goes.
+    HWND ownerFocus = top && (GetFocus() == top || IsChild(top, GetFocus())) ? GetFocus() : nullptr;
     if (disabledOwner) EnableWindow(top, FALSE);
     DialogTemplate hidden = dialogTemplate ? *dialogTemplate : DialogTemplate{};
     hidden.style &= ~WS_VISIBLE;
@@ -295,6 +297,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     if (disabledOwner && IsWindow(top)) EnableWindow(top, TRUE);
     if (IsWindow(dialog)) DestroyWindow(dialog);
     if (disabledOwner && IsWindow(top)) ActivateWindow(top);
+    if (ownerFocus && IsWindow(ownerFocus) && !GetFocus() && GetActiveWindow() == top) SetFocus(ownerFocus);
     return result;
 }
 
