@@ -1,0 +1,227 @@
+// The main dialog driven by messages, as a person would drive it: what it
+// shows when it opens, Enter and Scan, every way out and its confirmation.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialog_probe.h"
+#include "platform/display/display.h"
+#include "platform/user32/commctrl.h"
+#include "platform/user32/thread_call.h"
+#include "platform/user32/winuser.h"
+#include "temp_machine.h"
+
+using namespace win;
+
+namespace {
+
+const char* const kAskExit = "Are you sure you want to exit ?";
+const char* const kClean = "No virus found on your computer.";
+
+class ScannerDlgTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { PrepareHeadlessProgram(); }
+    TempMachine m_machine;
+};
+
+HWND FocusOn(HWND hwnd)
+{
+    return reinterpret_cast<HWND>(SendCall(hwnd, [] { return reinterpret_cast<LRESULT>(GetFocus()); }));
+}
+
+void Key(HWND target, UINT message, UINT key)
+{
+    PostMessageA(target, message, key, message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? 1 : 0);
+}
+
+TEST_F(ScannerDlgTest, OpensReadyToScan)
+{
+    struct Column {
+        std::string heading;
+        int format;
+        int width;
+        bool operator==(const Column&) const = default;
+    };
+    CProbeScannerDlg dlg;
+    std::vector<Column> columns;
+    HWND focus = nullptr, scanButton = nullptr;
+    std::string caption;
+    HICON smallIcon = nullptr, bigIcon = nullptr, dragIcon = nullptr;
+    DialogView view;
+    RunWithDialog(dlg, [&] {
+        HWND hwnd = dlg.m_hWnd;
+        view = ViewOf(dlg, hwnd);
+        SendCall(hwnd, [&] {
+            for (int i = 0; i < 3; i++) {
+                char heading[64] = {};
+                LVCOLUMNA column{LVCF_TEXT | LVCF_FMT | LVCF_WIDTH, 0, 0, heading, sizeof heading, 0, 0, 0};
+                if (!SendMessageA(dlg.m_lstResults.m_hWnd, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column)))
+                    break;
+                columns.push_back({heading, column.fmt & LVCFMT_JUSTIFYMASK, column.cx});
+            }
+            focus = GetFocus();
+            scanButton = dlg.m_btnScan.m_hWnd;
+            char text[128] = {};
+            GetWindowTextA(hwnd, text, sizeof text);
+            caption = text;
+            smallIcon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0));
+            bigIcon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0));
+            dragIcon = reinterpret_cast<HICON>(SendMessageA(hwnd, WM_QUERYDRAGICON, 0, 0));
+            return LRESULT(0);
+        });
+    });
+
+    EXPECT_EQ(dlg.m_strStatusWhenShown, "Press Scan button to start scan") << "never the template's \"Static\"";
+    DialogView expected{true, true, "Press Scan button to start scan", {}, true, true};
+    EXPECT_EQ(view, expected);
+    EXPECT_EQ(columns, (std::vector<Column>{{"Files", LVCFMT_LEFT, 300}, {"Status", LVCFMT_LEFT, 140}}));
+    EXPECT_EQ(caption, "VBS.LoveLetter Detection & Clean");
+    EXPECT_EQ(focus, scanButton) << "the first tab stop has the focus";
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_EQ(smallIcon, dlg.m_hIcon);
+    EXPECT_EQ(bigIcon, dlg.m_hIcon);
+    EXPECT_EQ(dragIcon, dlg.m_hIcon) << "WM_QUERYDRAGICON answers the icon";
+    EXPECT_EQ(dlg.m_nRow, 0);
+    EXPECT_EQ(dlg.m_nInfected, 0);
+    EXPECT_EQ(dlg.m_bCancel, 0);
+}
+
+TEST(ScannerDlgPlatform, KindFollowsTheMachinesWindowsVersion)
+{
+    PrepareHeadlessProgram();
+    struct Case {
+        const char* version;
+        short kind;
+    };
+    const Case cases[] = {
+        {"win95", 1}, {"win98", 1}, {"winme", 1},   // Windows 95 family
+        {"nt40", 2},  {"winxp", 2}, {"win10", 2},   // NT family
+        {"win31", 0},                               // neither
+    };
+    for (const Case& c : cases) {
+        TempMachine machine(c.version);
+        CScannerDlg dlg;
+        dlg.m_nPlatform = -1;
+        RunWithDialog(dlg, [] {});
+        EXPECT_EQ(dlg.m_nPlatform, c.kind) << c.version;
+    }
+}
+
+// Enter presses the focused push button, else the default one, Scan.
+TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
+{
+    struct Case {
+        const char* focus;
+        std::function<HWND(CScannerDlg&)> control;
+        const char* boxText;
+    };
+    const Case cases[] = {
+        {"Scan", [](CScannerDlg& d) { return d.m_btnScan.m_hWnd.load(); }, kClean},
+        {"results list", [](CScannerDlg& d) { return d.m_lstResults.m_hWnd.load(); }, kClean},
+        {"Exit", [](CScannerDlg& d) { return d.m_btnExit.m_hWnd.load(); }, kAskExit},
+    };
+    for (const Case& c : cases) {
+        CProbeScannerDlg dlg;
+        ShownBox box;
+        RunWithDialog(dlg, [&] {
+            HWND hwnd = dlg.m_hWnd;
+            HWND control = c.control(dlg);
+            SendCall(hwnd, [control] { return reinterpret_cast<LRESULT>(SetFocus(control)); });
+            Key(control, WM_KEYDOWN, VK_RETURN);
+            box = WaitForBox(hwnd);
+            Answer(box, box.text == kAskExit ? IDNO : IDOK);
+            WaitUntilGone(box.hwnd);
+        });
+        EXPECT_EQ(box.text, c.boxText) << "Enter with the focus on " << c.focus;
+        EXPECT_EQ(dlg.m_bCancel, 0) << c.focus;
+    }
+}
+
+// Every way out goes to the same question; No stays, Yes leaves at once.
+TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
+{
+    struct Case {
+        const char* route;
+        std::function<void(HWND dialog, HWND focus, HWND exit)> fire;
+    };
+    const Case cases[] = {
+        {"Exit button", [](HWND, HWND, HWND exit) { PostMessageA(exit, BM_CLICK, 0, 0); }},
+        {"Escape", [](HWND, HWND focus, HWND) { Key(focus, WM_KEYDOWN, VK_ESCAPE); }},
+        {"caption's close box",
+         [](HWND dialog, HWND, HWND) {
+             RECT r;
+             GetWindowRect(dialog, &r);
+             PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(WORD(r.right - 10), WORD(r.top + 10)));
+         }},
+        {"Close on the system menu (Alt+Space, C)",
+         [](HWND, HWND focus, HWND) {
+             PostMessageA(focus, WM_SYSCHAR, ' ', 0);
+             Key(focus, WM_KEYDOWN, 'C');
+         }},
+        {"Alt+F4", [](HWND, HWND focus, HWND) { Key(focus, WM_SYSKEYDOWN, VK_F4); }},
+    };
+    for (const Case& c : cases) {
+        CProbeScannerDlg dlg;
+        DialogView before, afterNo;
+        ShownBox first, second;
+        bool closed = false;
+        int cancelAfterNo = -1;
+        RunWithDialog(dlg, [&] {
+            HWND hwnd = dlg.m_hWnd;
+            // Something on show that No must leave alone.
+            dlg.SetStatusText("C:\\letter.vbs");
+            dlg.InsertResultRow(0, "C:\\letter.vbs", "VBS.LoveLetter.A");
+            dlg.InsertResultRow(1, "C:\\letter.vbs", "Deleted");
+            before = ViewOf(dlg, hwnd);
+
+            c.fire(hwnd, FocusOn(hwnd), dlg.m_btnExit.m_hWnd);
+            first = WaitForBox(hwnd);
+            Answer(first, IDNO);
+            WaitUntilGone(first.hwnd);
+            afterNo = ViewOf(dlg, hwnd);
+            cancelAfterNo = dlg.m_bCancel;
+
+            c.fire(hwnd, FocusOn(hwnd), dlg.m_btnExit.m_hWnd);
+            second = WaitForBox(hwnd);
+            Answer(second, IDYES);
+            closed = WaitUntilGone(hwnd);
+        });
+        SCOPED_TRACE(c.route);
+        EXPECT_EQ(first.text, kAskExit);
+        EXPECT_EQ(second.text, kAskExit);
+        EXPECT_EQ(afterNo, before) << "No leaves the dialog and its contents";
+        EXPECT_EQ(cancelAfterNo, 0);
+        EXPECT_TRUE(closed) << "Yes closes the dialog by itself";
+        EXPECT_EQ(dlg.m_bCancel, 1);
+        EXPECT_EQ(dlg.m_nEndCode, IDCANCEL);
+    }
+}
+
+TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
+{
+    CProbeScannerDlg dlg;
+    ShownBox box;
+    RunWithDialog(dlg, [&] {
+        HWND hwnd = dlg.m_hWnd;
+        PostMessageA(dlg.m_btnExit.m_hWnd, BM_CLICK, 0, 0);
+        box = WaitForBox(hwnd);
+        SendCall(hwnd, [&] {
+            display::RenderWindowToPng(box.hwnd, ArtefactPath("exit_question.png"));
+            return LRESULT(0);
+        });
+        // Enter answers with the default button.
+        Key(GetDlgItem(box.hwnd, box.focusId), WM_KEYDOWN, VK_RETURN);
+        WaitUntilGone(hwnd);
+    });
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.text, kAskExit);
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    EXPECT_EQ(box.defaultId, IDYES);
+    EXPECT_EQ(box.focusId, IDYES);
+    EXPECT_EQ(dlg.m_bCancel, 1) << "Enter in the box said Yes";
+    EXPECT_EQ(dlg.m_nEndCode, IDCANCEL);
+}
+
+}  // namespace
