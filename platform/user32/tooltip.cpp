@@ -97,6 +97,7 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Window* window = Find(hwnd);
         window->state = std::make_unique<ToolTipState>();
         window->style = (window->style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
+        window->exStyle |= WS_EX_TOOLWINDOW;   // shown over its tool, never activated
         return 0;
     }
     case WM_PAINT: OnPaint(hwnd); return 0;

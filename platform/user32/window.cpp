@@ -30,6 +30,21 @@ void SendDestroyNotices(HWND hwnd) {
     }
 }
 
+// Whether a top-level window can take the activation.
+bool TakesActivation(HWND hwnd) {
+    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+// The window that the activation passes to when the active window goes: its
+// owner when that takes input, else the newest top-level window that does.
+HWND Successor(HWND owner) {
+    if (owner && TakesActivation(owner)) return owner;
+    std::vector<HWND> tops = TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (TakesActivation(*it)) return *it;
+    return nullptr;
+}
+
 void FreeWindow(HWND hwnd) {
     auto window = FindShared(hwnd);
     if (!window) return;
@@ -37,6 +52,7 @@ void FreeWindow(HWND hwnd) {
     for (HWND child : children) FreeWindow(child);
     SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
     auto queue = QueueOfThisThread();
+    const bool wasActive = queue->active == hwnd;
     if (queue->focus == hwnd) queue->focus = nullptr;
     if (queue->active == hwnd) queue->active = nullptr;
     if (queue->capture == hwnd) queue->capture = nullptr;
@@ -46,6 +62,7 @@ void FreeWindow(HWND hwnd) {
     if (window->systemMenu) DestroySystemMenu(window->systemMenu);
     if (IsTopLevel(*window)) display::Current().Forget(hwnd);
     Unregister(hwnd);
+    if (wasActive) ActivateWindow(Successor(window->owner));
 }
 
 }  // namespace
