@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "about_steps.h"
+#include "platform/user32/commctrl.h"
+#include "platform/user32/thread_call.h"
+#include "temp_machine.h"
+
+using namespace win;
+
+namespace {
+
+constexpr UINT kAboutCommand = 16;
+constexpr int kStatusId = 1001;
+constexpr int kResultsId = 1000;
+
+TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
+    TempMachine machine;
+    const std::filesystem::path infected = machine.WriteFile("docs/LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes());
+
+    CSteppedScannerDlg dlg;
+    HWND about = nullptr;
+    bool verdictOverTheBox = false;
+    std::string status;
+    LRESULT rows = 0;
+
+    bool verdictDismissed = false;
+
+    // Runs in whatever loop is running until the scan's verdict box shows,
+    // then reads the main dialog and dismisses the box.
+    std::function<void(int)> awaitVerdict = [&](int tries) {
+        HWND active = GetActiveWindow();
+        if (active == about && tries < 4000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            PostCall(dlg.m_hWnd, [&, tries] { awaitVerdict(tries + 1); });
+            return;
+        }
+        verdictOverTheBox = active != about && WindowText(active) == "Information" && IsWindow(about);
+        status = WindowText(GetDlgItem(dlg.m_hWnd, kStatusId));
+        rows = SendMessageA(GetDlgItem(dlg.m_hWnd, kResultsId), LVM_GETITEMCOUNT, 0, 0);
+        PressKey(VK_RETURN);
+        verdictDismissed = true;
+    };
+
+    dlg.steps = {
+        [&] {
+            ClickItem(dlg.m_hWnd, IDOK);
+            PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, kAboutCommand, 0);
+        },
+        // Runs in the box's loop, taking its messages until the verdict is gone.
+        [&] {
+            about = GetActiveWindow();
+            ASSERT_EQ(WindowText(about), "About Vantrel");
+            PostCall(dlg.m_hWnd, [&] { awaitVerdict(0); });
+            for (int tries = 0; tries < 4000 && !(verdictDismissed && GetActiveWindow() == about); ++tries) {
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(GetActiveWindow(), about) << "the box stays open after the verdict";
+            PressKey(VK_ESCAPE);
+        },
+        [&] { EXPECT_FALSE(IsWindow(about)); },
+    };
+    dlg.Run();
+
+    EXPECT_TRUE(verdictOverTheBox);
+    EXPECT_EQ(status, "System scan complete");
+    EXPECT_EQ(rows, 2) << "the infected file's two rows";
+    EXPECT_FALSE(std::filesystem::exists(infected));
+}
+
+}  // namespace
