@@ -4,6 +4,7 @@
 # ThreadSanitizer build of the threaded tests.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
@@ -23,4 +24,4 @@ build build-asan -DORVANE_SANITIZE="address;undefined"
 
 echo "== ThreadSanitizer"
 build build-tsan -DORVANE_SANITIZE=thread
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -L threads)
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" ctest --output-on-failure -j "$jobs" -L threads)

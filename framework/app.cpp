@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/kernel32/libloaderapi.h"
+
 using namespace win;
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -13,9 +15,8 @@ namespace {
 
 CWinApp* g_pApp = nullptr;
 
-// The program's own module, whose resources the framework loads. Never null:
-// to LoadIconA and its kin a null module means the system's own resources.
-HINSTANCE ProgramModule() { return reinterpret_cast<HINSTANCE>(0x00400000); }
+// The program's own module, whose resources the framework loads.
+HINSTANCE ProgramModule() { return GetModuleHandleA(nullptr); }
 
 }  // namespace
 
