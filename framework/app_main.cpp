@@ -1,3 +1,16 @@
-#include "framework/app.h"
+#include <cstdio>
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+#include "framework/app.h"
+#include "platform/display/display.h"
+
+int main(int argc, char** argv)
+{
+    if (!win::display::CanShowWindows()) {
+        std::fprintf(stderr,
+                     "%s: cannot open a display. Run it from a desktop session, or set DISPLAY "
+                     "(ORVANE_HEADLESS=1 runs it without one).\n",
+                     argc > 0 ? argv[0] : "orvane");
+        return 1;
+    }
+    return AfxWinMain(argc, argv);
+}

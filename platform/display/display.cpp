@@ -16,10 +16,14 @@ std::unique_ptr<Backend> g_backend;
 bool g_headless = false;
 Host* g_host = nullptr;
 
-bool HeadlessRequested() {
+bool HeadlessAskedFor() {
     const char* flag = std::getenv("ORVANE_HEADLESS");
+    return flag && std::strcmp(flag, "1") == 0;
+}
+
+bool HeadlessRequested() {
     const char* name = std::getenv("DISPLAY");
-    return (flag && std::strcmp(flag, "1") == 0) || !name || !*name;
+    return HeadlessAskedFor() || !name || !*name;
 }
 
 }  // namespace
@@ -45,6 +49,10 @@ void UseHeadless() {
 bool IsHeadless() {
     Current();
     return g_headless;
+}
+
+bool CanShowWindows() {
+    return !IsHeadless() || HeadlessAskedFor();
 }
 
 void SetHost(Host* host) { g_host = host; }

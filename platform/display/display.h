@@ -72,6 +72,8 @@ Backend& Current();
 // Chooses the headless backend (before first use).
 void UseHeadless();
 bool IsHeadless();
+// False when a display was wanted but none could be opened.
+bool CanShowWindows();
 
 void SetHost(Host* host);
 // The window system connected by SetHost; null before.
