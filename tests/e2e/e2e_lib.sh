@@ -110,6 +110,56 @@ wait_window() {
 
 window_gone() { [[ -z $(window_named "$1") ]]; }
 
+# Runs a command until it prints something, and prints that; fails with the
+# message after the timeout (seconds).
+wait_output() {
+    local timeout=$1 message=$2 output="" deadline=$((SECONDS + $1))
+    shift 2
+    until output=$("$@") && [[ -n $output ]]; do
+        ((SECONDS < deadline)) || fail "$message (waited ${timeout}s)"
+        sleep 0.1
+    done
+    echo "$output"
+}
+
+# "X Y WIDTH HEIGHT" of window $1 on the screen.
+window_geometry() {
+    xdotool getwindowgeometry --shell "$1" |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# The id of the open popup menu: a visible window without a name, larger
+# than a dot and smaller than the screen; empty when there is none.
+popup_menu() {
+    local id left top width height screen_width
+    read -r screen_width _ < <(xdotool getdisplaygeometry)
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+        [[ -z $(xdotool getwindowname "$id" 2>/dev/null) ]] || continue
+        read -r left top width height < <(window_geometry "$id")
+        if ((width > 20 && height > 20 && width < screen_width)); then
+            echo "$id"
+            return
+        fi
+    done
+}
+
+no_popup_menu() { [[ -z $(popup_menu) ]]; }
+
+# The screen point at dialog units ($4, $5) of dialog $1, whose template is
+# $2 by $3 units. A dialog's frame is 3 pixels wide with a caption of 19
+# pixels above its client area; the base units are those that make the
+# template's size the client area's size in pixels.
+dialog_point() {
+    local window=$1 cx=$2 cy=$3 x=$4 y=$5 left top width height
+    read -r left top width height < <(window_geometry "$window")
+    local base_x=$(((8 * (width - 6) + cx) / (2 * cx)))    # rounded 4 * width / cx
+    local base_y=$(((16 * (height - 25) + cy) / (2 * cy)))  # rounded 8 * height / cy
+    echo $((left + 3 + (x * base_x + 2) / 4)) $((top + 22 + (y * base_y + 4) / 8))
+}
+
+# Moves the pointer to ($1, $2) and clicks the left button there.
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+
 # The texts that window $1 shows, one a line.
 window_text() {
     xprop -id "$1" -notype _ORVANE_WINDOW_TEXT 2>/dev/null |
