@@ -37,14 +37,17 @@ cleanup() {
     if [[ -n $E2E_WORK ]]; then rm -rf "$E2E_WORK"; fi
 }
 
-# Makes the work folder and starts Xvfb on a display number that it picks itself.
+# Makes the work folder and starts Xvfb on a display number that it picks
+# itself. Without -noreset the server resets whenever its last client leaves,
+# and refuses the clients that come meanwhile: a program starting while an
+# xdotool poll ends.
 start_display() {
     need_tools Xvfb xdotool xprop
     E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/orvane-e2e.XXXXXX") || fail "no temporary folder"
     trap cleanup EXIT
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_WORK/display" 2>"$E2E_WORK/xvfb.log" &
     E2E_XVFB=$!
-    wait_until 20 "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log" 2>/dev/null)" test -s "$E2E_WORK/display"
+    wait_until 20 "Xvfb did not start" test -s "$E2E_WORK/display"
     export DISPLAY=":$(head -n1 "$E2E_WORK/display")"
     unset ORVANE_HEADLESS WAYLAND_DISPLAY
 }
