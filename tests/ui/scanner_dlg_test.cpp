@@ -1,5 +1,6 @@
 // The main dialog driven by messages, as a person would drive it: what it
 // shows when it opens, Enter and Scan, every way out and its confirmation.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ protected:
 HWND FocusOn(HWND hwnd)
 {
     return reinterpret_cast<HWND>(SendCall(hwnd, [] { return reinterpret_cast<LRESULT>(GetFocus()); }));
+}
+
+// The yellow of a warning sign: strong red and green, little blue.
+bool IsYellow(std::uint32_t rgb)
+{
+    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xA0 && (rgb & 0xFF) <= 0x60;
 }
 
 void Key(HWND target, UINT message, UINT key)
@@ -203,12 +210,13 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
 {
     CProbeScannerDlg dlg;
     ShownBox box;
+    bool rendered = false;
     RunWithDialog(dlg, [&] {
         HWND hwnd = dlg.m_hWnd;
         PostMessageA(dlg.m_btnExit.m_hWnd, BM_CLICK, 0, 0);
         box = WaitForBox(hwnd);
         SendCall(hwnd, [&] {
-            display::RenderWindowToPng(box.hwnd, ArtefactPath("exit_question.png"));
+            rendered = display::RenderWindowToPng(box.hwnd, ArtefactPath("exit_question.png"));
             return LRESULT(0);
         });
         // Enter answers with the default button.
@@ -222,6 +230,28 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
     EXPECT_EQ(box.focusId, IDYES);
     EXPECT_EQ(dlg.m_bCancel, 1) << "Enter in the box said Yes";
     EXPECT_EQ(dlg.m_nEndCode, IDCANCEL);
+
+    // The box shows the platform's exclamation icon, a yellow sign, whole.
+    ASSERT_TRUE(rendered);
+    Picture shown = Picture::Load(ArtefactPath("exit_question.png"));
+    HICON icon = LoadIconA(nullptr, IDI_EXCLAMATION);
+    ASSERT_NE(icon, nullptr);
+    Picture exclamation = IconOnFace(icon, 32, 32, 0, 0);
+    DestroyIcon(icon);
+    auto yellowIn = [](const Picture& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.Height(); y++)
+            for (int x = 0; x < picture.Width(); x++)
+                count += IsYellow(picture.At(x, y));
+        return count;
+    };
+    EXPECT_GE(yellowIn(exclamation), 100) << "the exclamation icon is a yellow sign";
+    EXPECT_EQ(yellowIn(shown), yellowIn(exclamation)) << "no yellow but the icon's";
+    int found = 0;
+    for (int y = 0; y + 32 <= shown.Height(); y++)
+        for (int x = 0; x + 32 <= shown.Width(); x++)
+            found += shown.SameBlock(x, y, exclamation, 0, 0, 32, 32);
+    EXPECT_EQ(found, 1) << "the whole icon, once";
 }
 
 }  // namespace
