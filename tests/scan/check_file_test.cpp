@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct Case {
     std::vector<bool> stillThere;
     std::vector<bool> deferred;  // the file is expected in wininit.ini or the pending value
 };
+
+// Table rows print as their names in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string WindowsPath(const std::string& relative)
 {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,12 @@ struct Case {
     std::function<std::vector<std::string>(TempMachine&)> build;
     bool race = false;
 };
+
+// Table rows print as their names in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string Deep(const std::string& component, int levels)
 {

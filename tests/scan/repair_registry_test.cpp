@@ -1,6 +1,7 @@
 // The registry repair against real system.reg files, compared line for line.
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,12 @@ struct Case {
     std::string before;
     std::string after;
 };
+
+// Table rows print as their names in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string Reg(const std::string& body)
 {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,12 @@ struct Case {
     std::vector<std::string> checked;   // every file handed to the check, in order
     std::vector<std::string> stuck;     // infected files whose deletion is deferred
 };
+
+// Table rows print as their names in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 fs::path DriveDirectory(const TempMachine& machine, char letter)
 {
@@ -283,6 +290,12 @@ struct CancelCase {
     const char* name;
     int after;
 };
+
+// Table rows print as their names in test listings.
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ScanCancelTest : public ::testing::TestWithParam<CancelCase> {
 protected:
