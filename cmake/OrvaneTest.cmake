@@ -1,5 +1,6 @@
-# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label...])
-# Builds one GoogleTest executable and registers each of its tests with ctest.
+# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label])
+# Builds one GoogleTest executable and registers each of its tests with ctest,
+# under one label at most (gtest_discover_tests passes a list on unescaped).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
