@@ -33,7 +33,9 @@ TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread) {
         for (int i = 0; i < 50; ++i)
             PostCall(hwnd, [&, i] { order.push_back(i); onOwner &= std::this_thread::get_id() == owner; });
         SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
-        EXPECT_EQ(SendCall(hwnd, [&] { return LRESULT(order.size()); }), 50);
+        // A send overtakes the posted calls still queued, as sent messages do; it runs
+        // on the owner thread and its answer comes back.
+        EXPECT_EQ(SendCall(hwnd, [&] { return LRESULT(std::this_thread::get_id() == owner ? 7 : 0); }), 7);
         PostCall(hwnd, [&] { done = true; });
         PostMessageA(hwnd, WM_NULL, 0, 0);   // wakes GetMessage, which runs calls without returning
     });
