@@ -1,5 +1,6 @@
 #include "framework/cross_thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -11,42 +12,68 @@ namespace afx_detail {
 
 namespace {
 
-// The queued text call; when it is dropped unrun, the next text queues a call of its own.
+// Counts every call posted from another thread, so a text can tell whether it is still
+// the last one out.
+std::atomic<unsigned long long> g_postedCalls{0};
+
+}  // namespace
+
+// One queued text; it takes the texts set after it until anything else is posted.
+struct QueuedText {
+    std::string text;
+    unsigned long long postedAs = 0;
+    bool done = false;  // applied, or dropped with its window
+};
+
+bool PostInOrder(HWND hwnd, std::function<void()> call) {
+    ++g_postedCalls;
+    return win::PostCall(hwnd, std::move(call));
+}
+
+namespace {
+
+// Travels with the queued call; a call dropped unrun marks its text done, so that later
+// texts queue calls of their own.
 struct TextCall {
     HWND hwnd;
     std::shared_ptr<PendingText> pending;
-    bool ran = false;
+    std::shared_ptr<QueuedText> queued;
 
     void Run() {
-        ran = true;
-        std::string latest;
+        std::string text;
         {
             std::lock_guard lock(pending->mutex);
-            if (!pending->text) return;
-            latest = std::move(*pending->text);
-            pending->text.reset();
+            queued->done = true;
+            text = std::move(queued->text);
         }
-        win::SetWindowTextA(hwnd, latest.c_str());
+        win::SetWindowTextA(hwnd, text.c_str());
     }
     ~TextCall() {
-        if (ran) return;
         std::lock_guard lock(pending->mutex);
-        pending->text.reset();
+        queued->done = true;
     }
 };
 
 }  // namespace
 
 void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text) {
+    std::string newText = text != nullptr ? text : "";
+    auto queued = std::make_shared<QueuedText>();
     {
         std::lock_guard lock(pending->mutex);
-        const bool queued = pending->text.has_value();
-        pending->text = text != nullptr ? text : "";
-        if (queued) return;
+        const std::shared_ptr<QueuedText>& last = pending->last;
+        if (last && !last->done && last->postedAs == g_postedCalls) {
+            last->text = std::move(newText);
+            return;
+        }
+        queued->text = std::move(newText);
+        queued->postedAs = ++g_postedCalls;
+        pending->last = queued;
     }
     auto call = std::make_shared<TextCall>();
     call->hwnd = hwnd;
     call->pending = pending;
+    call->queued = queued;
     win::PostCall(hwnd, [call] { call->Run(); });
 }
 
@@ -83,7 +110,7 @@ LRESULT PostCallAndWait(HWND hwnd, std::function<LRESULT()> call) {
     auto queued = std::make_shared<QueuedCall>();
     queued->outcome = outcome;
     queued->call = std::move(call);
-    if (!win::PostCall(hwnd, [queued] { queued->outcome->Finish(queued->call()); })) return 0;
+    if (!PostInOrder(hwnd, [queued] { queued->outcome->Finish(queued->call()); })) return 0;
     queued.reset();
 
     // Also give up once the window is gone, whatever becomes of the queued call.

@@ -4,20 +4,27 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "framework/afx_types.h"
 
 namespace afx_detail {
 
-// A window text set from another thread and not yet applied; one call is queued at a time.
+struct QueuedText;
+
+// The window text call queued last for one window from another thread.
 struct PendingText {
     std::mutex mutex;
-    std::optional<std::string> text;
+    std::shared_ptr<QueuedText> last;
 };
 
-// Sets hwnd's text on its own thread; texts set while one is still queued replace it.
+// Runs call on hwnd's thread after everything posted there before it. False, and the
+// call is dropped, when hwnd is not a window.
+bool PostInOrder(HWND hwnd, std::function<void()> call);
+
+// Sets hwnd's text on its own thread. A text set while the last one is still queued, and
+// nothing else has been posted since, replaces it: the latest wins, and no text ever
+// overtakes a call posted after it.
 void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text);
 
 // Runs call on hwnd's thread after everything posted there before it, and waits for its

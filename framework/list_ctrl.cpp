@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/user32/thread_call.h"
+#include "framework/cross_thread.h"
 
 using namespace win;
 
@@ -56,7 +56,7 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, 
     HWND hWnd = m_hWnd;
     if (hWnd == nullptr) return -1;
     if (IsOtherThread()) {
-        PostCall(hWnd, [=] { SendInsertItem(hWnd, nMask, nItem, text, nState, nStateMask, nImage, lParam); });
+        afx_detail::PostInOrder(hWnd, [=] { SendInsertItem(hWnd, nMask, nItem, text, nState, nStateMask, nImage, lParam); });
         return nItem;
     }
     return static_cast<int>(SendInsertItem(hWnd, nMask, nItem, std::move(text), nState, nStateMask, nImage, lParam));
@@ -67,7 +67,7 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText) {
     HWND hWnd = m_hWnd;
     if (hWnd == nullptr) return FALSE;
     if (IsOtherThread()) {
-        PostCall(hWnd, [=] { SendSetItemText(hWnd, nItem, nSubItem, text); });
+        afx_detail::PostInOrder(hWnd, [=] { SendSetItemText(hWnd, nItem, nSubItem, text); });
         return TRUE;
     }
     return static_cast<BOOL>(SendSetItemText(hWnd, nItem, nSubItem, std::move(text)));

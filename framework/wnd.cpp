@@ -10,7 +10,6 @@
 #include "framework/font.h"
 #include "framework/menu.h"
 #include "framework/temporary_objects.h"
-#include "platform/user32/thread_call.h"
 
 using namespace win;
 
@@ -186,7 +185,7 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
     HWND hWnd = m_hWnd;
     if (hWnd == nullptr) return FALSE;
     if (IsOtherThread()) {
-        PostCall(hWnd, [hWnd, bEnable] { ::win::EnableWindow(hWnd, bEnable); });
+        afx_detail::PostInOrder(hWnd, [hWnd, bEnable] { ::win::EnableWindow(hWnd, bEnable); });
         return FALSE;
     }
     return ::win::EnableWindow(hWnd, bEnable);
