@@ -5,17 +5,16 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/machine/test_machine.h"
+
 class TempMachine {
 public:
     // kind: the Windows version Wine records, "win98" (Windows 95 family) or
     // "winxp" (NT family).
     explicit TempMachine(const std::string& kind = "winxp");
-    ~TempMachine();
-    TempMachine(const TempMachine&) = delete;
-    TempMachine& operator=(const TempMachine&) = delete;
 
-    const std::filesystem::path& Root() const { return m_root; }
-    std::filesystem::path DriveC() const { return m_root / "drive_c"; }
+    const std::filesystem::path& Root() const { return m_machine.Root(); }
+    std::filesystem::path DriveC() const { return m_machine.DriveC(); }
 
     // Adds drive letter (lower case) leading to target, typed by the
     // Software\Wine\Drives override when type is not empty ("hd", "cdrom"...).
@@ -33,12 +32,12 @@ public:
 private:
     void WriteRegistry();
 
-    std::filesystem::path m_root;
+    orvane_test::TestMachine m_machine;
     std::string m_driveValues;
     std::string m_extraKeys;
 };
 
-std::string ReadWholeFile(const std::filesystem::path& path);
+using orvane_test::ReadWholeFile;
 
 // The 8 big-endian bytes of signature row 3, "VBS.LoveLetter.A": a file that
 // holds them is infected.
