@@ -6,8 +6,11 @@
 namespace win {
 
 // Opens the regular file that a Windows path names, in mode "rb" (read) or
-// "ab+" (append, created when missing). A FIFO, socket, device node,
-// directory or symbolic link is never opened. Null on failure, with errno set.
+// "ab+" (append, created when missing). A file opened for reading is the
+// examined file: changing or deleting it by the same path acts on it alone.
+// Null on failure, with errno set: ENOENT when nothing is there, ELOOP for a
+// symbolic link, ENXIO for a FIFO, socket, device node or directory, and the
+// system's code when the file cannot be opened.
 ::FILE* fopen(const char* fileName, const char* mode);
 
 }  // namespace win

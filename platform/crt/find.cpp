@@ -1,18 +1,19 @@
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/crt/directory_listing.h"
 #include "platform/crt/io.h"
+#include "platform/kernel32/directory_listing.h"
 
 namespace win {
 
 namespace {
 
 std::mutex g_searchesMutex;
-std::unordered_map<intptr_t, std::unique_ptr<DirectoryListing>> g_searches;
+std::unordered_map<intptr_t, std::shared_ptr<paths::DirectoryListing>> g_searches;
 intptr_t g_lastHandle = 0;
 
 // The directory part of "<dir>\*.*" or "<dir>\*"; nullopt for other patterns.
@@ -27,10 +28,26 @@ std::optional<std::string_view> DirectoryOfPattern(std::string_view pattern)
     return pattern.substr(0, separator);
 }
 
-intptr_t Fail(int error)
+template <typename Result>
+Result Fail(int error)
 {
     errno = error;
     return -1;
+}
+
+// Fills the record from the next entry; at the end, ENOENT, or the error
+// that ended the listing part way.
+bool FillNext(paths::DirectoryListing& listing, _finddata_t& findData)
+{
+    std::optional<paths::ListedEntry> entry = listing.Next();
+    if (!entry) {
+        errno = listing.ReadError() ? listing.ReadError() : ENOENT;
+        return false;
+    }
+    findData.attrib = (entry->isDirectory ? _A_SUBDIR : _A_ARCH) | (entry->isHidden ? _A_HIDDEN : 0);
+    std::memcpy(findData.name, entry->windowsName.data(), entry->windowsName.size());
+    findData.name[entry->windowsName.size()] = '\0';
+    return true;
 }
 
 }  // namespace
@@ -39,34 +56,34 @@ intptr_t _findfirst(const char* pattern, _finddata_t* findData)
 {
     std::optional<std::string_view> directory = pattern && findData ? DirectoryOfPattern(pattern) : std::nullopt;
     if (!directory)
-        return Fail(EINVAL);
-    std::optional<DirectoryListing> listing = DirectoryListing::Read(*directory);
-    if (!listing)
-        return Fail(ENOENT);
-    if (!listing->Next(*findData))
-        return Fail(ENOENT);
+        return Fail<intptr_t>(EINVAL);
+    std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
+    if (!listing || !FillNext(*listing, *findData))
+        return -1;
     std::lock_guard lock(g_searchesMutex);
     intptr_t handle = ++g_lastHandle;
-    g_searches.emplace(handle, std::make_unique<DirectoryListing>(std::move(*listing)));
+    g_searches.emplace(handle, std::move(listing));
     return handle;
 }
 
 int _findnext(intptr_t handle, _finddata_t* findData)
 {
-    std::lock_guard lock(g_searchesMutex);
-    auto search = g_searches.find(handle);
-    if (search == g_searches.end() || !findData)
-        return static_cast<int>(Fail(EINVAL));
-    if (!search->second->Next(*findData))
-        return static_cast<int>(Fail(ENOENT));
-    return 0;
+    std::shared_ptr<paths::DirectoryListing> listing;
+    {
+        std::lock_guard lock(g_searchesMutex);
+        auto search = g_searches.find(handle);
+        if (search == g_searches.end() || !findData)
+            return Fail<int>(EINVAL);
+        listing = search->second;
+    }
+    return FillNext(*listing, *findData) ? 0 : -1;
 }
 
 int _findclose(intptr_t handle)
 {
     std::lock_guard lock(g_searchesMutex);
     if (g_searches.erase(handle) == 0)
-        return static_cast<int>(Fail(EINVAL));
+        return Fail<int>(EINVAL);
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/crt/file_stream.h"
+#include "platform/kernel32/directory_listing.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/paths.h"
 
 namespace win {
@@ -21,6 +23,24 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     return nullptr;
 }
 
+// Looks before opening what the listing or a stat does not show as a
+// regular file: opening a device node can have effects of its own.
+int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool append)
+{
+    if (listedAsRegular || !entry.exists)
+        return 0;
+    struct stat info {};
+    if (::fstatat(entry.directory->fd.Get(), entry.linuxName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ENOENT;
+    if (S_ISLNK(info.st_mode))
+        return ELOOP;
+    if (!S_ISREG(info.st_mode))
+        return ENXIO;
+    if (append && !(info.st_mode & S_IWUSR))
+        return EACCES;
+    return 0;
+}
+
 }  // namespace
 
 ::FILE* fopen(const char* fileName, const char* mode)
@@ -30,30 +50,39 @@ constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool append = std::strcmp(mode, "ab+") == 0;
     if (!append && std::strcmp(mode, "rb") != 0)
         return Fail(EINVAL);
-    std::optional<paths::Entry> entry = append ? paths::FindOrNameEntry(fileName) : paths::FindEntry(fileName);
+
+    bool listedAsRegular = false;
+    std::optional<paths::Entry> entry;
+    if (!append) {
+        if (std::optional<paths::CurrentEntry> current = paths::CurrentEntryNamed(fileName)) {
+            entry.emplace();
+            entry->directory = std::move(current->directory);
+            entry->linuxName = std::move(current->linuxName);
+            entry->windowsPath = fileName;
+            entry->exists = true;
+            listedAsRegular = current->isRegularFile;
+        }
+    }
+    if (!entry)
+        entry = append ? paths::FindOrNameEntry(fileName) : paths::FindEntry(fileName);
     if (!entry)
         return Fail(ENOENT);
-    int directory = entry->directory.Get();
-    const char* name = entry->linuxName.c_str();
+    if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
+        return Fail(error);
 
-    // Look before opening: opening a device node can have effects of its own.
-    struct stat info {};
-    if (entry->exists) {
-        if (::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return Fail(ENOENT);
-        if (!S_ISREG(info.st_mode) || (append && !(info.st_mode & S_IWUSR)))
-            return Fail(EACCES);
-    }
     int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY);
-    paths::UniqueFd fd(::openat(directory, name, flags, 0666));
+    paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
     if (!fd.Valid())
         return nullptr;
+    struct stat info {};
     if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return Fail(EACCES);
-    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+        return Fail(ENXIO);
     ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
-    if (stream)
-        fd.Release();
+    if (!stream)
+        return nullptr;
+    fd.Release();
+    if (!append)
+        paths::NoteExamined(*entry, fileName, info);
     return stream;
 }
 

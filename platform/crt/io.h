@@ -14,10 +14,7 @@ constexpr int _S_IREAD = 0x100;
 // as they are. 0 on success, -1 with errno set.
 int _chmod(const char* path, int mode);
 
-constexpr unsigned _A_NORMAL = 0x00;
-constexpr unsigned _A_RDONLY = 0x01;
 constexpr unsigned _A_HIDDEN = 0x02;
-constexpr unsigned _A_SYSTEM = 0x04;
 constexpr unsigned _A_SUBDIR = 0x10;
 constexpr unsigned _A_ARCH = 0x20;
 
@@ -32,11 +29,15 @@ struct _finddata_t {
 
 // Lists the directory of a pattern "<dir>\*.*" (or "<dir>\*"): "." and ".."
 // first (not in a drive root), then the entries sorted by their upper-cased
-// names. -1 when the directory cannot be listed or holds nothing; symbolic
-// links are listed as entries of their own and never as directories.
+// names; symbolic links are listed as entries of their own and never as
+// directories. The directory stays open until _findclose, and files of it
+// are opened, changed and deleted through it. -1 with errno ENOENT when the
+// directory is missing or holds nothing, EXDEV when it is the mount point of
+// storage that is not fixed, another code when it cannot be listed.
 intptr_t _findfirst(const char* pattern, _finddata_t* findData);
 
-// 0 and the next entry, or -1 at the end.
+// 0 and the next entry; -1 with errno ENOENT at the end, or another code
+// when the listing failed part way.
 int _findnext(intptr_t handle, _finddata_t* findData);
 
 int _findclose(intptr_t handle);

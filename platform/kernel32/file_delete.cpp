@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include "platform/advapi32/machine_registry.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/paths.h"
+#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -13,15 +15,15 @@ namespace {
 constexpr const char* kSessionManagerKey = "System\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingOperationsValue = "PendingFileRenameOperations";
 
-// The regular file that a path names; symbolic links and other entries are
-// never deleted.
+// The regular file that a path names, and, for the examined file, only while
+// its name still names the file examined. Symbolic links and other entries
+// are never deleted.
 std::optional<paths::Entry> FindRegularFile(LPCSTR fileName, struct stat& info)
 {
     if (!fileName)
         return std::nullopt;
     std::optional<paths::Entry> entry = paths::FindEntry(fileName);
-    if (!entry || ::fstatat(entry->directory.Get(), entry->linuxName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(info.st_mode))
+    if (!entry || !paths::StillNamesExaminedFile(*entry, info) || !S_ISREG(info.st_mode))
         return std::nullopt;
     return entry;
 }
@@ -36,14 +38,15 @@ BOOL DeleteFileA(LPCSTR fileName)
     std::optional<paths::Entry> entry = FindRegularFile(fileName, info);
     if (!entry || !(info.st_mode & S_IWUSR))
         return FALSE;
-    return ::unlinkat(entry->directory.Get(), entry->linuxName.c_str(), 0) == 0 ? TRUE : FALSE;
+    return ::unlinkat(entry->directory->fd.Get(), entry->linuxName.c_str(), 0) == 0 ? TRUE : FALSE;
 }
 
 // The pending operation names the file by its path as listed, so that it
-// cannot name a case twin or any other file.
+// cannot name a case twin or any other file. A machine that is never started
+// again carries out no pending operation: there the call fails.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
 {
-    if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT)
+    if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT || !machine::IsStartedAgain())
         return FALSE;
     struct stat info {};
     std::optional<paths::Entry> entry = FindRegularFile(existingFileName, info);

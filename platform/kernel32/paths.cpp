@@ -2,13 +2,19 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/kernel32/directory_entries.h"
+#include "platform/kernel32/directory_listing.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/short_names.h"
@@ -21,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int kListingFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -66,9 +73,9 @@ std::optional<std::string> ResolveName(int directoryFd, std::string_view windows
     return std::nullopt;
 }
 
-UniqueFd OpenDriveRoot(char drive)
+UniqueFd OpenDriveRoot(char drive, int flags = kDirectoryFlags)
 {
-    return UniqueFd(::open(DriveLink(drive).c_str(), kDirectoryFlags));
+    return UniqueFd(::open(DriveLink(drive).c_str(), flags));
 }
 
 struct Walk {
@@ -77,8 +84,33 @@ struct Walk {
     std::vector<std::string> linuxNames;
 };
 
-// Tries the whole path in one step when every name shows its entry exactly.
-std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_t count)
+// Opens a path below the drive's root in one step when every name shows its
+// entry exactly, refusing any symbolic link on the way.
+UniqueFd OpenBeneathWithoutLinks(int driveFd, const std::string& relative, int flags)
+{
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = ::syscall(SYS_openat2, driveFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return UniqueFd(static_cast<int>(fd));
+#endif
+    UniqueFd directory(::openat(driveFd, ".", kDirectoryFlags));
+    std::size_t start = 0;
+    while (directory.Valid()) {
+        std::size_t end = relative.find('/', start);
+        std::string name = relative.substr(start, end - start);
+        bool last = end == std::string::npos;
+        directory.Reset(::openat(directory.Get(), name.c_str(), (last ? flags : kDirectoryFlags) | O_NOFOLLOW));
+        if (last)
+            break;
+        start = end + 1;
+    }
+    return directory;
+}
+
+std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_t count, int flags)
 {
     Walk walk;
     std::string relative;
@@ -93,26 +125,28 @@ std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_
     }
     if (relative.size() >= PATH_MAX)
         return std::nullopt;
-    walk.directory = UniqueFd(::openat(driveFd, relative.empty() ? "." : relative.c_str(), kDirectoryFlags));
+    walk.directory = relative.empty() ? UniqueFd(::openat(driveFd, ".", flags))
+                                      : OpenBeneathWithoutLinks(driveFd, relative, flags);
     if (!walk.directory.Valid())
         return std::nullopt;
     return walk;
 }
 
-// Opens the directory named by the first count names of the path.
-std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count)
+// Opens the directory named by the first count names of the path, one name
+// at a time, following no symbolic link.
+std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags = kDirectoryFlags)
 {
     UniqueFd drive = OpenDriveRoot(path.drive);
     if (!drive.Valid())
         return std::nullopt;
-    if (std::optional<Walk> exact = WalkExactly(drive.Get(), path, count))
+    if (std::optional<Walk> exact = WalkExactly(drive.Get(), path, count, flags))
         return exact;
     Walk walk{std::move(drive), std::string(1, path.drive) + ":", {}};
     for (std::size_t i = 0; i < count; ++i) {
         std::optional<std::string> linuxName = ResolveName(walk.directory.Get(), path.names[i]);
         if (!linuxName)
             return std::nullopt;
-        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), kDirectoryFlags));
+        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), (i + 1 < count ? kDirectoryFlags : flags) | O_NOFOLLOW));
         if (!next.Valid())
             return std::nullopt;
         walk.directory = std::move(next);
@@ -123,7 +157,7 @@ std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count)
 }
 
 struct Located {
-    Walk parent;
+    std::vector<std::string> parentLinuxNames;
     Entry entry;
 };
 
@@ -146,8 +180,45 @@ std::optional<Located> Locate(std::string_view windowsPath, bool allowMissing)
         return std::nullopt;
     }
     entry.windowsPath = parent->windowsPath + "\\" + WindowsNameFromLinux(entry.linuxName);
-    entry.directory = std::move(parent->directory);
-    return Located{std::move(*parent), std::move(entry)};
+    auto directory = std::make_shared<DirectoryHandle>();
+    directory->fd = std::move(parent->directory);
+    directory->windowsPath = std::move(parent->windowsPath);
+    entry.directory = std::move(directory);
+    return Located{std::move(parent->linuxNames), std::move(entry)};
+}
+
+// The entry that a path names without walking it: the file examined last,
+// or the current entry of a directory search.
+std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
+{
+    if (std::optional<Entry> examined = ExaminedEntryNamed(windowsPath))
+        return examined;
+    std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
+    if (!current)
+        return std::nullopt;
+    Entry entry;
+    entry.directory = std::move(current->directory);
+    entry.linuxName = std::move(current->linuxName);
+    entry.windowsPath = windowsPath;
+    entry.exists = true;
+    return entry;
+}
+
+// The short form of a directory's path, without a backslash at its end.
+std::optional<std::string> ShortPathOfDirectory(const DirectoryHandle& directory)
+{
+    if (!directory.parent) {
+        std::optional<std::string> shortPath = ShortPath(directory.windowsPath);
+        if (shortPath && shortPath->size() == 3)
+            shortPath->pop_back();  // "C:\" of a drive root
+        return shortPath;
+    }
+    std::optional<std::string> parentPath = ShortPathOfDirectory(*directory.parent);
+    std::optional<std::string> shortName =
+        parentPath ? ShortNameOf(directory.parent->fd.Get(), directory.linuxNameInParent) : std::nullopt;
+    if (!shortName)
+        return std::nullopt;
+    return *parentPath + "\\" + *shortName;
 }
 
 bool IsUnder(const fs::path& path, const fs::path& root)
@@ -185,17 +256,21 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view text)
 
 std::optional<Entry> FindEntry(std::string_view windowsPath)
 {
+    if (std::optional<Entry> open = OpenEntryNamed(windowsPath))
+        return open;
     std::optional<Located> located = Locate(windowsPath, false);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }
 
 std::optional<Entry> FindOrNameEntry(std::string_view windowsPath)
 {
+    if (std::optional<Entry> open = OpenEntryNamed(windowsPath))
+        return open;
     std::optional<Located> located = Locate(windowsPath, true);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }
 
-UniqueFd OpenDirectory(std::string_view windowsPath, bool* isDriveRoot)
+UniqueFd OpenDirectoryForListing(std::string_view windowsPath, bool* isDriveRoot)
 {
     std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
     if (!path)
@@ -203,11 +278,19 @@ UniqueFd OpenDirectory(std::string_view windowsPath, bool* isDriveRoot)
     if (isDriveRoot)
         *isDriveRoot = path->names.empty();
     if (path->names.empty())
-        return OpenDriveRoot(path->drive);
-    std::optional<Entry> entry = FindEntry(windowsPath);
-    if (!entry)
-        return UniqueFd();
-    return UniqueFd(::openat(entry->directory.Get(), entry->linuxName.c_str(), kDirectoryFlags | O_NOFOLLOW));
+        return OpenDriveRoot(path->drive, kListingFlags);
+    std::optional<Walk> walk = WalkTo(*path, path->names.size(), kListingFlags);
+    return walk ? std::move(walk->directory) : UniqueFd();
+}
+
+std::optional<std::string> ShortPathOf(const Entry& entry)
+{
+    std::optional<std::string> directoryPath = ShortPathOfDirectory(*entry.directory);
+    std::optional<std::string> shortName =
+        directoryPath ? ShortNameOf(entry.directory->fd.Get(), entry.linuxName) : std::nullopt;
+    if (!shortName)
+        return std::nullopt;
+    return *directoryPath + "\\" + *shortName;
 }
 
 std::optional<std::string> ShortPath(std::string_view windowsPath)
@@ -228,7 +311,7 @@ std::optional<std::string> ShortPath(std::string_view windowsPath)
             return std::nullopt;
         shortPath += "\\" + *shortName;
         if (i + 1 < path->names.size()) {
-            directory = UniqueFd(::openat(directory.Get(), linuxName->c_str(), kDirectoryFlags));
+            directory = UniqueFd(::openat(directory.Get(), linuxName->c_str(), kDirectoryFlags | O_NOFOLLOW));
             if (!directory.Valid())
                 return std::nullopt;
         }
@@ -253,7 +336,7 @@ std::optional<fs::path> LinuxPathOf(std::string_view windowsPath)
     if (!located)
         return std::nullopt;
     fs::path linuxPath = DriveLink(path->drive);
-    for (const std::string& name : located->parent.linuxNames)
+    for (const std::string& name : located->parentLinuxNames)
         linuxPath /= name;
     return linuxPath / located->entry.linuxName;
 }

@@ -1,9 +1,14 @@
 // The path layer: Windows paths (C:\dir\file.txt) to the Linux files behind
-// them, through the drive links ROOT/dosdevices/<letter>:. Each name of a
-// path is matched exactly first, then without regard to case, then as a
-// short name that ShortPath handed out. The last name of a path is never
-// followed as a symbolic link. Paths of any length are supported.
+// them, through the drive links ROOT/dosdevices/<letter>:. A path that names
+// the file examined last, or the current entry of a directory search, is
+// served through the directory that is already open. Any other path is
+// walked one name at a time from its drive's root, following no symbolic
+// link but the drive link: each name is matched exactly first, then without
+// regard to case, then as a short name that ShortPath handed out. Paths of
+// any length are supported.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel32/directory_handle.h"
 #include "platform/kernel32/unique_fd.h"
 
 namespace win::paths {
@@ -24,13 +30,21 @@ struct WindowsPath {
 
 std::optional<WindowsPath> ParseWindowsPath(std::string_view path);
 
-// An entry named by a Windows path: the directory that holds it, its Linux
-// name there and its Windows path as the directory lists it.
+// The file as it was when it was opened for examination.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// An entry named by a Windows path: the open directory that holds it, its
+// Linux name there and its Windows path as the directory lists it. An entry
+// that was examined carries the identity of the file examined.
 struct Entry {
-    UniqueFd directory;
+    DirectoryRef directory;
     std::string linuxName;
     std::string windowsPath;
     bool exists = false;
+    std::optional<FileIdentity> examined;
 };
 
 // The existing entry that a path names (not a drive root).
@@ -40,12 +54,16 @@ std::optional<Entry> FindEntry(std::string_view windowsPath);
 // the entry that a new file of that name would be.
 std::optional<Entry> FindOrNameEntry(std::string_view windowsPath);
 
-// Opens the directory that a path names, for reading entries relative to it.
+// Opens the directory that a path names for reading its entries.
 // isDriveRoot tells whether it is the root of its drive.
-UniqueFd OpenDirectory(std::string_view windowsPath, bool* isDriveRoot = nullptr);
+UniqueFd OpenDirectoryForListing(std::string_view windowsPath, bool* isDriveRoot = nullptr);
 
 // The path with every name in its short (8.3) form; nullopt when missing.
 std::optional<std::string> ShortPath(std::string_view windowsPath);
+
+// The short form of an entry's Windows path, through the directories it was
+// reached by.
+std::optional<std::string> ShortPathOf(const Entry& entry);
 
 // The Linux directory that a drive letter's link leads to (not resolved).
 std::filesystem::path DriveLink(char letter);

@@ -12,6 +12,7 @@ namespace {
 
 std::mutex g_rootMutex;
 std::optional<fs::path> g_root;
+MachineKind g_kind = MachineKind::WinePrefix;
 
 fs::path HomeDirectory()
 {
@@ -45,8 +46,10 @@ void CreateDefaultMachine(const fs::path& root)
     LinkDrive(root / "dosdevices", "z:", "/");
 }
 
-fs::path ChooseRoot()
+fs::path ChooseRoot(MachineKind* kind)
 {
+    if (kind)
+        *kind = MachineKind::WinePrefix;
     if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
         return fs::path(prefix);
     fs::path wine = HomeDirectory() / ".wine";
@@ -55,6 +58,8 @@ fs::path ChooseRoot()
         return wine;
     fs::path own = DefaultMachinePath();
     CreateDefaultMachine(own);
+    if (kind)
+        *kind = MachineKind::OwnDefault;
     return own;
 }
 
@@ -62,14 +67,22 @@ fs::path Root()
 {
     std::lock_guard lock(g_rootMutex);
     if (!g_root)
-        g_root = ChooseRoot();
+        g_root = ChooseRoot(&g_kind);
     return *g_root;
 }
 
-void UseRoot(const fs::path& root)
+void UseRoot(const fs::path& root, MachineKind kind)
 {
     std::lock_guard lock(g_rootMutex);
     g_root = root;
+    g_kind = kind;
+}
+
+bool IsStartedAgain()
+{
+    Root();
+    std::lock_guard lock(g_rootMutex);
+    return g_kind == MachineKind::WinePrefix;
 }
 
 }  // namespace win::machine

@@ -6,16 +6,24 @@
 
 namespace win::machine {
 
+// A Wine prefix is started again by Wine, which then carries out the file
+// operations left pending for the next start; our own default machine never is.
+enum class MachineKind { WinePrefix, OwnDefault };
+
 // The machine root, chosen on first use: $WINEPREFIX, else ~/.wine when it
 // holds a system.reg, else our own default machine, created when missing.
 std::filesystem::path Root();
 
 // The root that Root() chooses when first used, from the environment now;
-// creates our default machine when that is the choice.
-std::filesystem::path ChooseRoot();
+// creates our default machine when that is the choice, and tells its kind.
+std::filesystem::path ChooseRoot(MachineKind* kind = nullptr);
 
 // Points every later platform call at another machine root.
-void UseRoot(const std::filesystem::path& root);
+void UseRoot(const std::filesystem::path& root, MachineKind kind = MachineKind::WinePrefix);
+
+// False on a machine that is never started again, where nothing left pending
+// for the next start would ever be carried out.
+bool IsStartedAgain();
 
 // Creates the default machine layout under root when it is missing:
 // drive_c/windows, dosdevices/c: -> ../drive_c and z: -> /.

@@ -67,10 +67,10 @@ TEST(FindTest, ListsDotsFirstThenSortedEntriesWithTheirAttributes)
     fs::create_symlink("Sub", machine.DriveC() / "Dir" / "link");
     ::mkfifo((machine.DriveC() / "Dir" / "pipe").c_str(), 0644);
 
-    using win::_A_ARCH, win::_A_HIDDEN, win::_A_RDONLY, win::_A_SUBDIR;
+    using win::_A_ARCH, win::_A_HIDDEN, win::_A_SUBDIR;
     EXPECT_EQ(List("C:\\Dir"), (std::vector<Listed>{
         {".", _A_SUBDIR}, {"..", _A_SUBDIR}, {".hidden", _A_ARCH | _A_HIDDEN}, {"A.txt", _A_ARCH}, {"a.txt", _A_ARCH},
-        {"b.txt", _A_ARCH}, {"link", _A_ARCH}, {"pipe", _A_ARCH}, {"ro.txt", _A_ARCH | _A_RDONLY}, {"Sub", _A_SUBDIR},
+        {"b.txt", _A_ARCH}, {"link", _A_ARCH}, {"pipe", _A_ARCH}, {"ro.txt", _A_ARCH}, {"Sub", _A_SUBDIR},
     }));
     EXPECT_EQ(List("c:\\dir\\SUB"), (std::vector<Listed>{{".", _A_SUBDIR}, {"..", _A_SUBDIR}}));
 }

@@ -1,0 +1,80 @@
+// The entries of one directory search, in listing order, read once through
+// a directory that stays open until the search ends. The entry handed out
+// last on a thread is that thread's current entry: a path that names it is
+// served through the open directory by its listed name, never walked again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel32/directory_handle.h"
+
+namespace win::paths {
+
+struct ListedEntry {
+    std::string_view windowsName;
+    std::string_view linuxName;
+    bool isDirectory;
+    bool isHidden;
+};
+
+struct CurrentEntry {
+    DirectoryRef directory;
+    std::string linuxName;
+    bool isRegularFile;
+    bool isDirectory;
+};
+
+class DirectoryListing : public std::enable_shared_from_this<DirectoryListing> {
+public:
+    // Lists the directory that a Windows path names. Null when it cannot be
+    // listed, with errno: ENOENT when it is missing, EXDEV when it is the
+    // mount point of storage that is not fixed (pseudo, removable, CD-ROM,
+    // remote or RAM file systems), another code when it cannot be read.
+    // A listing that failed part way keeps what was read before the failure
+    // and reports it as ReadError.
+    static std::shared_ptr<DirectoryListing> Open(std::string_view directoryPath);
+
+    // The next entry, made this thread's current entry; nullopt at the end.
+    std::optional<ListedEntry> Next();
+
+    bool AtEnd() const { return m_next == m_entries.size(); }
+    // The errno of a failure part way through the listing; 0 when whole.
+    int ReadError() const { return m_readError; }
+    const DirectoryRef& Directory() const { return m_directory; }
+
+    // The entry at index when `windowsPath` is this directory's path, a
+    // backslash and that entry's name.
+    std::optional<CurrentEntry> EntryIfNamed(std::string_view windowsPath, std::size_t index) const;
+
+private:
+    struct Item {
+        std::uint32_t windowsOffset;
+        std::uint32_t linuxOffset;
+        std::uint16_t windowsLength;
+        std::uint16_t linuxLength;
+        std::uint8_t type;  // d_type
+    };
+
+    void Add(std::string_view linuxName, unsigned char type);
+    std::string_view WindowsNameOf(const Item& item) const;
+    std::string_view LinuxNameOf(const Item& item) const;
+    bool ReadEntries();
+
+    DirectoryRef m_directory;
+    bool m_isDriveRoot = false;
+    std::string m_names;
+    std::vector<Item> m_entries;
+    std::size_t m_next = 0;
+    int m_readError = 0;
+};
+
+// This thread's current entry of a directory search, when `windowsPath`
+// names it exactly as it was listed.
+std::optional<CurrentEntry> CurrentEntryNamed(std::string_view windowsPath);
+
+}  // namespace win::paths
