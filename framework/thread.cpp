@@ -22,6 +22,8 @@ struct CWinThread::State {
 
 namespace {
 
+constexpr size_t kDefaultStackSize = 8 * 1024 * 1024;
+
 std::atomic<DWORD> g_nextThreadID{1};
 
 // Thread objects live until the process ends, so that every returned pointer stays valid.
@@ -76,9 +78,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    if (nStackSize != 0) {
-        pthread_attr_setstacksize(&attr, std::max<size_t>(nStackSize, PTHREAD_STACK_MIN));
-    }
+    // The default stack is sized here, not by the process's stack limit.
+    const size_t stackSize = nStackSize != 0 ? nStackSize : kDefaultStackSize;
+    pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, PTHREAD_STACK_MIN));
     auto* arg = new std::shared_ptr<CWinThread::State>(std::move(state));
     pthread_t id;
     const int error = pthread_create(&id, &attr, RunThread, arg);

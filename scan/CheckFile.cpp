@@ -1,12 +1,26 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/file_head.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
+#include "platform/machine/machine.h"
 #include "ui/ScannerDlg.h"
 
 using namespace win;
+
+namespace {
+
+// A name that holds no data of its own (gone since it was listed, a link, a
+// FIFO, a socket or a device) is passed over; any other failure to open
+// leaves a file unexamined.
+bool HoldsNoData(int nError)
+{
+    return nError == ENOENT || nError == ELOOP || nError == ENXIO;
+}
+
+}  // namespace
 
 // Examines one file and removes it when it is infected.
 void CScannerDlg::CheckFile(LPCSTR lpszPath)
@@ -14,33 +28,48 @@ void CScannerDlg::CheckFile(LPCSTR lpszPath)
     g_pScanDlg->SetStatusText(lpszPath);
 
     FILE* pFile = win::fopen(lpszPath, "rb");
-    if (pFile == nullptr)
+    if (pFile == nullptr) {
+        if (!HoldsNoData(errno))
+            NoteNotExamined(lpszPath, "cannot be opened");
         return;
+    }
     if (ExamineFileHead(pFile) != 1) {
+        if (ferror(pFile))
+            NoteNotExamined(lpszPath, "cannot be read");
+        else
+            m_nExamined++;
         fclose(pFile);
         return;
     }
+    m_nExamined++;
     m_nInfected++;
     fclose(pFile);
 
-    _chmod(lpszPath, _S_IREAD | _S_IWRITE);
+    if (!m_bReportOnly)
+        _chmod(lpszPath, _S_IREAD | _S_IWRITE);
 
     g_pScanDlg->InsertResultRow(m_nRow, lpszPath, g_pszDetection);
     m_nRow++;
+    if (m_bReportOnly)
+        return;
 
-    RemoveFile(lpszPath);
+    Removal removal = RemoveFile(lpszPath);
+    NoteRemoval(lpszPath, removal);
 
-    g_pScanDlg->InsertResultRow(m_nRow, lpszPath, "Deleted");
+    g_pScanDlg->InsertResultRow(m_nRow, lpszPath, removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
     m_nRow++;
 }
 
-// Deletes the file now, or has it deleted at the next start of Windows.
-void CScannerDlg::RemoveFile(CString strPath)
+// Deletes the file now, or has it deleted at the next start of Windows where
+// the machine is started again. Tells which of the three it came to.
+CScannerDlg::Removal CScannerDlg::RemoveFile(CString strPath)
 {
     if (DeleteFileA(strPath))
-        return;
+        return REMOVAL_DELETED;
+    BOOL bDeferred = FALSE;
     if (m_nPlatform == 1)
-        WriteWininitEntry("[rename]", strPath, "");
+        bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
     else
-        MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return bDeferred ? REMOVAL_DEFERRED : REMOVAL_NOT_DELETED;
 }

@@ -53,3 +53,10 @@ BOOL CRegistryKey::DeleteValue(LPCSTR lpszValueName)
     m_dwDataSize = 0;
     return m_lResult == ERROR_SUCCESS;
 }
+
+// True when the open key holds the value; reads nothing else and changes
+// nothing, not even the outcome of the last change.
+BOOL CRegistryKey::HasValue(LPCSTR lpszValueName)
+{
+    return RegQueryValueExA(m_hKey, lpszValueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}

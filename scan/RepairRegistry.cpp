@@ -3,18 +3,39 @@
 
 using namespace win;
 
-// Removes the worm's three start-up entries and resets the start page.
+namespace {
+
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const kMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
+const char* const kWormValues[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
+
+}  // namespace
+
+// Removes the worm's three start-up entries and resets the start page. The
+// first step that the registry refused is kept for the verdict. Examining
+// only, it tells which of the worm's entries are there and changes nothing.
 void CScannerDlg::RepairRegistry()
 {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
+    if (m_bReportOnly) {
+        key.Open(HKEY_LOCAL_MACHINE, kRunKey);
+        for (LPCSTR lpszValue : kWormValues)
+            ReportRegistryValue(kRunKey, lpszValue, key.HasValue(lpszValue));
+        key.Close();
+        return;
+    }
 
-    key.Open(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-    key.DeleteValue("MSKernel32");
-    key.DeleteValue("Win32DLL");
-    key.DeleteValue("WIN-BUGSFIX");
+    key.Open(HKEY_LOCAL_MACHINE, kRunKey);
+    NoteRegistryResult(key.m_lResult);
+    for (LPCSTR lpszValue : kWormValues) {
+        key.DeleteValue(lpszValue);
+        NoteRegistryResult(key.m_lResult);
+    }
     key.Close();
 
-    key.Open(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\Main");
+    key.Open(HKEY_LOCAL_MACHINE, kMainKey);
+    NoteRegistryResult(key.m_lResult);
     key.SetStringValue("Start Page", "about:blank");
+    NoteRegistryResult(key.m_lResult);
     key.Close();
 }

@@ -5,14 +5,6 @@ using namespace win;
 
 CScannerDlg* g_pScanDlg = nullptr;
 
-namespace {
-
-const char* const kRestartText =
-    "You need to restart you computer in order to complete the disinfection process.";
-const char* const kCleanText = "No virus found on your computer.";
-
-}  // namespace
-
 // Starts the scan worker. The press disables Scan at once and is ignored
 // while a worker still runs, so two scans never overlap; without an engine
 // no scan starts at all.
@@ -33,13 +25,21 @@ void CScannerDlg::OnOK()
 
 // The scan worker: sweeps every fixed drive, repairs the registry and
 // reports the verdict. After the user has chosen to exit it stops at the
-// next check point and reports nothing more.
+// next check point and reports nothing more. It changes the dialog only
+// through the report operations, which carry each change to the dialog's
+// thread; it touches no window itself.
 UINT ScanThreadProc(LPVOID pParam)
 {
     CScannerDlg* pDlg = static_cast<CScannerDlg*>(pParam);
 
     pDlg->m_nRow = 0;
     pDlg->m_nInfected = 0;
+    pDlg->m_nExamined = 0;
+    pDlg->m_nDeleted = 0;
+    pDlg->m_nDeferred = 0;
+    pDlg->m_nNotDeleted = 0;
+    pDlg->m_nNotExamined = 0;
+    pDlg->m_lRegistryResult = ERROR_SUCCESS;
     g_pScanDlg = pDlg;
     pDlg->SetStatusText("Scan files");
     pDlg->EnableScanButton(FALSE);
@@ -64,7 +64,7 @@ UINT ScanThreadProc(LPVOID pParam)
     pDlg->EnableScanButton(TRUE);
 
     g_pScanDlg->SetStatusText("System scan complete");
-    g_pScanDlg->ShowMessage(pDlg->m_nInfected != 0 ? kRestartText : kCleanText, "Information",
-                            MB_ICONINFORMATION | MB_OK);
+    UINT nIcon = pDlg->AllDone() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION;
+    g_pScanDlg->ShowMessage(pDlg->VerdictText(), "Information", nIcon | MB_OK);
     return 1;
 }

@@ -141,3 +141,16 @@ int CScannerDlg::ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
     return MessageBox(lpszText, lpszCaption, nType);
 }
+
+// The dialog tells these in its final box only: the worker counts them.
+void CScannerDlg::ReportRemoval(LPCSTR, Removal)
+{
+}
+
+void CScannerDlg::ReportNotExamined(LPCSTR, LPCSTR)
+{
+}
+
+void CScannerDlg::ReportRegistryValue(LPCSTR, LPCSTR, BOOL)
+{
+}

@@ -13,18 +13,34 @@ public:
     explicit CScannerDlg(CWnd* pParent = nullptr);
     virtual ~CScannerDlg();
 
-    // Scan and repair, run by the worker thread.
+    // How an infected file was removed.
+    enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED };
+
+    // Scan and repair, run by the worker thread (scan/).
     void ScanFolder(LPCSTR lpszFolder);
     void CheckFile(LPCSTR lpszPath);
-    void RemoveFile(CString strPath);
+    Removal RemoveFile(CString strPath);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
 
-    // Report operations: the only way the scan changes the dialog.
-    void SetStatusText(LPCSTR lpszText);
-    void EnableScanButton(BOOL bEnable);
-    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus);
-    int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+    // The scan's outcome beyond the rows (scan/ScanOutcome.cpp).
+    void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
+    void NoteRemoval(LPCSTR lpszPath, Removal removal);
+    void NoteRegistryResult(LONG lResult);
+    BOOL AllDone() const;
+    CString VerdictText() const;
+
+    // Report operations: the only way the scan changes the dialog. The worker
+    // calls them from its own thread.
+    virtual void SetStatusText(LPCSTR lpszText);
+    virtual void EnableScanButton(BOOL bEnable);
+    virtual void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus);
+    virtual int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+    // What the scan did or could not do beyond the rows, for a caller that
+    // writes it out; the dialog shows it in the final box only.
+    virtual void ReportRemoval(LPCSTR lpszPath, Removal removal);
+    virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
+    virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
 
     int m_nInfected;
     short m_nPlatform;
@@ -37,6 +53,17 @@ public:
     CString m_strCurrentFile;
     std::atomic<BOOL> m_bCancel;
     HICON m_hIcon;
+
+    // What the current scan examined and could not do; set to 0 when a scan
+    // starts, read by the final verdict.
+    int m_nExamined = 0;
+    int m_nDeleted = 0;
+    int m_nDeferred = 0;
+    int m_nNotDeleted = 0;
+    int m_nNotExamined = 0;
+    LONG m_lRegistryResult = 0;
+    // Examine and report only: nothing is deleted, deferred or repaired.
+    BOOL m_bReportOnly = FALSE;
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

@@ -135,6 +135,42 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR name)
     return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
 }
 
+LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size)
+{
+    auto base = Lookup(hKey);
+    if (!base)
+        return ERROR_INVALID_HANDLE;
+    if (!(base->access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (reserved || (data && !size))
+        return ERROR_INVALID_PARAMETER;
+    Snapshot snapshot;
+    KeyPath path;
+    if (LONG status = Find(*base, nullptr, snapshot, path); status != ERROR_SUCCESS)
+        return status;
+    const Value* found = snapshot.file->Find(path, Utf8ToUtf16(name ? name : ""));
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    std::vector<BYTE> bytes = found->data;
+    if (IsStringType(found->type)) {
+        std::string text = Utf16ToUtf8(ToUnits(found->data));
+        bytes.assign(text.begin(), text.end());
+    }
+    if (type)
+        *type = found->type;
+    if (!size)
+        return ERROR_SUCCESS;
+    DWORD needed = static_cast<DWORD>(bytes.size());
+    if (data && *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (data)
+        std::memcpy(data, bytes.data(), bytes.size());
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
 LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size)
 {
     auto base = Lookup(hKey);

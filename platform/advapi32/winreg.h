@@ -43,6 +43,12 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR name, DWORD reserved, DWORD type, const BY
 // Deletes a value; ERROR_FILE_NOT_FOUND when there is none.
 LONG RegDeleteValueA(HKEY hKey, LPCSTR name);
 
+// Reads a value of hKey (null or empty name: its default value): its type,
+// and its data when data is given, *size bytes of room; strings come as
+// UTF-8 text with the terminator the value holds. ERROR_FILE_NOT_FOUND when
+// there is none, ERROR_MORE_DATA with the size needed when it does not fit.
+LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+
 // Reads the default value of subKey below hKey (of hKey itself when subKey
 // is null or empty) as zero-terminated text. *size holds the buffer's size
 // in bytes and receives the text's, terminator included; ERROR_MORE_DATA

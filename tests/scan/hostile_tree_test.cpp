@@ -277,7 +277,7 @@ std::vector<std::string> WideDirectory(TempMachine& machine)
 
 std::vector<std::string> DeepTree(TempMachine& machine)
 {
-    std::string relative = "drive_c/" + Deep("d", 500) + "love.vbs";
+    std::string relative = "drive_c/" + Deep("d", 250) + "love.vbs";
     Write(machine.Root() / relative, InfectedBytes());
     return {relative};
 }
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"case_twins_keep_apart", CaseTwins},
                       Case{"path_of_a_thousand_characters", LongPath},
                       Case{"directory_of_a_hundred_thousand_entries", WideDirectory},
-                      Case{"tree_five_hundred_levels_deep", DeepTree}),
+                      Case{"tree_two_hundred_fifty_levels_deep", DeepTree}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "platform/advapi32/winreg.h"
+#include "ui/ScannerDlg.h"
+
+using namespace win;
+
+namespace {
+
+const char* const kRestartText =
+    "You need to restart you computer in order to complete the disinfection process.";
+const char* const kCleanText = "No virus found on your computer.";
+
+CString RegistryFailureText(LONG lResult)
+{
+    switch (lResult) {
+    case ERROR_SHARING_VIOLATION:
+        return "The registry could not be repaired: a Windows program is running on this machine. "
+               "Close it and scan again.";
+    case ERROR_ACCESS_DENIED:
+        return "The registry could not be repaired: access to it was denied.";
+    case ERROR_BADDB:
+        return "The registry could not be repaired: its file could not be read.";
+    default:
+        return "The registry could not be repaired: its file could not be written.";
+    }
+}
+
+// "1 infected file could not be deleted." and the like.
+CString CountLine(int nCount, LPCSTR lpszOne, LPCSTR lpszMany, LPCSTR lpszRest)
+{
+    CString strLine;
+    strLine.Format("%d %s %s", nCount, nCount == 1 ? lpszOne : lpszMany, lpszRest);
+    return strLine;
+}
+
+}  // namespace
+
+void CScannerDlg::NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
+{
+    m_nNotExamined++;
+    ReportNotExamined(lpszPath, lpszReason);
+}
+
+void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal)
+{
+    if (removal == REMOVAL_DELETED)
+        m_nDeleted++;
+    else if (removal == REMOVAL_DEFERRED)
+        m_nDeferred++;
+    else
+        m_nNotDeleted++;
+    ReportRemoval(lpszPath, removal);
+}
+
+// Keeps the first failure of a repair step. A value or key that is not there
+// is nothing to repair, and a step on a key that could not be opened fails
+// after the failure of its open was kept.
+void CScannerDlg::NoteRegistryResult(LONG lResult)
+{
+    if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND || lResult == ERROR_INVALID_HANDLE)
+        return;
+    if (m_lRegistryResult == ERROR_SUCCESS)
+        m_lRegistryResult = lResult;
+}
+
+BOOL CScannerDlg::AllDone() const
+{
+    return m_nNotDeleted == 0 && m_nNotExamined == 0 && m_lRegistryResult == ERROR_SUCCESS;
+}
+
+// The final box's text: the verdict, then one line for each kind of thing
+// that could not be done.
+CString CScannerDlg::VerdictText() const
+{
+    CString strText = m_nInfected != 0 ? kRestartText : kCleanText;
+    if (AllDone())
+        return strText;
+    strText += "\n";
+    if (m_nNotDeleted != 0)
+        strText += "\n" + CountLine(m_nNotDeleted, "infected file", "infected files", "could not be deleted.");
+    if (m_nNotExamined != 0)
+        strText += "\n" + CountLine(m_nNotExamined, "file or folder", "files or folders", "could not be examined.");
+    if (m_lRegistryResult != ERROR_SUCCESS)
+        strText += "\n" + RegistryFailureText(m_lRegistryResult);
+    return strText;
+}
