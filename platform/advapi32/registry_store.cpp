@@ -221,8 +221,7 @@ bool IsReplacementName(std::string_view name)
         return false;
     name.remove_prefix(kReplacementPrefix.size());
     name.remove_suffix(kReplacementSuffix.size());
-    return !name.empty() &&
-           name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return !name.empty() && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 // Removes the replacement files of writers that died before their rename.
