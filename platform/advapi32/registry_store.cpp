@@ -375,7 +375,7 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
     } else if (errno == ENOENT) {
         current = Empty(kMachineRoot);
     } else {
-        return errno == ELOOP ? ERROR_ACCESS_DENIED : StatusOf(errno);
+        return errno == ELOOP || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB;
     }
     if (current.status != ERROR_SUCCESS)
         return current.status;
