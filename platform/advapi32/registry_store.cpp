@@ -1,7 +1,9 @@
 #include "platform/advapi32/registry_store.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -65,7 +68,11 @@ std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
 constexpr std::size_t kCacheLimit = 8;
 
-std::mutex g_writeMutex;  // serialises this process's writers; the lock file serialises processes
+constexpr const char* kSystemName = "system.reg";
+constexpr std::string_view kReplacementPrefix = "system.reg.";
+constexpr std::string_view kReplacementSuffix = ".new";
+
+std::mutex g_writeMutex;  // serialises this process's writers; flock on the machine directory serialises processes
 std::mutex g_hookMutex;
 std::function<LONG(WriteStep)> g_writeHook;
 
@@ -127,6 +134,32 @@ Snapshot Empty(std::u16string_view root)
     return {ERROR_SUCCESS, std::make_shared<const RegistryFile>(*RegistryFile::Parse({}, root))};
 }
 
+// The snapshot of the open file `fd`, cached under `key` while the file stays the same.
+Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {ERROR_BADDB, nullptr};
+    FileIdentity identity = IdentityOf(st);
+    {
+        std::lock_guard lock(g_cacheMutex);
+        auto it = g_cache.find(key);
+        if (it != g_cache.end() && it->second.identity == identity)
+            return it->second.snapshot;
+    }
+    std::string text;
+    Snapshot snapshot{ERROR_BADDB, nullptr};
+    if (ReadAll(fd, text)) {
+        if (auto file = RegistryFile::Parse(text, root))
+            snapshot = {ERROR_SUCCESS, std::make_shared<const RegistryFile>(std::move(*file))};
+    }
+    std::lock_guard lock(g_cacheMutex);
+    if (g_cache.size() >= kCacheLimit && !g_cache.count(key))
+        g_cache.clear();
+    g_cache[key] = {identity, snapshot};
+    return snapshot;
+}
+
 Snapshot LoadFile(const fs::path& path, std::u16string_view root)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -135,27 +168,7 @@ Snapshot LoadFile(const fs::path& path, std::u16string_view root)
             return Empty(root);
         return {errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB, nullptr};
     }
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return {ERROR_BADDB, nullptr};
-    FileIdentity identity = IdentityOf(st);
-    {
-        std::lock_guard lock(g_cacheMutex);
-        auto it = g_cache.find(path.native());
-        if (it != g_cache.end() && it->second.identity == identity)
-            return it->second.snapshot;
-    }
-    std::string text;
-    Snapshot snapshot{ERROR_BADDB, nullptr};
-    if (ReadAll(fd.get(), text)) {
-        if (auto file = RegistryFile::Parse(text, root))
-            snapshot = {ERROR_SUCCESS, std::make_shared<const RegistryFile>(std::move(*file))};
-    }
-    std::lock_guard lock(g_cacheMutex);
-    if (g_cache.size() >= kCacheLimit && !g_cache.count(path.native()))
-        g_cache.clear();
-    g_cache[path.native()] = {identity, snapshot};
-    return snapshot;
+    return LoadOpenFile(fd.get(), path.native(), root);
 }
 
 fs::path HivePath(const fs::path& root, Hive hive)
@@ -163,23 +176,115 @@ fs::path HivePath(const fs::path& root, Hive hive)
     return root / (hive == Hive::LocalMachine ? "system.reg" : "user.reg");
 }
 
-// Writes text to path through a new file beside it: old or new, never torn.
-LONG ReplaceFile(const fs::path& path, const std::string& text)
+// The machine directory, locked against the writers of other processes for
+// as long as it is open.
+class LockedDirectory {
+public:
+    explicit LockedDirectory(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    LockedDirectory(const LockedDirectory&) = delete;
+    LockedDirectory& operator=(const LockedDirectory&) = delete;
+    ~LockedDirectory()
+    {
+        // Unlock before closing: a child forked meanwhile holds a copy of the descriptor.
+        if (locked_)
+            ::flock(fd_.get(), LOCK_UN);
+    }
+    // Opens and locks; the status of the failure otherwise.
+    LONG Lock()
+    {
+        if (!fd_)
+            return StatusOf(errno);
+        while (::flock(fd_.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return ERROR_LOCK_VIOLATION;
+        locked_ = true;
+        return ERROR_SUCCESS;
+    }
+    int get() const { return fd_.get(); }
+
+private:
+    FileDescriptor fd_;
+    bool locked_ = false;
+};
+
+// What a replacement must keep of the file it replaces.
+struct Ownership {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+// True for a name that only our replacement files carry: system.reg.<hex>.new.
+bool IsReplacementName(std::string_view name)
 {
-    fs::path temporary = path;
-    temporary += ".new";
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+    if (!name.starts_with(kReplacementPrefix) || !name.ends_with(kReplacementSuffix))
+        return false;
+    name.remove_prefix(kReplacementPrefix.size());
+    name.remove_suffix(kReplacementSuffix.size());
+    return !name.empty() && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes the replacement files of writers that died before their rename.
+// Called under the lock, so no living writer owns one. unlinkat removes a
+// link itself, never what it points at.
+void RemoveStaleReplacements(int directory)
+{
+    int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (IsReplacementName(entry->d_name))
+            ::unlinkat(directory, entry->d_name, 0);
+    ::closedir(dir);
+}
+
+// Creates a new, empty file of a name no other file has; -1 with errno set
+// when none can be made.
+int CreateReplacement(int directory, std::string& name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned long long random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        char middle[17];
+        std::snprintf(middle, sizeof middle, "%016llx", random);
+        name = std::string(kReplacementPrefix) + middle + std::string(kReplacementSuffix);
+        int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the new file the owner, group and mode of the one it replaces; the
+// mode at least when this process may not give the owner away.
+void KeepOwnership(int fd, const Ownership& owner)
+{
+    if (::fchown(fd, owner.uid, owner.gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), owner.gid);
+    ::fchmod(fd, owner.mode);
+}
+
+// Writes text as system.reg of the locked directory through a new file
+// beside it: old or new, never torn.
+LONG ReplaceSystemFile(int directory, const std::string& text, const Ownership& owner)
+{
+    RemoveStaleReplacements(directory);
+    std::string temporary;
     LONG status = ERROR_SUCCESS;
     {
-        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+        FileDescriptor fd(CreateReplacement(directory, temporary));
         if (!fd)
             return StatusOf(errno);
-        ::fchmod(fd.get(), mode);
+        KeepOwnership(fd.get(), owner);
+        status = RunHook(WriteStep::Created);
         std::size_t half = text.size() / 2;
-        if (!WriteAll(fd.get(), text.data(), half))
+        if (status == ERROR_SUCCESS && !WriteAll(fd.get(), text.data(), half))
             status = StatusOf(errno);
         if (status == ERROR_SUCCESS)
             status = RunHook(WriteStep::HalfWritten);
@@ -190,33 +295,23 @@ LONG ReplaceFile(const fs::path& path, const std::string& text)
     }
     if (status == ERROR_SUCCESS)
         status = RunHook(WriteStep::Synced);
-    if (status == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0)
+    if (status == ERROR_SUCCESS && ::renameat(directory, temporary.c_str(), directory, kSystemName) != 0)
         status = StatusOf(errno);
     if (status != ERROR_SUCCESS) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(directory, temporary.c_str(), 0);
         return status;
     }
-    FileDescriptor directory(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory)
-        ::fsync(directory.get());
+    RunHook(WriteStep::Renamed);
+    ::fsync(directory);
     return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-Snapshot Load(Hive hive)
+// True while a Wine server holds its lock for the machine directory `root`.
+bool WineServerRunningFor(const struct stat& root)
 {
-    return LoadFile(HivePath(machine::Root(), hive), hive == Hive::LocalMachine ? kMachineRoot : kUserRoot);
-}
-
-bool WineServerRunning(const fs::path& root)
-{
-    struct stat st;
-    if (::stat(root.c_str(), &st) != 0)
-        return false;
     char lockPath[128];
     std::snprintf(lockPath, sizeof lockPath, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+                  static_cast<unsigned long long>(root.st_dev), static_cast<unsigned long long>(root.st_ino));
     FileDescriptor fd(::open(lockPath, O_RDONLY | O_CLOEXEC));
     if (!fd)
         return false;
@@ -236,23 +331,52 @@ bool WineServerRunning(const fs::path& root)
     return query.l_type != F_UNLCK;
 }
 
+}  // namespace
+
+Snapshot Load(Hive hive)
+{
+    return LoadFile(HivePath(machine::Root(), hive), hive == Hive::LocalMachine ? kMachineRoot : kUserRoot);
+}
+
+bool WineServerRunning(const fs::path& root)
+{
+    struct stat st;
+    return ::stat(root.c_str(), &st) == 0 && WineServerRunningFor(st);
+}
+
 LONG Modify(const std::function<LONG(RegistryFile&)>& change)
 {
     std::lock_guard writers(g_writeMutex);
     fs::path root = machine::Root();
-    fs::path path = HivePath(root, Hive::LocalMachine);
-    fs::path lockPath = path;
-    lockPath += ".lock";
-    FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!lock)
-        return StatusOf(errno);
-    while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return ERROR_LOCK_VIOLATION;
+    LockedDirectory directory(root);
+    if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
+        return status;
+    if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
+        return status;
 
-    if (WineServerRunning(root))
+    struct stat rootStat;
+    if (::fstat(directory.get(), &rootStat) != 0)
+        return StatusOf(errno);
+    if (WineServerRunningFor(rootStat))
         return ERROR_ACCESS_DENIED;
-    Snapshot current = LoadFile(path, kMachineRoot);
+
+    // A new file belongs to the machine's owner, not to whoever scans it.
+    Ownership owner{rootStat.st_uid, rootStat.st_gid, 0644};
+    Snapshot current;
+    FileDescriptor system(::openat(directory.get(), kSystemName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (system) {
+        struct stat st;
+        if (::fstat(system.get(), &st) != 0)
+            return StatusOf(errno);
+        if (!S_ISREG(st.st_mode))
+            return ERROR_ACCESS_DENIED;
+        owner = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+        current = LoadOpenFile(system.get(), HivePath(root, Hive::LocalMachine).native(), kMachineRoot);
+    } else if (errno == ENOENT) {
+        current = Empty(kMachineRoot);
+    } else {
+        return errno == ELOOP || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB;
+    }
     if (current.status != ERROR_SUCCESS)
         return current.status;
     RegistryFile file = *current.file;
@@ -261,7 +385,7 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
     std::string text = file.Text();
     if (text == current.file->Text())
         return ERROR_SUCCESS;
-    return ReplaceFile(path, text);
+    return ReplaceSystemFile(directory.get(), text, owner);
 }
 
 void SetWriteHook(std::function<LONG(WriteStep)> hook)

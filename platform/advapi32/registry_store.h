@@ -22,18 +22,21 @@ struct Snapshot {
 // The hive as its file holds it now; a missing file is an empty hive.
 Snapshot Load(Hive hive);
 
-// Changes HKEY_LOCAL_MACHINE: takes the writers' lock, refuses while a Wine
-// server runs for the machine, re-reads the file, runs `change` on it and,
-// when the text changed, writes a new file beside the old one and renames
-// it into place. Returns the refusal, the status of `change` or of the write.
+// Changes HKEY_LOCAL_MACHINE: opens the machine directory once and locks
+// it, refuses while a Wine server runs for the machine or while system.reg
+// is not a regular file (a link is never followed), re-reads the file, runs
+// `change` on it and, when the text changed, writes a new file of a unique
+// name beside the old one, with its owner, group and mode, and renames it
+// into place. Returns the refusal, the status of `change` or of the write.
 LONG Modify(const std::function<LONG(RegistryFile&)>& change);
 
 // True while a Wine server holds its lock for the machine at `root`.
 bool WineServerRunning(const std::filesystem::path& root);
 
-// For tests: called at each step of writing the new file; a status other
-// than ERROR_SUCCESS abandons the write with that status.
-enum class WriteStep { HalfWritten, Synced };
+// For tests: called at each step of a write; a status other than
+// ERROR_SUCCESS abandons the write with that status, except at Renamed,
+// where the new file is already in place.
+enum class WriteStep { Locked, Created, HalfWritten, Synced, Renamed };
 void SetWriteHook(std::function<LONG(WriteStep)> hook);
 
 }  // namespace win::registry::detail

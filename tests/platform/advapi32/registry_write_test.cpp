@@ -1,5 +1,6 @@
 // How system.reg is written: in place by rename, never torn, never while a
-// Wine server owns the machine, never over a file that cannot be parsed.
+// Wine server owns the machine, never over a file that cannot be parsed,
+// never through a link, and with the owner and mode it had.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,11 +72,33 @@ protected:
         machine.UseSamples();
         sample = machine.SystemText();
     }
-    void TearDown() override { detail::SetWriteHook(nullptr); }
-    bool LeftoverFiles() const { return fs::exists(machine.root() / "system.reg.new"); }
+    void TearDown() override
+    {
+        detail::SetWriteHook(nullptr);
+        std::error_code ec;
+        fs::remove_all(outside, ec);
+    }
+    // The machine root's entries besides the two registry files.
+    std::set<std::string> OtherFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(machine.root()))
+            if (auto name = entry.path().filename().string(); name != "system.reg" && name != "user.reg")
+                names.insert(name);
+        return names;
+    }
+    bool LeftoverFiles() const { return !OtherFiles().empty(); }
 
     TempMachine machine;
     std::string sample;
+    fs::path outside = MakeOutside();  // a directory beside the machine, for link targets
+
+private:
+    static fs::path MakeOutside()
+    {
+        std::string pattern = (fs::temp_directory_path() / "advapi32-outside-XXXXXX").string();
+        return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
 };
 
 TEST_F(RegistryWrite, ANewFileIsRenamedIntoPlaceWithTheOldPermissions)
@@ -91,7 +116,8 @@ TEST_F(RegistryWrite, ANewFileIsRenamedIntoPlaceWithTheOldPermissions)
 
 TEST_F(RegistryWrite, AFailedWriteLeavesTheOldFile)
 {
-    for (auto step : {detail::WriteStep::HalfWritten, detail::WriteStep::Synced}) {
+    for (auto step : {detail::WriteStep::Locked, detail::WriteStep::Created, detail::WriteStep::HalfWritten,
+                      detail::WriteStep::Synced}) {
         detail::SetWriteHook([step](detail::WriteStep now) { return now == step ? ERROR_CANTWRITE : ERROR_SUCCESS; });
         EXPECT_EQ(SetStartPage("about:blank"), ERROR_CANTWRITE);
         EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_CANTWRITE);
@@ -103,24 +129,40 @@ TEST_F(RegistryWrite, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(StartPage(), "about:blank");
 }
 
-TEST_F(RegistryWrite, AWriterThatDiesMidWriteLeavesTheOldFile)
+TEST_F(RegistryWrite, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew)
 {
-    for (auto step : {detail::WriteStep::HalfWritten, detail::WriteStep::Synced}) {
+    struct Case {
+        detail::WriteStep step;
+        const char* page;  // the start page that system.reg holds afterwards
+    };
+    const Case cases[] = {
+        {detail::WriteStep::Locked, "http://www.example.com/"},
+        {detail::WriteStep::Created, "http://www.example.com/"},
+        {detail::WriteStep::HalfWritten, "http://www.example.com/"},
+        {detail::WriteStep::Synced, "http://www.example.com/"},
+        {detail::WriteStep::Renamed, "about:blank"},
+    };
+    for (const auto& [step, page] : cases) {
+        SCOPED_TRACE(static_cast<int>(step));
+        WriteFile(machine.system(), sample);
         int status = InChild([step] {
             detail::SetWriteHook([step](detail::WriteStep now) {
                 if (now == step)
-                    ::_exit(3);
+                    ::kill(::getpid(), SIGKILL);
                 return ERROR_SUCCESS;
             });
             SetStartPage("about:blank");
         });
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the child died in the write";
-        EXPECT_EQ(machine.SystemText(), sample);
-        EXPECT_EQ(StartPage(), "http://www.example.com/");
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child died in the write";
+        EXPECT_EQ(StartPage(), page);
+        if (std::string(page) != "about:blank") {
+            EXPECT_EQ(machine.SystemText(), sample);
+        }
+
+        EXPECT_EQ(SetStartPage("http://next/"), ERROR_SUCCESS) << "the next writer is not held up";
+        EXPECT_EQ(StartPage(), "http://next/");
+        EXPECT_EQ(OtherFiles(), std::set<std::string>{}) << "nothing of the dead writer is left";
     }
-    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS) << "the next writer is not held up";
-    EXPECT_EQ(StartPage(), "about:blank");
-    EXPECT_FALSE(LeftoverFiles());
 }
 
 TEST_F(RegistryWrite, AWriterKilledAtAnyMomentLeavesAWholeFile)
@@ -149,6 +191,139 @@ TEST_F(RegistryWrite, AWriterKilledAtAnyMomentLeavesAWholeFile)
     }
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
     EXPECT_EQ(StartPage(), "about:blank");
+}
+
+TEST_F(RegistryWrite, LinksUnderTheStoreNamesLeaveTheirTargetsAlone)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        bool targetExists;
+        bool linkRemoved;  // a name of our replacements' pattern is a dead writer's and goes
+    };
+    const Case cases[] = {
+        {"old replacement name to a file", "system.reg.new", true, false},
+        {"old replacement name dangling", "system.reg.new", false, false},
+        {"old lock name to a file", "system.reg.lock", true, false},
+        {"old lock name dangling", "system.reg.lock", false, false},
+        {"replacement pattern to a file", "system.reg.0123456789abcdef.new", true, true},
+        {"replacement pattern dangling", "system.reg.0123456789abcdef.new", false, true},
+    };
+    fs::path target = outside / "victim";
+    int round = 0;
+    for (const auto& [what, name, targetExists, linkRemoved] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(target);
+        if (targetExists) {
+            WriteFile(target, "victim\n");
+            ::chmod(target.c_str(), 0600);
+        }
+        fs::path link = machine.root() / name;
+        fs::create_symlink(target, link);
+        std::string page = "page " + std::to_string(++round);
+
+        EXPECT_EQ(SetStartPage(page), ERROR_SUCCESS);
+        EXPECT_EQ(StartPage(), page);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(machine.system())));
+        struct stat st;
+        if (targetExists) {
+            EXPECT_EQ(ReadFile(target), "victim\n");
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        } else {
+            EXPECT_NE(::lstat(target.c_str(), &st), 0) << "nothing is created through a dangling link";
+        }
+        EXPECT_EQ(OtherFiles(), linkRemoved ? std::set<std::string>{} : std::set<std::string>{name})
+            << "no lock or replacement file is left";
+        fs::remove(link);
+    }
+}
+
+TEST_F(RegistryWrite, ASystemFileThatIsNotARegularFileIsRefused)
+{
+    fs::path target = outside / "system.reg";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a link to a registry file",
+         [&] {
+             WriteFile(target, sample);
+             fs::create_symlink(target, machine.system());
+         }},
+        {"a dangling link", [&] { fs::create_symlink(target, machine.system()); }},
+        {"a FIFO", [&] { ::mkfifo(machine.system().c_str(), 0644); }},
+    };
+    for (const auto& [what, plant] : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(machine.system());
+        fs::remove(target);
+        plant();
+        bool targetExists = fs::exists(target);
+        fs::file_status planted = fs::symlink_status(machine.system());
+
+        EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(fs::symlink_status(machine.system()).type(), planted.type());
+        if (targetExists)
+            EXPECT_EQ(ReadFile(target), sample);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        EXPECT_EQ(OtherFiles(), std::set<std::string>{});
+    }
+}
+
+TEST_F(RegistryWrite, AMachineRootThatIsALinkIsWrittenThrough)
+{
+    fs::path link = outside / "machine";
+    fs::create_directory_symlink(machine.root(), link);
+    machine::UseRoot(link);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(machine.system())));
+    EXPECT_NE(machine.SystemText().find("about:blank"), std::string::npos);
+    EXPECT_EQ(OtherFiles(), std::set<std::string>{});
+}
+
+TEST_F(RegistryWrite, AWriteByRootKeepsTheOwnerGroupAndModeOfTheUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can write a file that another user owns";
+    struct Case {
+        const char* what;
+        bool fileExists;
+        mode_t expectedMode;
+    };
+    const Case cases[] = {
+        {"the user's system.reg keeps its owner and mode", true, 0640},
+        {"a new system.reg belongs to the machine's owner", false, 0644},
+    };
+    ASSERT_EQ(::chown(machine.root().c_str(), 1234, 1235), 0);
+    for (const auto& [what, fileExists, expectedMode] : cases) {
+        SCOPED_TRACE(what);
+        if (fileExists) {
+            WriteFile(machine.system(), sample);
+            ASSERT_EQ(::chown(machine.system().c_str(), 1234, 1235), 0);
+            ASSERT_EQ(::chmod(machine.system().c_str(), 0640), 0);
+        } else {
+            fs::remove(machine.system());
+        }
+        EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {what}), ERROR_SUCCESS);
+        struct stat st;
+        ASSERT_EQ(::stat(machine.system().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 1235u);
+        EXPECT_EQ(st.st_mode & 07777, expectedMode);
+    }
+}
+
+TEST_F(RegistryWrite, AReplacementLeftByAKilledRunNeverBecomesTheRegistry)
+{
+    std::string stale = sample + "\n[Software\\\\Stale] 1700000000\n#time=1\n\"x\"=\"y\"\n";
+    const std::vector<std::string> names = {"system.reg.new", "system.reg.0123456789abcdef.new", "system.reg.1.new"};
+    for (const auto& name : names)
+        WriteFile(machine.root() / name, stale);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_EQ(StartPage(), "about:blank");
+    EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, "Software\\Stale"));
+    EXPECT_EQ(OtherFiles(), std::set<std::string>{"system.reg.new"})
+        << "our own leftovers go; a file of another name is not ours to remove";
 }
 
 // The lock directory of a Wine server for the test's machine.
