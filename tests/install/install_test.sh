@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks what a desktop sees: the
+# program, a valid desktop entry, the icon at each size icon 128 holds, and a
+# manual page that renders cleanly. Nothing else may be installed.
+# Usage: install_test.sh CMAKE BUILD_DIR
+set -u
+cmake=${1:?usage: $0 CMAKE BUILD_DIR}
+build=${2:?usage: $0 CMAKE BUILD_DIR}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+for tool in desktop-file-validate identify convert groff man lexgrog; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed; the install test needs it"
+done
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvane-install.XXXXXX") || fail "no temporary folder"
+trap 'rm -rf "$prefix"' EXIT
+output=$("$cmake" --install "$build" --prefix "$prefix" 2>&1) || fail "cmake --install failed: $output"
+
+# Exactly these files: no test or benchmark program, no library, no header.
+expected="bin/orvane
+share/applications/orvane.desktop
+share/icons/hicolor/16x16/apps/orvane.png
+share/icons/hicolor/32x32/apps/orvane.png
+share/icons/hicolor/48x48/apps/orvane.png
+share/man/man1/orvane.1"
+installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[[ $installed == "$expected" ]] || fail "installed files differ from the expected ones:
+$(diff <(echo "$expected") <(echo "$installed"))"
+[[ -x $prefix/bin/orvane ]] || fail "bin/orvane is not executable"
+
+# The desktop entry: valid without a warning, and naming what was installed.
+entry=$prefix/share/applications/orvane.desktop
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects the entry: $report"
+[[ -z $report ]] || fail "desktop-file-validate warns: $report"
+grep -qx 'Exec=orvane' "$entry" || fail "the entry does not start bin/orvane"
+grep -qx 'Icon=orvane' "$entry" || fail "the entry does not name the installed icon"
+
+# Each PNG has its folder's size, keeps the icon's transparent corners and
+# opaque middle, and at 32 and 48 is the 256-colour image (more than 16
+# colours and transparency).
+for png in "$prefix"/share/icons/hicolor/*/apps/orvane.png; do
+    folder=$(basename "$(dirname "$(dirname "$png")")")
+    size=$(identify -format '%wx%h' "$png") || fail "$png is not an image"
+    [[ $size == "$folder" ]] || fail "$png is $size, not $folder"
+    alpha=$(convert "$png" -format '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]' info:)
+    [[ $alpha == "0 1" ]] || fail "$png: corner and middle alpha are $alpha, not 0 and 1"
+    colours=$(identify -format '%k' "$png")
+    if [[ $folder != 16x16 ]] && ((colours <= 17)); then
+        fail "$png has $colours colours: the 16-colour image was taken, not the 256-colour one"
+    fi
+done
+
+# The manual page renders without a warning, carries the version and has a
+# NAME line that whatis and apropos can read.
+page=$prefix/share/man/man1/orvane.1
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff fails on the manual page: $warnings"
+[[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
+text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$prefix/man.err") || fail "man cannot show the page"
+[[ ! -s $prefix/man.err ]] || fail "man warns about the page: $(cat "$prefix/man.err")"
+grep -q '@' "$page" && fail "the manual page has an unreplaced @VARIABLE@"
+grep -q 'orvane 1\.0\.0\.1' <<<"$text" || fail "the manual page does not carry the version 1.0.0.1"
+lexgrog "$page" >/dev/null || fail "the manual page's NAME section cannot be read"
+
+echo "install test passed"
