@@ -18,16 +18,22 @@ struct Openers {
     bool ending = false;
 };
 
-Openers& TheOpeners()
-{
-    static Openers* openers = new Openers;
-    return *openers;
-}
+Openers& TheOpeners();
 
 void DropLaterResults()
 {
     std::lock_guard lock(TheOpeners().mutex);
     TheOpeners().ending = true;
+}
+
+// Made by the first launch, on the user-interface thread.
+Openers& TheOpeners()
+{
+    static Openers* const openers = [] {
+        std::atexit(DropLaterResults);
+        return new Openers;
+    }();
+    return *openers;
 }
 
 void Deliver(HWND hWnd, const std::function<void(int)>& done, int result)
@@ -41,8 +47,7 @@ void Deliver(HWND hWnd, const std::function<void(int)>& done, int result)
 
 void OpenAddressInBackground(HWND hWnd, LPCTSTR address, int showCommand, std::function<void(int)> done)
 {
-    static const int registered = std::atexit(DropLaterResults);
-    static_cast<void>(registered);
+    TheOpeners();  // from here on the program's end drops the openers' results
     try {
         std::thread([hWnd, target = std::string(address), showCommand, done] {
             int result;
