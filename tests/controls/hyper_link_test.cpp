@@ -693,7 +693,10 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
             Perform(dlg, Act::Press);
         },
         [&] { EXPECT_FALSE(IsWindowVisible(dlg.m_wndLink.Tip())); },
-        [&] { Perform(dlg, Act::Release); },
+        [&] {
+            Perform(dlg, Act::Release);
+            dlg.waitUntil = [&] { return dlg.m_wndLink.Followed(); };
+        },
     };
     dlg.DoModal();
     EXPECT_EQ(shown, kAddress);
