@@ -176,10 +176,20 @@ void CHyperLink::OnLButtonDown(UINT, CPoint)
     m_bSelected = TRUE;
 }
 
-// Opens the address; a failure is told with a beep and the reason.
+// Opens the address without waiting for the opener; its result comes back
+// to OnOpened on this thread while the label still exists.
 void CHyperLink::LaunchTarget()
 {
-    const int result = OpenAddress(m_strAddress, SW_SHOW);
+    const HWND hWnd = m_hWnd;
+    OpenAddressInBackground(hWnd, m_strAddress, SW_SHOW, [this, hWnd](int result) {
+        if (FromHandlePermanent(hWnd) == this)
+            OnOpened(result);
+    });
+}
+
+// A failure is told with a beep and the reason; a success marks the link followed.
+void CHyperLink::OnOpened(int result)
+{
     if (result <= 32) {
         MessageBeep(MB_ICONEXCLAMATION);
         ShowOpenError(result);

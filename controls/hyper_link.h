@@ -60,6 +60,7 @@ protected:
 
     void FitToText();
     void LaunchTarget();
+    void OnOpened(int result);
 
     DECLARE_MESSAGE_MAP()
 };

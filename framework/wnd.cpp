@@ -287,6 +287,16 @@ void CWnd::SetFont(CFont* pFont, BOOL bRedraw) {
 
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE)); }
 
+// The window is repainted in its new style.
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) {
+    const DWORD dwStyle = GetStyle();
+    const DWORD dwNewStyle = (dwStyle & ~dwRemove) | dwAdd;
+    if (dwNewStyle == dwStyle) return FALSE;
+    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(dwNewStyle));
+    Invalidate();
+    return TRUE;
+}
+
 CWnd* CWnd::GetParent() const { return FromHandle(::win::GetParent(m_hWnd)); }
 
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::win::GetDlgItem(m_hWnd, nID)); }

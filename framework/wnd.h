@@ -81,6 +81,8 @@ public:
     CFont* GetFont() const;
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     DWORD GetStyle() const;
+    // Takes dwRemove out of the style and puts dwAdd in; TRUE when the style changed.
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
     CWnd* GetParent() const;
     CWnd* GetDlgItem(int nID) const;
     CMenu* GetSystemMenu(BOOL bRevert) const;

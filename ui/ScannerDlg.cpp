@@ -70,6 +70,8 @@ BOOL CScannerDlg::OnInitDialog()
     if (versionInfo.dwPlatformId == VER_PLATFORM_WIN32_NT)
         m_nPlatform = 2;
 
+    // The status line shows paths as they are: an "&" in one is no mnemonic.
+    m_ctlStatus.ModifyStyle(0, SS_NOPREFIX);
     m_ctlStatus.SetWindowText("Press Scan button to start scan");
 
     return CreateSignatureEngine() == 0;

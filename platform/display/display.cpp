@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/gtk.h"
 #include "platform/display/headless.h"
 
@@ -60,16 +61,18 @@ void SetHost(Host* host) { g_host = host; }
 Host* CurrentHost() { return g_host; }
 
 bool RenderWindowToPng(HWND top, const std::string& path) {
-    if (!g_host) return false;
-    SIZE size = g_host->Size(top);
-    if (size.cx <= 0 || size.cy <= 0) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.cx, size.cy);
-    cairo_t* cr = cairo_create(surface);
-    g_host->Paint(top, cr);
-    cairo_destroy(cr);
-    bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return written;
+    return CallBoundary(false, [&]() -> bool {
+        if (!g_host) return false;
+        SIZE size = g_host->Size(top);
+        if (size.cx <= 0 || size.cy <= 0) return false;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.cx, size.cy);
+        cairo_t* cr = cairo_create(surface);
+        g_host->Paint(top, cr);
+        cairo_destroy(cr);
+        bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return written;
+    });
 }
 
 }  // namespace win::display

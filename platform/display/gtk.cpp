@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/base/utf8.h"
 #include "platform/display/gtk_keys.h"
 #include "platform/display/gtk_x11.h"
 
@@ -59,7 +60,8 @@ public:
     void Place(HWND top, const RECT& rect) override { Position(Ensure(top), rect); }
 
     void SetTitle(HWND top, const std::string& title) override {
-        if (Surface* surface = Lookup(top)) gtk_window_set_title(GTK_WINDOW(surface->window), title.c_str());
+        if (Surface* surface = Lookup(top))
+            gtk_window_set_title(GTK_WINDOW(surface->window), ValidUtf8(title).c_str());
     }
 
     void Invalidate(HWND top) override {
@@ -135,7 +137,7 @@ public:
         Host* host = CurrentHost();
         GdkWindow* window = gtk_widget_get_window(surface.window);
         if (!host || !window) return;
-        std::string text = host->Text(surface.hwnd);
+        std::string text = ValidUtf8(host->Text(surface.hwnd));
         if (text == surface.publishedText) return;
         surface.publishedText = text;
         gdk_property_change(window, gdk_atom_intern_static_string(kTextProperty),
@@ -176,7 +178,7 @@ private:
         GtkWindow* window = GTK_WINDOW(surface->window);
         gtk_window_set_decorated(window, FALSE);
         gtk_window_set_resizable(window, FALSE);
-        gtk_window_set_title(window, info.title.c_str());
+        gtk_window_set_title(window, ValidUtf8(info.title).c_str());
         if (!info.popup) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         if (Surface* owner = Lookup(info.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
         surface->area = gtk_drawing_area_new();

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/base/call_boundary.h"
+
 namespace win::gdi {
 namespace {
 
@@ -137,9 +139,11 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-    auto* object = new gdi::GdiObject{gdi::ObjectKind::Brush};
-    object->color = color;
-    return static_cast<HBRUSH>(gdi::Register(object));
+    return CallBoundary(HBRUSH(nullptr), [&]() -> HBRUSH {
+        auto* object = new gdi::GdiObject{gdi::ObjectKind::Brush};
+        object->color = color;
+        return static_cast<HBRUSH>(gdi::Register(object));
+    });
 }
 
 BOOL DeleteObject(HGDIOBJ handle) {
@@ -162,11 +166,13 @@ int GetObjectA(HGDIOBJ handle, int size, void* out) {
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* lf) {
-    if (!lf) return nullptr;
-    auto* object = new gdi::GdiObject{gdi::ObjectKind::Font};
-    object->font = *lf;
-    object->font.lfFaceName[LF_FACESIZE - 1] = '\0';
-    return static_cast<HFONT>(gdi::Register(object));
+    return CallBoundary(HFONT(nullptr), [&]() -> HFONT {
+        if (!lf) return nullptr;
+        auto* object = new gdi::GdiObject{gdi::ObjectKind::Font};
+        object->font = *lf;
+        object->font.lfFaceName[LF_FACESIZE - 1] = '\0';
+        return static_cast<HFONT>(gdi::Register(object));
+    });
 }
 
 }  // namespace win

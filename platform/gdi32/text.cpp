@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/call_boundary.h"
+#include "platform/base/utf8.h"
 #include "platform/gdi32/gdi_object.h"
 
 namespace win::gdi {
@@ -71,14 +73,19 @@ PangoLayout* MakeLayout(cairo_t* cr, HFONT font, std::string_view text, bool pre
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
 
+    // Invalid UTF-8 bytes are shown as U+FFFD.
     std::string shown;
     int mnemonic = -1;
-    for (size_t i = 0; i < text.size(); ++i) {
+    int mnemonicEnd = -1;
+    for (size_t i = 0; i < text.size();) {
+        bool marked = false;
         if (prefix && text[i] == '&' && i + 1 < text.size()) {
             ++i;
-            if (text[i] != '&' && mnemonic < 0) mnemonic = int(shown.size());
+            marked = text[i] != '&' && mnemonic < 0;
         }
-        shown += text[i];
+        if (marked) mnemonic = int(shown.size());
+        i += AppendValidChar(shown, text.substr(i));
+        if (marked) mnemonicEnd = int(shown.size());
     }
     pango_layout_set_text(layout, shown.data(), int(shown.size()));
 
@@ -89,7 +96,7 @@ PangoLayout* MakeLayout(cairo_t* cr, HFONT font, std::string_view text, bool pre
     if (mnemonic >= 0) {
         PangoAttribute* underline = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         underline->start_index = mnemonic;
-        underline->end_index = mnemonic + 1;
+        underline->end_index = mnemonicEnd;
         pango_attr_list_insert(attributes, underline);
     }
     pango_layout_set_attributes(layout, attributes);
@@ -129,77 +136,83 @@ void FillTextBackground(HDC dc, int x, int y, int width, int height) {
 }  // namespace
 
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
-    if (!dc || !size || (!text && length > 0) || length < 0) return FALSE;
-    *size = gdi::MeasureText(gdi::DcFont(dc), std::string_view(text ? text : "", length));
-    return TRUE;
+    return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
+        if (!dc || !size || (!text && length > 0) || length < 0) return FALSE;
+        *size = gdi::MeasureText(gdi::DcFont(dc), std::string_view(text ? text : "", length));
+        return TRUE;
+    });
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
-    cairo_t* cr = gdi::DcCairo(dc);
-    if (!cr || (!text && length > 0) || length < 0) return FALSE;
-    PangoLayout* layout = gdi::MakeLayout(cr, gdi::DcFont(dc), std::string_view(text, length), false);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    FillTextBackground(dc, x, y, width, height);
-    gdi::SetSourceColor(cr, GetTextColor(dc));
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-    return TRUE;
+    return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
+        cairo_t* cr = gdi::DcCairo(dc);
+        if (!cr || (!text && length > 0) || length < 0) return FALSE;
+        PangoLayout* layout = gdi::MakeLayout(cr, gdi::DcFont(dc), std::string_view(text, length), false);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        FillTextBackground(dc, x, y, width, height);
+        gdi::SetSourceColor(cr, GetTextColor(dc));
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+        return TRUE;
+    });
 }
 
 int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
-    cairo_t* cr = gdi::DcCairo(dc);
-    if (!cr || !text || !rect) return 0;
-    std::string_view view = length < 0 ? std::string_view(text) : std::string_view(text, length);
-    PangoLayout* layout = gdi::MakeLayout(cr, gdi::DcFont(dc), view, !(format & DT_NOPREFIX));
-    int boxWidth = rect->right - rect->left;
-    if (format & DT_SINGLELINE) {
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    } else if (format & DT_WORDBREAK) {
-        pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    }
-    if (format & DT_END_ELLIPSIS) {
-        pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    }
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    if (view.empty()) height = gdi::FontLineHeight(gdi::DcFont(dc));
+    return CallBoundary(0, [&]() -> int {
+        cairo_t* cr = gdi::DcCairo(dc);
+        if (!cr || !text || !rect) return 0;
+        std::string_view view = length < 0 ? std::string_view(text) : std::string_view(text, length);
+        PangoLayout* layout = gdi::MakeLayout(cr, gdi::DcFont(dc), view, !(format & DT_NOPREFIX));
+        int boxWidth = rect->right - rect->left;
+        if (format & DT_SINGLELINE) {
+            pango_layout_set_single_paragraph_mode(layout, TRUE);
+        } else if (format & DT_WORDBREAK) {
+            pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        }
+        if (format & DT_END_ELLIPSIS) {
+            pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        if (view.empty()) height = gdi::FontLineHeight(gdi::DcFont(dc));
 
-    if (format & DT_CALCRECT) {
-        rect->right = rect->left + width;
-        rect->bottom = rect->top + height;
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left + width;
+            rect->bottom = rect->top + height;
+            g_object_unref(layout);
+            return height;
+        }
+        int x = rect->left;
+        if (format & DT_CENTER) x = rect->left + (boxWidth - width) / 2;
+        else if (format & DT_RIGHT) x = rect->right - width;
+        int y = rect->top;
+        if (format & DT_SINGLELINE) {
+            if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - height) / 2;
+            else if (format & DT_BOTTOM) y = rect->bottom - height;
+        }
+        if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+            PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
+                                       : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+            pango_layout_set_alignment(layout, alignment);
+            x = rect->left;
+        }
+        cairo_save(cr);
+        if (!(format & DT_NOCLIP)) {
+            cairo_rectangle(cr, rect->left, rect->top, boxWidth, rect->bottom - rect->top);
+            cairo_clip(cr);
+        }
+        FillTextBackground(dc, x, y, width, height);
+        gdi::SetSourceColor(cr, GetTextColor(dc));
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
         g_object_unref(layout);
         return height;
-    }
-    int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (boxWidth - width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - width;
-    int y = rect->top;
-    if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - height) / 2;
-        else if (format & DT_BOTTOM) y = rect->bottom - height;
-    }
-    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
-        PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
-                                   : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
-        pango_layout_set_alignment(layout, alignment);
-        x = rect->left;
-    }
-    cairo_save(cr);
-    if (!(format & DT_NOCLIP)) {
-        cairo_rectangle(cr, rect->left, rect->top, boxWidth, rect->bottom - rect->top);
-        cairo_clip(cr);
-    }
-    FillTextBackground(dc, x, y, width, height);
-    gdi::SetSourceColor(cr, GetTextColor(dc));
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    g_object_unref(layout);
-    return height;
+    });
 }
 
 }  // namespace win

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <thread>
 
 #include <spawn.h>
@@ -61,10 +62,14 @@ int StartProcess(const std::filesystem::path& program, const std::vector<std::st
 
 void ReapWhenDone(int pid)
 {
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
-        }
-    }).detach();
+    // Without a thread to spare the child is left for this process's end to reap.
+    try {
+        std::thread([pid] {
+            while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 int WaitForExit(int pid)

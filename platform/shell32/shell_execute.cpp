@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/call_boundary.h"
 #include "platform/shell32/process.h"
 #include "platform/shell32/program_search.h"
 
@@ -77,14 +78,16 @@ int OpenAddress(std::string_view address)
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, int)
 {
-    int result;
-    if (!IsOpenVerb(verb))
-        result = SE_ERR_NOASSOC;
-    else if (file == nullptr || *file == '\0')
-        result = SE_ERR_FNF;
-    else
-        result = OpenAddress(file);
-    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(result));
+    return CallBoundary(reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE_ERR_OOM)), [&]() -> HINSTANCE {
+        int result;
+        if (!IsOpenVerb(verb))
+            result = SE_ERR_NOASSOC;
+        else if (file == nullptr || *file == '\0')
+            result = SE_ERR_FNF;
+        else
+            result = OpenAddress(file);
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(result));
+    });
 }
 
 }  // namespace win

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
@@ -228,77 +229,81 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
                                 DLGPROC dialogProc, LPARAM initParam) {
-    if (!dialogTemplate) return nullptr;
-    HWND dialog = CreateWindowExA(dialogTemplate->exStyle | ((dialogTemplate->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0),
-                                  "#32770", dialogTemplate->caption.c_str(), dialogTemplate->style & ~WS_VISIBLE,
-                                  0, 0, 0, 0, owner, nullptr, instance, nullptr);
-    if (!dialog) return nullptr;
-    auto* state = StateOf<DialogState>(dialog);
-    state->dialogProc = dialogProc;
-    if (dialogTemplate->style & DS_SETFONT) {
-        LOGFONTA lf{};
-        lf.lfHeight = -((dialogTemplate->pointSize * 96 + 36) / 72);
-        lf.lfWeight = dialogTemplate->weight;
-        lf.lfItalic = dialogTemplate->italic;
-        lf.lfCharSet = dialogTemplate->charset;
-        std::strncpy(lf.lfFaceName, dialogTemplate->faceName.c_str(), LF_FACESIZE - 1);
-        state->font = CreateFontIndirectA(&lf);
-    }
-    state->baseUnits = BaseUnits(state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+    return CallBoundary(HWND(nullptr), [&]() -> HWND {
+        if (!dialogTemplate) return nullptr;
+        HWND dialog = CreateWindowExA(dialogTemplate->exStyle | ((dialogTemplate->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0),
+                                      "#32770", dialogTemplate->caption.c_str(), dialogTemplate->style & ~WS_VISIBLE,
+                                      0, 0, 0, 0, owner, nullptr, instance, nullptr);
+        if (!dialog) return nullptr;
+        auto* state = StateOf<DialogState>(dialog);
+        state->dialogProc = dialogProc;
+        if (dialogTemplate->style & DS_SETFONT) {
+            LOGFONTA lf{};
+            lf.lfHeight = -((dialogTemplate->pointSize * 96 + 36) / 72);
+            lf.lfWeight = dialogTemplate->weight;
+            lf.lfItalic = dialogTemplate->italic;
+            lf.lfCharSet = dialogTemplate->charset;
+            std::strncpy(lf.lfFaceName, dialogTemplate->faceName.c_str(), LF_FACESIZE - 1);
+            state->font = CreateFontIndirectA(&lf);
+        }
+        state->baseUnits = BaseUnits(state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 
-    Window* window = Find(dialog);
-    RECT client = ToPixels(*state, dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy);
-    RECT insets = FrameInsets(window->style, window->exStyle);
-    int width = client.right - client.left + insets.left + insets.right;
-    int height = client.bottom - client.top + insets.top + insets.bottom;
-    POINT at{client.left, client.top};
-    if (owner && !(dialogTemplate->style & DS_ABSALIGN)) ClientToScreen(TopLevelOf(owner), &at);
-    SetWindowPos(dialog, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if ((dialogTemplate->style & DS_CENTER) || (dialogTemplate->x == 0 && dialogTemplate->y == 0))
-        Centre(dialog, window->owner);
+        Window* window = Find(dialog);
+        RECT client = ToPixels(*state, dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy);
+        RECT insets = FrameInsets(window->style, window->exStyle);
+        int width = client.right - client.left + insets.left + insets.right;
+        int height = client.bottom - client.top + insets.top + insets.bottom;
+        POINT at{client.left, client.top};
+        if (owner && !(dialogTemplate->style & DS_ABSALIGN)) ClientToScreen(TopLevelOf(owner), &at);
+        SetWindowPos(dialog, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if ((dialogTemplate->style & DS_CENTER) || (dialogTemplate->x == 0 && dialogTemplate->y == 0))
+            Centre(dialog, window->owner);
 
-    CreateItems(dialog, instance, *dialogTemplate, *state);
-    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && IsWindow(dialog)) {
-        HWND target = GetNextDlgTabItem(dialog, nullptr, FALSE);
-        if (target) SetFocus(target);
-    }
-    if (IsWindow(dialog) && (dialogTemplate->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
-    return IsWindow(dialog) ? dialog : nullptr;
+        CreateItems(dialog, instance, *dialogTemplate, *state);
+        HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+        if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && IsWindow(dialog)) {
+            HWND target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+            if (target) SetFocus(target);
+        }
+        if (IsWindow(dialog) && (dialogTemplate->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
+        return IsWindow(dialog) ? dialog : nullptr;
+    });
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
                                 DLGPROC dialogProc, LPARAM initParam) {
-    HWND top = owner ? TopLevelOf(owner) : nullptr;
-    bool disabledOwner = top && IsWindowEnabled(top);
-    // Disabling the owner takes the focus from it; the focus comes back when the dialog goes.
-    HWND ownerFocus = top && (GetFocus() == top || IsChild(top, GetFocus())) ? GetFocus() : nullptr;
-    if (disabledOwner) EnableWindow(top, FALSE);
-    DialogTemplate hidden = dialogTemplate ? *dialogTemplate : DialogTemplate{};
-    hidden.style &= ~WS_VISIBLE;
-    HWND dialog = dialogTemplate ? CreateDialogIndirectParamA(instance, &hidden, top, dialogProc, initParam) : nullptr;
-    INT_PTR result = -1;
-    if (dialog) {
-        auto* state = StateOf<DialogState>(dialog);
-        if (!state->ended) ShowWindow(dialog, SW_SHOW);
-        MSG msg;
-        while (IsWindow(dialog) && !state->ended) {
-            if (!GetMessageA(&msg, nullptr, 0, 0)) {
-                PostQuitMessage(int(msg.wParam));
-                break;
+    return CallBoundary(INT_PTR(-1), [&]() -> INT_PTR {
+        HWND top = owner ? TopLevelOf(owner) : nullptr;
+        bool disabledOwner = top && IsWindowEnabled(top);
+        // Disabling the owner takes the focus from it; the focus comes back when the dialog goes.
+        HWND ownerFocus = top && (GetFocus() == top || IsChild(top, GetFocus())) ? GetFocus() : nullptr;
+        if (disabledOwner) EnableWindow(top, FALSE);
+        DialogTemplate hidden = dialogTemplate ? *dialogTemplate : DialogTemplate{};
+        hidden.style &= ~WS_VISIBLE;
+        HWND dialog = dialogTemplate ? CreateDialogIndirectParamA(instance, &hidden, top, dialogProc, initParam) : nullptr;
+        INT_PTR result = -1;
+        if (dialog) {
+            auto* state = StateOf<DialogState>(dialog);
+            if (!state->ended) ShowWindow(dialog, SW_SHOW);
+            MSG msg;
+            while (IsWindow(dialog) && !state->ended) {
+                if (!GetMessageA(&msg, nullptr, 0, 0)) {
+                    PostQuitMessage(int(msg.wParam));
+                    break;
+                }
+                if (!IsDialogMessageA(dialog, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
             }
-            if (!IsDialogMessageA(dialog, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
+            if (IsWindow(dialog)) result = state->result;
         }
-        if (IsWindow(dialog)) result = state->result;
-    }
-    if (disabledOwner && IsWindow(top)) EnableWindow(top, TRUE);
-    if (IsWindow(dialog)) DestroyWindow(dialog);
-    if (disabledOwner && IsWindow(top)) ActivateWindow(top);
-    if (ownerFocus && IsWindow(ownerFocus) && !GetFocus() && GetActiveWindow() == top) SetFocus(ownerFocus);
-    return result;
+        if (disabledOwner && IsWindow(top)) EnableWindow(top, TRUE);
+        if (IsWindow(dialog)) DestroyWindow(dialog);
+        if (disabledOwner && IsWindow(top)) ActivateWindow(top);
+        if (ownerFocus && IsWindow(ownerFocus) && !GetFocus() && GetActiveWindow() == top) SetFocus(ownerFocus);
+        return result;
+    });
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

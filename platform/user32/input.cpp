@@ -97,8 +97,8 @@ private:
         HWND target = queue->focus ? queue->focus : queue->active;
         if (!target) return;
         bool down = event.kind == display::InputKind::KeyDown;
-        bool system = event.alt || event.key == VK_MENU || event.key == VK_F4;
-        if (event.alt && event.key == VK_F4) system = true;
+        // Keys pressed with Alt, and Alt itself, are system keys; F4 alone is an ordinary key.
+        bool system = event.alt || event.key == VK_MENU;
         UINT msg = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
         PostMessageA(target, msg, event.key, down ? 1 : LPARAM(0xC0000001));
     }

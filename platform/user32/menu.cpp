@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/base/call_boundary.h"
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/queue.h"
@@ -243,22 +244,26 @@ namespace win {
 using namespace user;
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
-    Window* window = Find(hwnd);
-    if (!window || !(window->style & WS_SYSMENU)) return nullptr;
-    if (revert) {
-        if (window->systemMenu) DestroySystemMenu(window->systemMenu);
-        window->systemMenu = nullptr;
-        return nullptr;
-    }
-    if (!window->systemMenu) window->systemMenu = MakeSystemMenu(window->style);
-    return window->systemMenu;
+    return CallBoundary(HMENU(nullptr), [&]() -> HMENU {
+        Window* window = Find(hwnd);
+        if (!window || !(window->style & WS_SYSMENU)) return nullptr;
+        if (revert) {
+            if (window->systemMenu) DestroySystemMenu(window->systemMenu);
+            window->systemMenu = nullptr;
+            return nullptr;
+        }
+        if (!window->systemMenu) window->systemMenu = MakeSystemMenu(window->style);
+        return window->systemMenu;
+    });
 }
 
 BOOL AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
-    Menu* menu = MenuFrom(handle);
-    if (!menu) return FALSE;
-    menu->items.push_back(MenuItem{flags, id, (flags & MF_SEPARATOR) || !text ? "" : text});
-    return TRUE;
+    return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
+        Menu* menu = MenuFrom(handle);
+        if (!menu) return FALSE;
+        menu->items.push_back(MenuItem{flags, id, (flags & MF_SEPARATOR) || !text ? "" : text});
+        return TRUE;
+    });
 }
 
 int GetMenuItemCount(HMENU handle) {

@@ -1,6 +1,7 @@
 // Sending, posting, retrieving and dispatching messages; cross-thread calls.
 #include <algorithm>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
 #include "platform/user32/queue.h"
 #include "platform/user32/thread_call.h"
@@ -187,14 +188,16 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto window = FindShared(hwnd);
-    if (!window) return 0;
-    if (!OnOwnThread(*window)) {
-        auto sent = std::make_shared<SentMessage>();
-        *sent = SentMessage{hwnd, msg, wParam, lParam, {}, 0, false, nullptr};
-        return SendToOtherThread(window, sent);
-    }
-    return CallWindowProcA(window->proc, hwnd, msg, wParam, lParam);
+    return CallBoundary(LRESULT(0), [&]() -> LRESULT {
+        auto window = FindShared(hwnd);
+        if (!window) return 0;
+        if (!OnOwnThread(*window)) {
+            auto sent = std::make_shared<SentMessage>();
+            *sent = SentMessage{hwnd, msg, wParam, lParam, {}, 0, false, nullptr};
+            return SendToOtherThread(window, sent);
+        }
+        return CallWindowProcA(window->proc, hwnd, msg, wParam, lParam);
+    });
 }
 
 static bool Post(HWND hwnd, PostedMessage posted) {
@@ -210,30 +213,36 @@ static bool Post(HWND hwnd, PostedMessage posted) {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!hwnd) {
-        auto queue = QueueOfThisThread();
-        {
-            std::lock_guard lock(queue->lock);
-            queue->posted.push_back(PostedMessage{MSG{nullptr, msg, wParam, lParam, 0, {}}, {}});
+    return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
+        if (!hwnd) {
+            auto queue = QueueOfThisThread();
+            {
+                std::lock_guard lock(queue->lock);
+                queue->posted.push_back(PostedMessage{MSG{nullptr, msg, wParam, lParam, 0, {}}, {}});
+            }
+            Notify(*queue);
+            return TRUE;
         }
-        Notify(*queue);
-        return TRUE;
-    }
-    return Post(hwnd, PostedMessage{MSG{hwnd, msg, wParam, lParam, 0, {}}, {}});
+        return Post(hwnd, PostedMessage{MSG{hwnd, msg, wParam, lParam, 0, {}}, {}});
+    });
 }
 
 bool PostCall(HWND hwnd, std::function<void()> call) {
-    return call && Post(hwnd, PostedMessage{MSG{hwnd, WM_NULL, 0, 0, 0, {}}, std::move(call)});
+    return CallBoundary(false, [&]() -> bool {
+        return call && Post(hwnd, PostedMessage{MSG{hwnd, WM_NULL, 0, 0, 0, {}}, std::move(call)});
+    });
 }
 
 LRESULT SendCall(HWND hwnd, std::function<LRESULT()> call) {
-    auto window = FindShared(hwnd);
-    if (!window || !call) return 0;
-    if (OnOwnThread(*window)) return call();
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->call = std::move(call);
-    return SendToOtherThread(window, sent);
+    return CallBoundary(LRESULT(0), [&]() -> LRESULT {
+        auto window = FindShared(hwnd);
+        if (!window || !call) return 0;
+        if (OnOwnThread(*window)) return call();
+        auto sent = std::make_shared<SentMessage>();
+        sent->hwnd = hwnd;
+        sent->call = std::move(call);
+        return SendToOtherThread(window, sent);
+    });
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -262,10 +271,12 @@ void PostQuitMessage(int exitCode) {
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
-    Window* window = Find(msg->hwnd);
-    if (!window || !OnOwnThread(*window)) return 0;
-    return CallWindowProcA(window->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return CallBoundary(LRESULT(0), [&]() -> LRESULT {
+        if (!msg || !msg->hwnd) return 0;
+        Window* window = Find(msg->hwnd);
+        if (!window || !OnOwnThread(*window)) return 0;
+        return CallWindowProcA(window->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    });
 }
 
 // Posts the character that a key press types, when it types one.
@@ -297,19 +308,21 @@ SHORT GetKeyState(int key) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void*) {
-    Window* window = Find(hwnd);
-    if (!window || !OnOwnThread(*window)) return 0;
-    auto& timers = QueueOfThisThread()->timers;
-    auto due = Clock::now() + std::chrono::milliseconds(elapseMs);
-    for (Timer& timer : timers) {
-        if (timer.hwnd == hwnd && timer.id == id) {
-            timer.elapse = std::chrono::milliseconds(elapseMs);
-            timer.due = due;
-            return id;
+    return CallBoundary(UINT_PTR(0), [&]() -> UINT_PTR {
+        Window* window = Find(hwnd);
+        if (!window || !OnOwnThread(*window)) return 0;
+        auto& timers = QueueOfThisThread()->timers;
+        auto due = Clock::now() + std::chrono::milliseconds(elapseMs);
+        for (Timer& timer : timers) {
+            if (timer.hwnd == hwnd && timer.id == id) {
+                timer.elapse = std::chrono::milliseconds(elapseMs);
+                timer.due = due;
+                return id;
+            }
         }
-    }
-    timers.push_back(Timer{hwnd, id, std::chrono::milliseconds(elapseMs), due});
-    return id;
+        timers.push_back(Timer{hwnd, id, std::chrono::milliseconds(elapseMs), due});
+        return id;
+    });
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {

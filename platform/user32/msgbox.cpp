@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/base/call_boundary.h"
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
 
@@ -56,55 +57,57 @@ namespace win {
 using namespace user;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    SIZE units{6, 13};   // dialog units of the box font, close enough for the layout below
-    std::string body = text ? text : "";
-    int textWidth = 0, lines = 0;
-    std::istringstream stream(body);
-    for (std::string line; std::getline(stream, line); ++lines)
-        textWidth = std::max<int>(textWidth, gdi::MeasureText(font, line).cx);
-    lines = std::max(lines, 1);
+    return CallBoundary(0, [&]() -> int {
+        HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        SIZE units{6, 13};   // dialog units of the box font, close enough for the layout below
+        std::string body = text ? text : "";
+        int textWidth = 0, lines = 0;
+        std::istringstream stream(body);
+        for (std::string line; std::getline(stream, line); ++lines)
+            textWidth = std::max<int>(textWidth, gdi::MeasureText(font, line).cx);
+        lines = std::max(lines, 1);
 
-    bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
-    LPCSTR iconName = IconFor(type);
-    int iconWidth = iconName ? 32 + 12 : 0;
-    int buttons = yesNo ? 2 : 1;
-    int buttonsWidth = buttons * 75 + (buttons - 1) * 6;
-    int clientWidth = std::max(textWidth + iconWidth + 30, buttonsWidth + 24);
-    int textHeight = std::max(lines * 13, iconName ? 32 : 0);
-    int clientHeight = 12 + textHeight + 14 + 23 + 10;
-    auto du = [&](int pixels, bool vertical) { return short((pixels * (vertical ? 8 : 4) + (vertical ? units.cy : units.cx) / 2) / (vertical ? units.cy : units.cx)); };
+        bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
+        LPCSTR iconName = IconFor(type);
+        int iconWidth = iconName ? 32 + 12 : 0;
+        int buttons = yesNo ? 2 : 1;
+        int buttonsWidth = buttons * 75 + (buttons - 1) * 6;
+        int clientWidth = std::max(textWidth + iconWidth + 30, buttonsWidth + 24);
+        int textHeight = std::max(lines * 13, iconName ? 32 : 0);
+        int clientHeight = 12 + textHeight + 14 + 23 + 10;
+        auto du = [&](int pixels, bool vertical) { return short((pixels * (vertical ? 8 : 4) + (vertical ? units.cy : units.cx) / 2) / (vertical ? units.cy : units.cx)); };
 
-    DialogTemplate box;
-    box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
-    box.cx = du(clientWidth, false);
-    box.cy = du(clientHeight, true);
-    box.caption = caption ? caption : "Error";
-    box.faceName = "MS Shell Dlg";
-    if (iconName)
-        box.items.push_back({"Static", kIconId, "", 0, du(12, false), du(12, true), du(32, false), du(32, true), WS_CHILD | WS_VISIBLE | SS_ICON, 0});
-    int textTop = 12 + (textHeight - lines * 13) / 2;
-    box.items.push_back({"Static", kTextId, body, 0, du(12 + iconWidth, false), du(textTop, true),
-                         du(textWidth + 8, false), du(lines * 13 + 2, true), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0});
-    int x = (clientWidth - buttonsWidth) / 2, y = clientHeight - 10 - 23;
-    auto addButton = [&](int id, const char* label, bool isDefault) {
-        box.items.push_back({"Button", id, label, 0, du(x, false), du(y, true), du(75, false), du(23, true),
-                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0});
-        x += 81;
-    };
-    bool secondDefault = (type & MB_DEFMASK) == MB_DEFBUTTON2;
-    if (yesNo) {
-        addButton(IDYES, "&Yes", !secondDefault);
-        addButton(IDNO, "&No", secondDefault);
-    } else {
-        addButton(IDOK, "OK", true);
-    }
-    if (yesNo && secondDefault) std::swap(box.items[box.items.size() - 2], box.items.back());
-    BoxInfo info{type, iconName ? LoadIconA(nullptr, iconName) : nullptr};
-    if (iconName) MessageBeep(type & MB_ICONMASK);
-    INT_PTR answer = DialogBoxIndirectParamA(nullptr, &box, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&info));
-    if (info.icon) DestroyIcon(info.icon);
-    return answer < 0 ? 0 : int(answer);
+        DialogTemplate box;
+        box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+        box.cx = du(clientWidth, false);
+        box.cy = du(clientHeight, true);
+        box.caption = caption ? caption : "Error";
+        box.faceName = "MS Shell Dlg";
+        if (iconName)
+            box.items.push_back({"Static", kIconId, "", 0, du(12, false), du(12, true), du(32, false), du(32, true), WS_CHILD | WS_VISIBLE | SS_ICON, 0});
+        int textTop = 12 + (textHeight - lines * 13) / 2;
+        box.items.push_back({"Static", kTextId, body, 0, du(12 + iconWidth, false), du(textTop, true),
+                             du(textWidth + 8, false), du(lines * 13 + 2, true), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0});
+        int x = (clientWidth - buttonsWidth) / 2, y = clientHeight - 10 - 23;
+        auto addButton = [&](int id, const char* label, bool isDefault) {
+            box.items.push_back({"Button", id, label, 0, du(x, false), du(y, true), du(75, false), du(23, true),
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0});
+            x += 81;
+        };
+        bool secondDefault = (type & MB_DEFMASK) == MB_DEFBUTTON2;
+        if (yesNo) {
+            addButton(IDYES, "&Yes", !secondDefault);
+            addButton(IDNO, "&No", secondDefault);
+        } else {
+            addButton(IDOK, "OK", true);
+        }
+        if (yesNo && secondDefault) std::swap(box.items[box.items.size() - 2], box.items.back());
+        BoxInfo info{type, iconName ? LoadIconA(nullptr, iconName) : nullptr};
+        if (iconName) MessageBeep(type & MB_ICONMASK);
+        INT_PTR answer = DialogBoxIndirectParamA(nullptr, &box, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&info));
+        if (info.icon) DestroyIcon(info.icon);
+        return answer < 0 ? 0 : int(answer);
+    });
 }
 
 }  // namespace win

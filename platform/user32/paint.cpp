@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
@@ -177,9 +178,11 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND hwnd) {
-    if (hwnd && !IsWindow(hwnd)) return nullptr;
-    auto target = t_paintTargets.find(hwnd);
-    return target != t_paintTargets.end() ? gdi::CreateCairoDC(target->second) : gdi::CreateMeasuringDC();
+    return CallBoundary(HDC(nullptr), [&]() -> HDC {
+        if (hwnd && !IsWindow(hwnd)) return nullptr;
+        auto target = t_paintTargets.find(hwnd);
+        return target != t_paintTargets.end() ? gdi::CreateCairoDC(target->second) : gdi::CreateMeasuringDC();
+    });
 }
 
 int ReleaseDC(HWND, HDC dc) {

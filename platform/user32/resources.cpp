@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
@@ -116,29 +117,35 @@ LPCDLGTEMPLATEA FindDialogTemplate(HINSTANCE module, int id) {
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-    if (!IS_INTRESOURCE(name)) return nullptr;
-    UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
-    if (!instance) return id >= 32512 && id <= 32516 ? NewIcon(SystemIcon(id)) : nullptr;
-    const ResourceSet* resources = FindModuleResources(instance);
-    if (!resources) return nullptr;
-    auto it = resources->iconGroups.find(int(id));
-    if (it == resources->iconGroups.end() || it->second.empty()) return nullptr;
-    return NewIcon(IconObject{it->second});
+    return CallBoundary(HICON(nullptr), [&]() -> HICON {
+        if (!IS_INTRESOURCE(name)) return nullptr;
+        UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
+        if (!instance) return id >= 32512 && id <= 32516 ? NewIcon(SystemIcon(id)) : nullptr;
+        const ResourceSet* resources = FindModuleResources(instance);
+        if (!resources) return nullptr;
+        auto it = resources->iconGroups.find(int(id));
+        if (it == resources->iconGroups.end() || it->second.empty()) return nullptr;
+        return NewIcon(IconObject{it->second});
+    });
 }
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    if (instance || !IS_INTRESOURCE(name)) return nullptr;   // modules carry no cursors here
-    UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
-    static HCURSOR arrow = NewIcon(IconObject{{}, display::CursorShape::Arrow});
-    static HCURSOR hand = NewIcon(IconObject{{}, display::CursorShape::Hand});
-    if (id == reinterpret_cast<UINT_PTR>(IDC_ARROW)) return arrow;
-    if (id == reinterpret_cast<UINT_PTR>(IDC_HAND)) return hand;
-    return nullptr;
+    return CallBoundary(HCURSOR(nullptr), [&]() -> HCURSOR {
+        if (instance || !IS_INTRESOURCE(name)) return nullptr;   // modules carry no cursors here
+        UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
+        static HCURSOR arrow = NewIcon(IconObject{{}, display::CursorShape::Arrow});
+        static HCURSOR hand = NewIcon(IconObject{{}, display::CursorShape::Hand});
+        if (id == reinterpret_cast<UINT_PTR>(IDC_ARROW)) return arrow;
+        if (id == reinterpret_cast<UINT_PTR>(IDC_HAND)) return hand;
+        return nullptr;
+    });
 }
 
 HICON CopyIcon(HICON icon) {
-    IconObject* object = IconFrom(icon);
-    return object ? NewIcon(*object) : nullptr;
+    return CallBoundary(HICON(nullptr), [&]() -> HICON {
+        IconObject* object = IconFrom(icon);
+        return object ? NewIcon(*object) : nullptr;
+    });
 }
 
 BOOL DestroyIcon(HICON icon) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/queue.h"
@@ -143,44 +144,46 @@ using namespace user;
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param) {
-    if (!className) return nullptr;
-    EnsureHost();
-    WNDPROC proc = ClassProc(className);
-    if (!proc) return nullptr;
-    Window* parentWindow = parent ? Find(parent) : nullptr;
-    if (parent && !parentWindow) return nullptr;
-    if ((style & WS_CHILD) && !parentWindow) return nullptr;
+    return CallBoundary(HWND(nullptr), [&]() -> HWND {
+        if (!className) return nullptr;
+        EnsureHost();
+        WNDPROC proc = ClassProc(className);
+        if (!proc) return nullptr;
+        Window* parentWindow = parent ? Find(parent) : nullptr;
+        if (parent && !parentWindow) return nullptr;
+        if ((style & WS_CHILD) && !parentWindow) return nullptr;
 
-    auto window = std::make_shared<Window>();
-    window->className = className;
-    window->proc = proc;
-    window->thread = std::this_thread::get_id();
-    window->queue = QueueOfThisThread();
-    window->style = style & ~WS_VISIBLE;
-    window->exStyle = exStyle;
-    window->text = windowName && !IS_INTRESOURCE(windowName) ? windowName : "";
-    window->instance = instance;
-    if (style & WS_CHILD) {
-        window->parent = parent;
-        window->id = int(reinterpret_cast<INT_PTR>(menuOrId));
-    } else if (parent) {
-        window->owner = TopLevelOf(parent);
-    }
-    if (x == CW_USEDEFAULT) x = y = 0;
-    if (width == CW_USEDEFAULT) width = height = 0;
-    window->rect = RECT{x, y, x + width, y + height};
-    HWND hwnd = Register(window);
-    if (parentWindow) parentWindow->children.push_back(hwnd);
+        auto window = std::make_shared<Window>();
+        window->className = className;
+        window->proc = proc;
+        window->thread = std::this_thread::get_id();
+        window->queue = QueueOfThisThread();
+        window->style = style & ~WS_VISIBLE;
+        window->exStyle = exStyle;
+        window->text = windowName && !IS_INTRESOURCE(windowName) ? windowName : "";
+        window->instance = instance;
+        if (style & WS_CHILD) {
+            window->parent = parent;
+            window->id = int(reinterpret_cast<INT_PTR>(menuOrId));
+        } else if (parent) {
+            window->owner = TopLevelOf(parent);
+        }
+        if (x == CW_USEDEFAULT) x = y = 0;
+        if (width == CW_USEDEFAULT) width = height = 0;
+        window->rect = RECT{x, y, x + width, y + height};
+        HWND hwnd = Register(window);
+        if (parentWindow) parentWindow->children.push_back(hwnd);
 
-    CREATESTRUCTA create{param, instance, menuOrId, parent, height, width, y, x, LONG(style),
-                         windowName, className, exStyle};
-    if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
-        SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
-        DestroyWindow(hwnd);
-        return nullptr;
-    }
-    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
+        CREATESTRUCTA create{param, instance, menuOrId, parent, height, width, y, x, LONG(style),
+                             windowName, className, exStyle};
+        if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
+            SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+            DestroyWindow(hwnd);
+            return nullptr;
+        }
+        if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+        return hwnd;
+    });
 }
 
 BOOL DestroyWindow(HWND hwnd) {

@@ -61,6 +61,7 @@ public:
     explicit CTestLink(DWORD dwStyle = LKS_DEFAULT) { m_dwLinkStyle = dwStyle; }
 
     DWORD Style() const { return m_dwLinkStyle; }
+    bool Followed() const { return m_bFollowed; }
     HWND Tip() const { return m_wndTip.m_hWnd; }
 
     // The text colour the label is painted in: its dialog's answer to the
@@ -78,7 +79,8 @@ public:
 };
 
 // Runs its steps one by one in its modal loop; each step runs after the
-// input that the step before it posted has been handled. Ends after the last.
+// input that the step before it posted has been handled, and once waitUntil,
+// when a step set it, holds. Ends after the last.
 class CLinkDlg : public CDialog {
 public:
     explicit CLinkDlg(DWORD dwStyle = LKS_DEFAULT, DWORD dwSecondStyle = LKS_DEFAULT)
@@ -87,6 +89,7 @@ public:
     CTestLink m_wndLink;
     CTestLink m_wndSecond;
     std::vector<std::function<void()>> steps;
+    std::function<bool()> waitUntil;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
@@ -102,6 +105,12 @@ protected:
 private:
     void RunStep(size_t index) {
         PostCall(m_hWnd, [this, index] {
+            if (waitUntil && !waitUntil()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                RunStep(index);
+                return;
+            }
+            waitUntil = nullptr;
             if (index == steps.size()) {
                 EndDialog(IDOK);
                 return;
@@ -161,13 +170,22 @@ protected:
         OpenerExits(0);
     }
 
-    // The opener answers with exitCode from now on (0 opens, 3 finds no program).
-    void OpenerExits(int exitCode) {
+    // The opener answers with exitCode from now on (0 opens, 3 finds no program);
+    // with held, only once Release() is called, and it says when it is done.
+    void OpenerExits(int exitCode, bool held = false) {
         fs::path opener = programs_.bin() / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log().string() << "'\nexit " << exitCode
-                              << "\n";
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log().string() << "'\n";
+        if (held)
+            script << "while [ ! -e '" << ReleaseMark().string() << "' ]; do sleep 0.02; done\ntouch '"
+                   << DoneMark().string() << "'\n";
+        script << "exit " << exitCode << "\n";
+        script.close();
         fs::permissions(opener, fs::perms::owner_all);
     }
+
+    void ReleaseOpener() const { std::ofstream{ReleaseMark()}; }
+    bool OpenerDone() const { return fs::exists(DoneMark()); }
 
     std::vector<std::string> Opened() const {
         std::vector<std::string> lines;
@@ -177,6 +195,8 @@ protected:
     }
 
     fs::path Log() const { return programs_.dir() / "opened.log"; }
+    fs::path ReleaseMark() const { return programs_.dir() / "release"; }
+    fs::path DoneMark() const { return programs_.dir() / "done"; }
 
     RecordingPrograms programs_;
 };
@@ -521,7 +541,14 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
         CLinkDlg dlg(c.style);
         for (size_t i = 0; i < c.rows.size(); ++i) {
             const Row& row = c.rows[i];
-            dlg.steps.push_back([&dlg, &row] { Perform(dlg, row.act); });
+            dlg.steps.push_back([this, &dlg, &row] {
+                Perform(dlg, row.act);
+                // An open that the row expects has happened once the opener ran and the link is
+                // followed (every opener here succeeds).
+                dlg.waitUntil = [this, &dlg, &row] {
+                    return Opened().size() >= row.expect.opens && (row.expect.opens == 0 || dlg.m_wndLink.Followed());
+                };
+            });
             dlg.steps.push_back([this, &dlg, &row, i] {
                 SCOPED_TRACE("after row " + std::to_string(i + 1));
                 HWND link = dlg.m_wndLink.m_hWnd;
@@ -544,7 +571,10 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
     dlg.steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] { Perform(dlg, Act::Press); },
-        [&] { Perform(dlg, Act::Release); },
+        [&] {
+            Perform(dlg, Act::Release);
+            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+        },
         // Runs in the warning box's own loop.
         [&] {
             HWND box = GetActiveWindow();
@@ -570,6 +600,79 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
     EXPECT_TRUE(ownerDisabled);
 }
 
+TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
+    OpenerExits(3, true);
+    CLinkDlg dlg;
+    std::string boxText;
+    int stepsWhileOpening = 0;
+    dlg.steps = {
+        [&] { Perform(dlg, Act::Enter); },
+        [&] { Perform(dlg, Act::Press); },
+        [&] {
+            Perform(dlg, Act::Release);
+            dlg.waitUntil = [&] { return Opened().size() == 1; };
+        },
+        // The opener now waits; the dialog's loop goes on meanwhile.
+        [&] { ++stepsWhileOpening; },
+        [&] { ++stepsWhileOpening; },
+        [&] {
+            EXPECT_FALSE(OpenerDone());
+            EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd) << "no box before the opener has answered";
+            EXPECT_EQ(dlg.m_wndLink.Colour(), g_crSelected);
+            ReleaseOpener();
+            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+        },
+        [&] {
+            boxText = ChildTexts(GetActiveWindow());
+            Key(VK_RETURN);
+        },
+        [&] { EXPECT_FALSE(dlg.m_wndLink.Followed()); },
+    };
+    theApp.m_pMainWnd = &dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(stepsWhileOpening, 2);
+    EXPECT_NE(boxText.find(std::string(OpenErrorText(31))), std::string::npos) << boxText;
+}
+
+// The opener of a link whose dialog has closed answers to nobody: no box, and
+// nothing touches the destroyed label.
+TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
+    OpenerExits(3, true);
+    {
+        CLinkDlg dlg;
+        dlg.steps = {
+            [&] { Perform(dlg, Act::Enter); },
+            [&] { Perform(dlg, Act::Press); },
+            [&] {
+                Perform(dlg, Act::Release);
+                dlg.waitUntil = [&] { return Opened().size() == 1; };
+            },
+        };
+        theApp.m_pMainWnd = &dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        theApp.m_pMainWnd = nullptr;
+    }
+    ReleaseOpener();
+    while (!OpenerDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    CLinkDlg next;
+    HWND active = nullptr;
+    HWND shown = nullptr;
+    next.steps = {
+        [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            next.waitUntil = [until] { return std::chrono::steady_clock::now() >= until; };
+        },
+        [&] {
+            active = GetActiveWindow();
+            shown = next.m_hWnd;
+        },
+    };
+    EXPECT_EQ(next.DoModal(), IDOK);
+    EXPECT_EQ(active, shown) << "no warning box came up";
+}
+
 TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress) {
     CLinkDlg dlg;
     std::string shown;
@@ -590,7 +693,10 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
             Perform(dlg, Act::Press);
         },
         [&] { EXPECT_FALSE(IsWindowVisible(dlg.m_wndLink.Tip())); },
-        [&] { Perform(dlg, Act::Release); },
+        [&] {
+            Perform(dlg, Act::Release);
+            dlg.waitUntil = [&] { return dlg.m_wndLink.Followed(); };
+        },
     };
     dlg.DoModal();
     EXPECT_EQ(shown, kAddress);

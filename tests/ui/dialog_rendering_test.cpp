@@ -1,5 +1,6 @@
 // The main dialog as it is drawn: its size from the dialog font, its controls
 // where the template puts them, and the icon painted while it is minimised.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,48 @@ TEST_F(DialogRenderingTest, DrawsTheTemplateAtTheDialogFontsScale)
     };
     EXPECT_GT(inked(7, 8, 182, 24), 50) << "the variants handled";
     EXPECT_GT(inked(7, 87, 241, 8), 50) << "the status line";
+}
+
+// A path is shown as it is: every "&" in it is drawn, none taken for a mnemonic.
+TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
+{
+    const char* const kPath = "&&&&&&&&";
+    CScannerDlg dlg;
+    SIZE extent{};
+    RECT status{};
+    bool rendered = false;
+    const std::string path = ArtefactPath("status_ampersands.png");
+    RunWithDialog(dlg, [&] {
+        HWND hwnd = dlg.m_hWnd;
+        SendCall(hwnd, [&] {
+            dlg.SetStatusText(kPath);
+            HWND line = dlg.m_ctlStatus.m_hWnd;
+            GetWindowRect(line, &status);
+            POINT corner{status.left, status.top};
+            ScreenToClient(hwnd, &corner);
+            status = RECT{corner.x, corner.y, corner.x + status.right - status.left,
+                          corner.y + status.bottom - status.top};
+            HDC dc = GetDC(line);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(line, WM_GETFONT, 0, 0)));
+            GetTextExtentPoint32A(dc, kPath, 8, &extent);
+            SelectObject(dc, old);
+            ReleaseDC(line, dc);
+            rendered = display::RenderWindowToPng(hwnd, path);
+            return LRESULT(0);
+        });
+    });
+    ASSERT_TRUE(rendered);
+    ASSERT_GT(extent.cx, 0);
+    Picture shown = Picture::Load(path);
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    const int top = frame + GetSystemMetrics(SM_CYCAPTION);
+    int rightmostInk = -1;
+    for (int y = status.top; y < status.bottom; y++)
+        for (int x = status.left; x < status.right; x++)
+            if (Brightness(shown.At(frame + x, top + y)) < 3 * 96)
+                rightmostInk = std::max(rightmostInk, x - status.left);
+    EXPECT_GT(rightmostInk, extent.cx * 3 / 4) << "eight ampersands drawn, not four";
+    EXPECT_LE(rightmostInk, extent.cx);
 }
 
 // The minimised dialog paints its icon centred, rounding as the integer

@@ -111,6 +111,49 @@ TEST_F(DialogTest, KeysReachTheExpectedCommands) {
     }
 }
 
+// Keys as the display hands them over, with the modifiers held at the time.
+TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
+    using display::InputKind;
+    constexpr int kStillOpen = 99;
+    struct Press {
+        UINT key;
+        bool alt;
+        bool shift;
+        bool control;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        int result;
+    } cases[] = {
+        {"F4 alone does nothing", {{VK_F4, false, false, false}}, kStillOpen},
+        {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, kStillOpen},
+        {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, kStillOpen},
+        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, kStillOpen},
+        {"Alt+F4 closes as Cancel", {{VK_MENU, false, false, false}, {VK_F4, true, false, false}}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        Script run;
+        run.script = [&c](HWND d) {
+            PostCall(d, [&c, d] {
+                for (const Press& press : c.presses)
+                    for (InputKind kind : {InputKind::KeyDown, InputKind::KeyUp}) {
+                        display::InputEvent event;
+                        event.kind = kind;
+                        event.window = d;
+                        event.key = press.key;
+                        event.alt = press.alt;
+                        event.shift = press.shift;
+                        event.control = press.control;
+                        display::CurrentHost()->Input(event);
+                    }
+                PostCall(d, [d] { EndDialog(d, kStillOpen); });
+            });
+        };
+        EXPECT_EQ(RunModal(run, MainLikeTemplate()), c.result) << c.name;
+    }
+}
+
 TEST_F(DialogTest, EnterOnDisabledDefaultButtonDoesNothing) {
     Script run;
     run.script = [](HWND d) {
