@@ -358,7 +358,7 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
     if (::fstat(directory.get(), &rootStat) != 0)
         return StatusOf(errno);
     if (WineServerRunningFor(rootStat))
-        return ERROR_ACCESS_DENIED;
+        return ERROR_SHARING_VIOLATION;
 
     // A new file belongs to the machine's owner, not to whoever scans it.
     Ownership owner{rootStat.st_uid, rootStat.st_gid, 0644};

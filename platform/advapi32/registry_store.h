@@ -23,7 +23,8 @@ struct Snapshot {
 Snapshot Load(Hive hive);
 
 // Changes HKEY_LOCAL_MACHINE: opens the machine directory once and locks
-// it, refuses while a Wine server runs for the machine or while system.reg
+// it, refuses while a Wine server runs for the machine (ERROR_SHARING_VIOLATION:
+// its copy of the registry would overwrite ours) or while system.reg
 // is not a regular file (a link is never followed), re-reads the file, runs
 // `change` on it and, when the text changed, writes a new file of a unique
 // name beside the old one, with its owner, group and mode, and renames it

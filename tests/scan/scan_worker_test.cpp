@@ -28,10 +28,6 @@ const std::string kClean = "Dear friend, here is the letter you asked for.\n";
 const char* const kRestartText =
     "You need to restart you computer in order to complete the disinfection process.";
 const char* const kCleanText = "No virus found on your computer.";
-const char* const kWormRun =
-    "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da1b2c3d4e5f60\n"
-    "\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n";
-
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 struct Drive {
@@ -78,7 +74,7 @@ fs::path LinuxPath(const TempMachine& machine, const std::string& windowsPath)
 void Build(TempMachine& machine, const Case& c)
 {
     machine.SetDriveType('c', c.typeOfC);
-    machine.AddSystemRegKeys(kWormRun);
+    machine.AddSystemRegKeys(kWormRunSection);
     for (const Drive& drive : c.drives) {
         fs::path target = DriveDirectory(machine, drive.letter);
         if (!drive.dangling)
@@ -306,7 +302,7 @@ TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
 {
     const CancelCase& c = GetParam();
     TempMachine machine;
-    machine.AddSystemRegKeys(kWormRun);
+    machine.AddSystemRegKeys(kWormRunSection);
     // Infected files in sweep order, each followed by many clean ones, so that
     // the sweep goes on well after the exit is confirmed.
     constexpr int kDirectories = 40;

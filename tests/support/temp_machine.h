@@ -42,3 +42,6 @@ using orvane_test::ReadWholeFile;
 // The 8 big-endian bytes of signature row 3, "VBS.LoveLetter.A": a file that
 // holds them is infected.
 std::string InfectedBytes();
+
+// A key section of system.reg with the worm's start-up entry "MSKernel32".
+extern const char* const kWormRunSection;

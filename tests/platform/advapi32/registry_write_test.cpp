@@ -21,6 +21,7 @@
 #include "platform/advapi32/registry_file.h"
 #include "platform/advapi32/registry_store.h"
 #include "platform/advapi32/winreg.h"
+#include "platform/machine/wine_server_lock.h"
 #include "temp_machine.h"
 
 namespace {
@@ -29,6 +30,7 @@ using namespace win;
 using advapi32_test::ReadFile;
 using advapi32_test::TempMachine;
 using advapi32_test::WriteFile;
+using orvane_test::WineServerLock;
 namespace fs = std::filesystem;
 namespace detail = win::registry::detail;
 
@@ -326,56 +328,6 @@ TEST_F(RegistryWrite, AReplacementLeftByAKilledRunNeverBecomesTheRegistry)
         << "our own leftovers go; a file of another name is not ours to remove";
 }
 
-// The lock directory of a Wine server for the test's machine.
-class WineServerLock {
-public:
-    explicit WineServerLock(const fs::path& root)
-    {
-        struct stat st;
-        ::stat(root.c_str(), &st);
-        base_ = "/tmp/.wine-" + std::to_string(::getuid());
-        char name[64];
-        std::snprintf(name, sizeof name, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino));
-        made_base_ = !fs::exists(base_);
-        fs::create_directories(base_ + name);
-        if (made_base_)
-            ::chmod(base_.c_str(), 0700);
-        dir_ = base_ + name;
-        path_ = dir_ + "/lock";
-    }
-    ~WineServerLock()
-    {
-        Release();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        if (made_base_)
-            fs::remove(base_, ec);
-    }
-    // Takes the server's write lock on byte 0 as an open-file-description lock.
-    void Take()
-    {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT, 0600);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        ASSERT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
-    }
-    void Release()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string base_, dir_, path_;
-    bool made_base_ = false;
-    int fd_ = -1;
-};
-
 TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
 {
     WineServerLock server(machine.root());
@@ -391,11 +343,11 @@ TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
                             KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS)
         << "reading goes on";
-    EXPECT_EQ(RegDeleteValueA(key, "MSKernel32"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(SetStartPage("http://elsewhere/"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueA(key, "MSKernel32"), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(SetStartPage("http://elsewhere/"), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(registry::AppendMultiString("System\\CurrentControlSet\\Control\\Session Manager",
                                           "PendingFileRenameOperations", {"\\??\\C:\\a", ""}),
-              ERROR_ACCESS_DENIED);
+              ERROR_SHARING_VIOLATION);
     EXPECT_EQ(machine.SystemText(), text);
     EXPECT_EQ(StartPage(), "about:blank");
 
@@ -425,7 +377,7 @@ TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
-    EXPECT_EQ(SetStartPage("about:blank"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(machine.SystemText(), sample);
     (void)!::write(done[1], "x", 1);
     ::waitpid(pid, nullptr, 0);

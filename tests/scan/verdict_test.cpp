@@ -1,0 +1,146 @@
+// The final box and the rows of whole scans that could not do everything:
+// files that cannot be deleted, deferred or not; files and folders that
+// cannot be examined; a registry that refuses its repair. When all went well
+// the box is exactly the plain verdict.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialog_harness.h"
+#include "platform/machine/wine_server_lock.h"
+#include "scan_session.h"
+#include "temp_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kRestart = "You need to restart you computer in order to complete the disinfection process.";
+const char* const kClean = "No virus found on your computer.";
+const char* const kRegistryBusy = "The registry could not be repaired: a Windows program is running on this machine. "
+                                  "Close it and scan again.";
+const char* const kLove = "C:\\stuck\\love.vbs";
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+// The main dialog, keeping the flags of the box it was asked to show.
+class CVerdictDlg : public CScannerDlg {
+public:
+    int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override
+    {
+        m_nBoxType = nType;
+        return CScannerDlg::ShowMessage(lpszText, lpszCaption, nType);
+    }
+    UINT m_nBoxType = 0;
+};
+
+struct Machine {
+    TempMachine& temp;
+    std::unique_ptr<orvane_test::WineServerLock> server;
+};
+
+struct Case {
+    const char* name;
+    const char* kind;  // the Windows version the machine records
+    std::function<void(Machine&)> build;
+    Rows rows;
+    std::string text;
+    bool exclamation;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// An infected file in a read-only folder: it cannot be deleted at once.
+void PlantStuck(Machine& m)
+{
+    m.temp.WriteFile("stuck/love.vbs", InfectedBytes());
+    fs::permissions(m.temp.DriveC() / "stuck", fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+void HoldByWineServer(Machine& m)
+{
+    m.temp.AddSystemRegKeys(kWormRunSection);
+    m.server = std::make_unique<orvane_test::WineServerLock>(m.temp.Root());
+    m.server->Take();
+}
+
+const Rows kStuckDeleted = {{kLove, "VBS.LoveLetter.A"}, {kLove, "Deleted"}};
+const Rows kStuckNotDeleted = {{kLove, "VBS.LoveLetter.A"}, {kLove, "Not deleted"}};
+
+class VerdictTest : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        PrepareHeadlessProgram();
+        DropPermissionOverrides();
+    }
+};
+
+TEST_P(VerdictTest, BoxAndRowsTellWhatWasNotDone)
+{
+    const Case& c = GetParam();
+    TempMachine temp(c.kind);
+    Machine machine{temp, nullptr};
+    c.build(machine);
+
+    CVerdictDlg dlg;
+    FinalBox box;
+    Rows rows;
+    RunWithDialog(dlg, [&] {
+        box = RunScan(dlg);
+        rows = ResultRows(dlg);
+    });
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(dlg.m_nBoxType, (c.exclamation ? win::MB_ICONEXCLAMATION : win::MB_ICONINFORMATION) | win::MB_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, VerdictTest,
+    ::testing::Values(
+        Case{"all_clean", "winxp", [](Machine& m) { m.temp.WriteFile("letter.txt", "Dear friend"); }, {}, kClean,
+             false},
+        Case{"infected_and_deleted", "winxp", [](Machine& m) { m.temp.WriteFile("love.vbs", InfectedBytes()); },
+             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}}, kRestart, false},
+        Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, kStuckDeleted, kRestart, false},
+        Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, kStuckDeleted, kRestart, false},
+        Case{"undeletable_on_the_default_machine", "winxp",
+             [](Machine& m) {
+                 PlantStuck(m);
+                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+             },
+             kStuckNotDeleted, std::string(kRestart) + "\n\n1 infected file could not be deleted.", true},
+        Case{"undeletable_on_the_default_machine_95", "win98",
+             [](Machine& m) {
+                 PlantStuck(m);
+                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+             },
+             kStuckNotDeleted, std::string(kRestart) + "\n\n1 infected file could not be deleted.", true},
+        Case{"undeletable_while_a_wine_server_holds_the_prefix", "winxp",
+             [](Machine& m) {
+                 PlantStuck(m);
+                 HoldByWineServer(m);
+             },
+             kStuckNotDeleted,
+             std::string(kRestart) + "\n\n1 infected file could not be deleted.\n" + kRegistryBusy, true},
+        Case{"unreadable_file_and_unlistable_folder", "winxp",
+             [](Machine& m) {
+                 fs::permissions(m.temp.WriteFile("secret.txt", "x"), fs::perms::none);
+                 m.temp.WriteFile("closed/inside.vbs", InfectedBytes());
+                 fs::permissions(m.temp.DriveC() / "closed", fs::perms::none);
+             },
+             {}, std::string(kClean) + "\n\n2 files or folders could not be examined.", true},
+        Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(kClean) + "\n\n" + kRegistryBusy, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
