@@ -19,11 +19,5 @@ inline constexpr SignatureEntry g_signatureTable[SIGNATURE_COUNT] = {
     0x7C563160111A6142,
 };
 
-inline constexpr const char* g_signatureNames[SIGNATURE_COUNT] = {
-    "VBS.LoveLetter(mIRC)",
-    "VBS.LoveLetter.C",
-    "VBS.LoveLetter.B",
-    "VBS.LoveLetter.A",
-    "VBS.LoveLetter.D",
-    "VBS.LoveLetter(html)",
-};
+// Defined once, so that every detection points at the same texts.
+extern const char* const g_signatureNames[SIGNATURE_COUNT];
