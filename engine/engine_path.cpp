@@ -66,12 +66,14 @@ bool ChooseEnginePath(EnginePath& path)
 
 CandidateScan CandidateScanOf(EnginePath path)
 {
+    switch (path) {
 #if defined(__x86_64__)
-    if (path == EnginePath::Avx2)
+    case EnginePath::Avx2:
         return FindCandidateAvx2;
-    if (path == EnginePath::Avx512)
+    case EnginePath::Avx512:
         return FindCandidateAvx512;
 #endif
-    (void)path;
-    return FindCandidatePortable;
+    default:
+        return FindCandidatePortable;
+    }
 }
