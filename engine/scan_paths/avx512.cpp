@@ -38,7 +38,8 @@ ORVANE_AVX512 inline __m512i GatherWords(__m256i bytes)
     const __m512i quarters = _mm512_setr_epi32(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6);
     const __m512i order = _mm512_maskz_broadcast_i32x4(
         ALL_LANES, _mm_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6));
-    __m512i spread = _mm512_maskz_permutexvar_epi32(ALL_LANES, quarters, _mm512_castsi256_si512(bytes));
+    __m512i spread =
+        _mm512_maskz_permutexvar_epi32(ALL_LANES, quarters, _mm512_castsi256_si512(bytes));
     return _mm512_shuffle_epi8(spread, order);
 }
 
@@ -51,8 +52,9 @@ ORVANE_AVX512 inline __m256i Load32(const unsigned char* p)
 
 ORVANE_AVX512 int FindCandidateAvx512(const unsigned char* pData, int nFirst, int nWindows)
 {
-    // A step of 16 windows moves two groups out and two in: it reads 40
-    // bytes at the block and 256 bytes on.
+    // A step of 16 windows moves two groups out and two in. Blocks go on
+    // while its reads, 40 bytes at the block and 256 bytes on, stay in the
+    // data; the portable scan finishes the rest.
     int nBlock = nFirst;
     if (nBlock + LANES + 25 <= nWindows) {
         alignas(64) std::uint32_t first[LANES];
@@ -69,7 +71,8 @@ ORVANE_AVX512 int FindCandidateAvx512(const unsigned char* pData, int nFirst, in
                 return nBlock + __builtin_ctz(passed);
             const unsigned char* p = pData + nBlock;
             __m256i leaving = _mm256_xor_si256(Load32(p), Load32(p + GROUP_SIZE));
-            __m256i entering = _mm256_xor_si256(Load32(p + WINDOW_SIZE), Load32(p + WINDOW_SIZE + GROUP_SIZE));
+            __m256i entering =
+                _mm256_xor_si256(Load32(p + WINDOW_SIZE), Load32(p + WINDOW_SIZE + GROUP_SIZE));
             words = _mm512_xor_si512(words, GatherWords(_mm256_xor_si256(leaving, entering)));
         }
     }
