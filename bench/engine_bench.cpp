@@ -1,5 +1,7 @@
-// Times the examination of one 32768-byte file head against one plain pass
-// over the same bytes, side by side in one run, and prints their ratio last.
+// Times the scan of one 32768-byte file head, on the engine's path, against
+// one plain pass over the same bytes, side by side in one run, and prints
+// their ratio last. Times are CPU times: on a shared machine the wall clock
+// also counts whoever else runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,8 +43,8 @@ void PlainPass(benchmark::State& state)
     }
 }
 
-// Shows the usual table, without colours, and keeps the time per iteration
-// of every run.
+// Shows the usual table, without colours, and keeps the CPU time per
+// iteration of every run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     RecordingReporter() : ConsoleReporter(OO_Tabular) {}
@@ -52,7 +54,7 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+                microseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
     std::map<std::string, double> microseconds;
@@ -64,6 +66,9 @@ int main(int argc, char** argv)
 {
     if (CreateSignatureEngine() != 0)
         return 1;
+    const char* pszPath = EnginePathName(g_pEngine->GetPath());
+    std::printf("path: %s\n", pszPath);
+    std::fflush(stdout);
     FillCleanHead();
 
     benchmark::RegisterBenchmark(EXAMINE, ExamineHead)->Unit(benchmark::kMicrosecond);
@@ -78,7 +83,7 @@ int main(int argc, char** argv)
         return 1;
     double examine = reporter.microseconds[EXAMINE];
     double plain = reporter.microseconds[PLAIN];
-    std::printf("engine: %.2f us per 32768-byte head, %.1fx a plain pass\n", examine,
-                plain > 0 ? examine / plain : 0.0);
+    std::printf("engine: %.2f us per 32768-byte head, %.1fx a plain pass (%s)\n", examine,
+                plain > 0 ? examine / plain : 0.0, pszPath);
     return 0;
 }

@@ -18,7 +18,7 @@ int CreateSignatureEngine();
 
 // 1 when the first 32768 bytes of the open stream hold a signature, after
 // pointing g_pszDetection at its name; 0 otherwise, and always 0 without
-// an engine.
+// an engine. A read error is left on the stream (ferror).
 int ExamineFileHead(FILE* pFile);
 
 // Frees g_pEngine (nothing when it is null) and returns 1.

@@ -1,16 +1,16 @@
 #include "engine/signature_engine.h"
 
-namespace {
-
-constexpr int WINDOW_SIZE = 256;
-
-}  // namespace
+#include "engine/window_hash.h"
 
 int CSignatureEngine::Init()
 {
     m_nCount = SIGNATURE_COUNT;
     m_ppszNames = g_signatureNames;
     m_pTable = g_signatureTable;
+    EnginePath path;
+    if (!ChooseEnginePath(path))
+        return -1;
+    UsePath(path);
     return 0;
 }
 
@@ -21,6 +21,30 @@ int CSignatureEngine::Cleanup()
 }
 
 int CSignatureEngine::ScanBuffer(const unsigned char* pData, int nSize)
+{
+    return ScanWindows(pData, nSize, nSize - WINDOW_SIZE + 1);
+}
+
+// Every window that the filter lets through is looked up in the table.
+int CSignatureEngine::ScanWindows(const unsigned char* pData, int nSize, int nWindows)
+{
+    m_pData = pData;
+    m_nSize = nSize;
+    int nOffset = m_pfnFindCandidate(pData, 0, nWindows);
+    for (; nOffset < nWindows; nOffset = m_pfnFindCandidate(pData, nOffset + 1, nWindows)) {
+        int nRow = FindSignature(WindowHash(pData + nOffset));
+        if (nRow != -1) {
+            m_nTail = nOffset;
+            m_nHead = nOffset + WINDOW_SIZE;
+            return nRow;
+        }
+    }
+    m_nTail = nSize - WINDOW_SIZE;
+    m_nHead = nSize;
+    return -1;
+}
+
+int CSignatureEngine::ScanBufferStepwise(const unsigned char* pData, int nSize)
 {
     m_pData = pData;
     m_nSize = nSize;
@@ -40,6 +64,17 @@ int CSignatureEngine::ScanBuffer(const unsigned char* pData, int nSize)
 const char* CSignatureEngine::GetDetectionName(int nIndex)
 {
     return m_ppszNames[nIndex];
+}
+
+void CSignatureEngine::UsePath(EnginePath path)
+{
+    m_path = path;
+    m_pfnFindCandidate = CandidateScanOf(path);
+}
+
+EnginePath CSignatureEngine::GetPath() const
+{
+    return m_path;
 }
 
 // Rotates the hash left by 8 bits and XORs the byte into the low 8 bits.

@@ -132,6 +132,29 @@ TEST_F(ExamineFileHeadTest, ReadsTheStreamFromItsStart)
     std::fclose(stream);
 }
 
+TEST_F(ExamineFileHeadTest, ReadsAPipeThroughTheStream)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], kRowA.data(), kRowA.size()), static_cast<ssize_t>(kRowA.size()));
+    ::close(ends[1]);
+    FILE* stream = ::fdopen(ends[0], "rb");
+    EXPECT_EQ(ExamineFileHead(stream), 1);
+    EXPECT_STREQ(g_pszDetection, "VBS.LoveLetter.A");
+    EXPECT_FALSE(std::ferror(stream));
+    std::fclose(stream);
+}
+
+TEST_F(ExamineFileHeadTest, AReadErrorIsLeftOnTheStreamAndFindsNothing)
+{
+    ASSERT_EQ(Examine({"infected head before", 32768, {{100, kRowA}}, nullptr}), 1);
+    FILE* directory = std::fopen(dir_.c_str(), "rb");
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(ExamineFileHead(directory), 0);
+    EXPECT_TRUE(std::ferror(directory));
+    std::fclose(directory);
+}
+
 TEST(SignatureEngineLifetime, NoEngineExaminesNothingAndReleasesHarmlessly)
 {
     ASSERT_EQ(g_pEngine, nullptr);

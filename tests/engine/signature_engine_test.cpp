@@ -16,32 +16,11 @@ class SignatureEngineTest : public ::testing::Test {
 protected:
     void SetUp() override { engine_.Init(); }
 
-    Buffer RandomBuffer(std::size_t size)
-    {
-        Buffer buffer(size);
-        for (unsigned char& byte : buffer)
-            byte = static_cast<unsigned char>(random_());
-        return buffer;
-    }
+    Buffer RandomBuffer(std::size_t size) { return RandomBytes(size, random_); }
 
-    // Overwrites the 256 bytes at offset with random bytes whose window hash is target.
     void PlantWindow(Buffer& buffer, std::size_t offset, std::int64_t target)
     {
-        unsigned char* window = buffer.data() + offset;
-        for (std::size_t i = 0; i < 256; ++i)
-            window[i] = static_cast<unsigned char>(random_());
-        std::uint64_t rest = static_cast<std::uint64_t>(ClosedFormHash(window)) ^ LastGroup(window);
-        std::uint64_t last = rest ^ static_cast<std::uint64_t>(target);
-        for (int i = 7; i >= 0; --i, last >>= 8)
-            window[248 + i] = static_cast<unsigned char>(last & 0xFF);
-    }
-
-    static std::uint64_t LastGroup(const unsigned char* window)
-    {
-        std::uint64_t value = 0;
-        for (int i = 0; i < 8; ++i)
-            value = (value << 8) | window[248 + i];
-        return value;
+        ::PlantWindow(buffer.data() + offset, target, random_);
     }
 
     // Offset and row of the first window whose closed-form hash is a signature.
