@@ -51,3 +51,7 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType = win::MB_OK, UINT nIDHelp = 0);
 // Starts the application object: InitApplication, then InitInstance; a message loop
 // follows only when InitInstance answers TRUE. Returns the program's exit code.
 int AfxWinMain(int argc, char** argv);
+
+// AfxWinMain once a display can show the program's windows; without one, says
+// so on standard error and returns 1.
+int AfxWinMainOnDisplay(int argc, char** argv);

@@ -3,7 +3,7 @@
 #include "framework/app.h"
 #include "platform/display/display.h"
 
-int main(int argc, char** argv)
+int AfxWinMainOnDisplay(int argc, char** argv)
 {
     if (!win::display::CanShowWindows()) {
         std::fprintf(stderr,

@@ -50,4 +50,10 @@ constexpr UINT AFX_WM_REFLECT_CTLCOLOR = 0xBC00 + 0x0019;
                      self->OnKeyDown(static_cast<UINT>(wParam), win::LOWORD(lParam),         \
                                      win::HIWORD(lParam)); return 0;)
 
+#define ON_WM_TIMER() \
+    ORVANE_MSG_ENTRY(win::WM_TIMER, 0, self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0;)
+
+// LRESULT memberFxn(WPARAM, LPARAM), for a message of the window's own.
+#define ON_MESSAGE(message, memberFxn) ORVANE_MSG_ENTRY(message, 0, return self->memberFxn(wParam, lParam);)
+
 #define ON_WM_NCHITTEST() ORVANE_MSG_ENTRY(win::WM_NCHITTEST, 0, return self->OnNcHitTest(ORVANE_MSG_POINT);)

@@ -237,6 +237,12 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer) {
+    return ::win::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::win::KillTimer(m_hWnd, nIDEvent); }
+
 void CWnd::GetClientRect(LPRECT lpRect) const { ::win::GetClientRect(m_hWnd, lpRect); }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const { ::win::GetWindowRect(m_hWnd, lpRect); }
@@ -327,5 +333,7 @@ void CWnd::OnSetFocus(CWnd*) { Default(); }
 void CWnd::OnKillFocus(CWnd*) { Default(); }
 
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+
+void CWnd::OnTimer(UINT_PTR) { Default(); }
 
 LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }

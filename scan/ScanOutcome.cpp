@@ -8,6 +8,7 @@ namespace {
 const char* const kRestartText =
     "You need to restart you computer in order to complete the disinfection process.";
 const char* const kCleanText = "No virus found on your computer.";
+const char* const kFoundText = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
 
 CString RegistryFailureText(LONG lResult)
 {
@@ -71,7 +72,7 @@ BOOL CScannerDlg::AllDone() const
 // that could not be done.
 CString CScannerDlg::VerdictText() const
 {
-    CString strText = m_nInfected != 0 ? kRestartText : kCleanText;
+    CString strText = m_nInfected == 0 ? kCleanText : m_bReportOnly ? kFoundText : kRestartText;
     if (AllDone())
         return strText;
     strText += "\n";

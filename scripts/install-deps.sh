@@ -8,6 +8,7 @@ packages=(
   libgtk-3-dev libcairo2-dev libpango1.0-dev
   fonts-liberation
   xvfb xdotool xdg-utils x11-utils imagemagick
+  nlohmann-json3-dev
   desktop-file-utils groff-base man-db
 )
 

@@ -26,9 +26,14 @@ CScannerDlg::CScannerDlg(CWnd* pParent)
 // hand after the user chose to exit, and it uses the dialog and the engine.
 CScannerDlg::~CScannerDlg()
 {
+    WaitForScanToEnd();
+    ReleaseSignatureEngine();
+}
+
+void CScannerDlg::WaitForScanToEnd()
+{
     if (m_pScanThread != nullptr)
         m_pScanThread->WaitForExit();
-    ReleaseSignatureEngine();
 }
 
 void CScannerDlg::DoDataExchange(CDataExchange* pDX)

@@ -42,6 +42,9 @@ public:
     virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
 
+    // Waits until the running scan's worker, if any, has returned.
+    void WaitForScanToEnd();
+
     int m_nInfected;
     short m_nPlatform;
     int m_nRow;

@@ -1,0 +1,204 @@
+#include "ui/scan_command_dlg.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/kernel32/paths.h"
+#include "platform/machine/machine.h"
+
+using namespace win;
+
+namespace {
+
+constexpr UINT WM_SCAN_DONE = WM_APP + 1;
+constexpr UINT_PTR TIMER_PROGRESS = 1;
+constexpr UINT PROGRESS_INTERVAL_MS = 200;
+
+volatile sig_atomic_t g_interrupted = 0;
+std::atomic<CScanCommandDlg*> g_pCommandDlg{nullptr};
+
+// Stops the sweep at once, as a confirmed exit does; the dialog ends at its
+// next timer tick. Storing a lock-free atomic is safe in a signal handler.
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+    if (CScanCommandDlg* pDlg = g_pCommandDlg.load())
+        pDlg->m_bCancel = 1;
+}
+
+// The file's Linux path from the root of its drive, the drive link resolved.
+std::string LinuxPathOf(LPCSTR lpszPath)
+{
+    std::optional<std::filesystem::path> path = paths::LinuxPathOf(lpszPath);
+    if (!path)
+        return std::string();
+    std::filesystem::path driveLink = paths::DriveLink(lpszPath[0]);
+    std::error_code ec;
+    std::filesystem::path driveRoot = std::filesystem::canonical(driveLink, ec);
+    if (ec)
+        return path->string();
+    return (driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
+}
+
+// The folder part of a path shown on the status line.
+std::string FolderOf(const std::string& path)
+{
+    std::size_t separator = path.rfind('\\');
+    return separator == std::string::npos ? path : path.substr(0, separator);
+}
+
+}  // namespace
+
+void StopScanOnInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+BEGIN_MESSAGE_MAP(CScanCommandDlg, CScannerDlg)
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_SCAN_DONE, OnScanDone)
+END_MESSAGE_MAP()
+
+CScanCommandDlg::CScanCommandDlg(CScanReport& report, bool bShowProgress)
+    : m_report(report), m_bShowProgress(bShowProgress)
+{
+}
+
+// Presses Scan as soon as the dialog is up; without an engine there is no scan.
+BOOL CScanCommandDlg::OnInitDialog()
+{
+    BOOL bFocus = CScannerDlg::OnInitDialog();
+    m_started = std::chrono::steady_clock::now();
+    g_pCommandDlg = this;
+    SetTimer(TIMER_PROGRESS, PROGRESS_INTERVAL_MS, nullptr);
+    if (g_pEngine == nullptr) {
+        m_bEngineMissing = true;
+        EndDialog(IDABORT);
+        return bFocus;
+    }
+    OnOK();
+    return bFocus;
+}
+
+// Shows progress, and stops the scan on an interrupt as a confirmed exit does.
+void CScanCommandDlg::OnTimer(UINT_PTR)
+{
+    if (g_interrupted) {
+        m_bInterrupted = true;
+        m_bCancel = 1;
+        EndDialog(IDCANCEL);
+        return;
+    }
+    ShowProgress(false);
+}
+
+LRESULT CScanCommandDlg::OnScanDone(WPARAM, LPARAM)
+{
+    EndDialog(IDOK);
+    return 0;
+}
+
+void CScanCommandDlg::ShowProgress(bool bFinal)
+{
+    if (!m_bShowProgress)
+        return;
+    if (bFinal) {
+        std::fputs("\r\033[K", stderr);
+        return;
+    }
+    CString strStatus;
+    m_ctlStatus.GetWindowText(strStatus);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    int nFiles = m_nFilesSeen.load(std::memory_order_relaxed);
+    std::fprintf(stderr, "\r\033[K%d files, %.0f files/s, %s", nFiles, seconds > 0 ? nFiles / seconds : 0.0,
+                 FolderOf(std::string(strStatus)).c_str());
+    std::fflush(stderr);
+}
+
+// Counts the files handed to the check: each shows its path, "X:\...".
+void CScanCommandDlg::SetStatusText(LPCSTR lpszText)
+{
+    if (lpszText[0] != '\0' && lpszText[1] == ':')
+        m_nFilesSeen.fetch_add(1, std::memory_order_relaxed);
+    CScannerDlg::SetStatusText(lpszText);
+}
+
+// A detection row comes first; the removal is told before its own row.
+void CScanCommandDlg::InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus)
+{
+    CScannerDlg::InsertResultRow(nRow, lpszFile, lpszStatus);
+    if (std::exchange(m_bRemovalRowNext, false))
+        return;
+    m_strFoundLinuxPath = LinuxPathOf(lpszFile);
+    m_report.Found(lpszFile, m_strFoundLinuxPath, lpszStatus);
+}
+
+void CScanCommandDlg::ReportRemoval(LPCSTR lpszPath, Removal removal)
+{
+    m_bRemovalRowNext = true;
+    m_report.Removed(lpszPath, m_strFoundLinuxPath, removal);
+}
+
+void CScanCommandDlg::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
+{
+    m_report.NotExamined(lpszPath, LinuxPathOf(lpszPath), lpszReason);
+}
+
+void CScanCommandDlg::ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent)
+{
+    m_report.RegistryValue(lpszKey, lpszValue, bPresent != FALSE);
+    if (!m_strRegistryEntries.empty())
+        m_strRegistryEntries += ", ";
+    m_strRegistryEntries += std::string(lpszValue) + (bPresent ? " present" : " absent");
+}
+
+// The verdict ends the command's dialog; nobody is there to dismiss a box.
+int CScanCommandDlg::ShowMessage(LPCSTR lpszText, LPCSTR, UINT)
+{
+    m_strVerdict = lpszText;
+    PostMessage(WM_SCAN_DONE);
+    return IDOK;
+}
+
+CScanCommandDlg::~CScanCommandDlg()
+{
+    g_pCommandDlg = nullptr;
+}
+
+ScanSummary CScanCommandDlg::Summarize()
+{
+    WaitForScanToEnd();
+    ShowProgress(true);
+    ScanSummary summary;
+    summary.machine = machine::Root().string();
+    summary.nExamined = m_nExamined;
+    summary.nInfected = m_nInfected;
+    summary.nDeleted = m_nDeleted;
+    summary.nDeferred = m_nDeferred;
+    summary.nNotDeleted = m_nNotDeleted;
+    summary.nNotExamined = m_nNotExamined;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    summary.registryEntries = m_strRegistryEntries;
+    if (m_bEngineMissing) {
+        summary.registry = "not reached";
+        summary.verdict = "The virus signatures could not be loaded. No scan was started.";
+        summary.exitStatus = 2;
+        return summary;
+    }
+    if (m_bInterrupted) {
+        summary.registry = "not reached";
+        summary.verdict = "The scan was interrupted: what is above covers the files examined so far.";
+        summary.exitStatus = 130;
+        return summary;
+    }
+    summary.registry = m_bReportOnly ? "not changed" : m_lRegistryResult == ERROR_SUCCESS ? "repaired" : "not repaired";
+    summary.verdict = m_strVerdict;
+    bool bFailed = m_nNotExamined != 0 || (!m_bReportOnly && !AllDone());
+    summary.exitStatus = bFailed ? 2 : m_nInfected != 0 ? 1 : 0;
+    return summary;
+}

@@ -1,0 +1,50 @@
+// The main dialog run without a display for `orvane scan`: it presses Scan
+// itself, writes out every row and what could not be done as the scan goes,
+// shows progress, and ends when the verdict comes or on an interrupt.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "ui/ScannerDlg.h"
+#include "ui/scan_report.h"
+
+class CScanCommandDlg : public CScannerDlg {
+public:
+    CScanCommandDlg(CScanReport& report, bool bShowProgress);
+    ~CScanCommandDlg() override;
+
+    // After DoModal: the scan's outcome, once its worker has ended.
+    ScanSummary Summarize();
+
+    void SetStatusText(LPCSTR lpszText) override;
+    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
+    int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override;
+    void ReportRemoval(LPCSTR lpszPath, Removal removal) override;
+    void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
+    void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR nIDEvent);
+    LRESULT OnScanDone(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowProgress(bool bFinal);
+
+    CScanReport& m_report;
+    bool m_bShowProgress;
+    std::chrono::steady_clock::time_point m_started;
+    std::atomic<int> m_nFilesSeen{0};
+    std::string m_strVerdict;  // set by the worker before it posts the end
+    std::string m_strFoundLinuxPath;
+    bool m_bRemovalRowNext = false;
+    std::string m_strRegistryEntries;
+    bool m_bInterrupted = false;
+    bool m_bEngineMissing = false;
+};
+
+// Makes an interrupt (Ctrl+C) end the scan as a confirmed exit does.
+void StopScanOnInterrupt();

@@ -1,0 +1,40 @@
+// What `orvane scan` writes out: the rows of the results list, what could
+// not be examined, the registry, and a summary with the verdict. As text for
+// people, or as one JSON object a line for scripts.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ui/ScannerDlg.h"
+
+struct ScanSummary {
+    std::string machine;
+    int nExamined = 0;
+    int nInfected = 0;
+    int nDeleted = 0;
+    int nDeferred = 0;
+    int nNotDeleted = 0;
+    int nNotExamined = 0;
+    std::string registry;  // "repaired", "not repaired", "not changed" or "not reached"
+    std::string registryEntries;  // with --report-only: which of the worm's entries are there
+    double seconds = 0;
+    std::string verdict;
+    int exitStatus = 0;
+};
+
+class CScanReport {
+public:
+    virtual ~CScanReport() = default;
+
+    // One row of the results list: a detection, then its removal.
+    virtual void Found(const std::string& path, const std::string& linuxPath, const std::string& detection) = 0;
+    virtual void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal) = 0;
+    virtual void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) = 0;
+    virtual void RegistryValue(const std::string& key, const std::string& value, bool present) = 0;
+    virtual void Summary(const ScanSummary& summary) = 0;
+};
+
+std::unique_ptr<CScanReport> MakeTextReport(std::FILE* out, std::FILE* err);
+std::unique_ptr<CScanReport> MakeJsonReport(std::FILE* out);
