@@ -49,12 +49,11 @@ void HandleInput(MoveState& state, const MSG& msg) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: HandleKey(state, msg.wParam); break;
     case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
         if (!state.byPointer) break;
         state.offset = POINT{msg.pt.x - state.anchor.x, msg.pt.y - state.anchor.y};
         Place(state);
-        break;
-    case WM_LBUTTONUP:
-        if (state.byPointer) state.done = true;
+        state.done = msg.message == WM_LBUTTONUP;
         break;
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
