@@ -6,8 +6,13 @@
 // same tree and reads the same first 32768 bytes of every file with the same
 // calls, examining nothing. Both run in one process, on a warm cache.
 //
-// Usage: orvane-scan-bench [--files N]   (default 100000)
+// With --display and a display to show it on, the same scan also runs with
+// the dialog on the screen, after the headless one (run in a child process,
+// as a process has one display backend), and the two are set side by side.
+//
+// Usage: orvane-scan-bench [--files N] [--display]   (default 100000 files)
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +88,33 @@ std::size_t FileSize(std::mt19937& random)
     return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
 }
 
+const std::string kInfected("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
+
+bool IsInfected(int i)
+{
+    return i % 10000 == 5000;
+}
+
+fs::path DirectoryOf(const fs::path& driveC, int i)
+{
+    int leaf = i / kFilesPerDirectory;
+    return driveC / "data" / ("d" + std::to_string(leaf / kDirectoriesPerLevel))
+        / ("e" + std::to_string(leaf % kDirectoriesPerLevel));
+}
+
+std::string FileName(int i)
+{
+    return "file" + std::to_string(i) + ".dat";
+}
+
+// Puts back the infected files that a scan deleted, so that the next scan meets the same tree.
+void RestoreInfected(const fs::path& driveC, int files)
+{
+    for (int i = 0; i < files; i++)
+        if (IsInfected(i))
+            WriteText(DirectoryOf(driveC, i) / FileName(i), kInfected);
+}
+
 // Nested directories, kFilesPerDirectory files in each leaf; every
 // 10000th file is infected. Gives the number of files made.
 int MakeTree(const fs::path& driveC, int files)
@@ -91,18 +123,15 @@ int MakeTree(const fs::path& driveC, int files)
     std::string bytes(1024 * 1024, '\0');
     for (char& c : bytes)
         c = static_cast<char>(random());
-    const std::string infected("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
 
     for (int i = 0; i < files; i++) {
-        int leaf = i / kFilesPerDirectory;
-        fs::path directory = driveC / "data" / ("d" + std::to_string(leaf / kDirectoriesPerLevel))
-            / ("e" + std::to_string(leaf % kDirectoriesPerLevel));
+        fs::path directory = DirectoryOf(driveC, i);
         if (i % kFilesPerDirectory == 0)
             fs::create_directories(directory);
         std::size_t size = FileSize(random);
-        std::ofstream out(directory / ("file" + std::to_string(i) + ".dat"), std::ios::binary);
-        if (i % 10000 == 5000)
-            out << infected;
+        std::ofstream out(directory / FileName(i), std::ios::binary);
+        if (IsInfected(i))
+            out << kInfected;
         out.write(bytes.data() + (i * 4099) % 4096, static_cast<std::streamsize>(std::min(size, bytes.size() - 4096)));
     }
     return files;
@@ -172,18 +201,52 @@ double TimeScan()
     return seconds;
 }
 
+// Times the headless scan in a child process, which chooses its backend
+// before anything else; a negative answer when it failed.
+double TimeHeadlessScanInChild()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        win::display::UseHeadless();
+        double seconds = TimeScan();
+        ssize_t written = write(fds[1], &seconds, sizeof seconds);
+        _exit(written == sizeof seconds ? 0 : 1);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (child < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    close(fds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return seconds;
+}
+
+bool HasDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0' && !win::display::IsHeadless();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int files = 100000;
-    for (int i = 1; i + 1 < argc; i++)
-        if (std::strcmp(argv[i], "--files") == 0)
-            files = std::max(1, std::atoi(argv[i + 1]));
+    bool onScreen = false;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+            files = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--display") == 0)
+            onScreen = true;
+    }
 
     fs::path root = MakeMachine();
     win::machine::UseRoot(root);
-    win::display::UseHeadless();
     win::RegisterModuleResources(AfxGetResourceHandle(), ProgramResources());
 
     std::printf("making %d files in %s\n", files, root.c_str());
@@ -193,7 +256,21 @@ int main(int argc, char** argv)
     int walked = Walk("C:", head);  // warms the cache
     std::printf("files on C: %d\n", walked);
 
-    double scanSeconds = TimeScan();
+    double scanSeconds = 0;
+    if (onScreen) {
+        double headlessSeconds = TimeHeadlessScanInChild();
+        RestoreInfected(root / "drive_c", files);
+        if (!HasDisplay()) {
+            std::fprintf(stderr, "--display needs a display (DISPLAY); none could be opened\n");
+            return 1;
+        }
+        scanSeconds = TimeScan();
+        std::printf("headless scan: %.3f s, on-screen scan: %.3f s, on-screen/headless %.3f\n", headlessSeconds,
+                    scanSeconds, scanSeconds / headlessSeconds);
+    } else {
+        win::display::UseHeadless();
+        scanSeconds = TimeScan();
+    }
     // The scan deleted the infected files; the baseline walks what is left.
     Clock::time_point start = Clock::now();
     int baselineFiles = Walk("C:", head);

@@ -1,80 +1,140 @@
 #include "framework/cross_thread.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
 
 namespace afx_detail {
 
-namespace {
-
-// Counts every call posted from another thread, so a text can tell whether it is still
-// the last one out.
-std::atomic<unsigned long long> g_postedCalls{0};
-
-}  // namespace
-
-// One queued text; it takes the texts set after it until anything else is posted.
-struct QueuedText {
+// One text waiting for its window's thread.
+struct TextSlot {
+    HWND hwnd = nullptr;
     std::string text;
-    unsigned long long postedAs = 0;
-    bool done = false;  // applied, or dropped with its window
+    unsigned long long after = 0;   // the calls posted in order before it
 };
 
-bool PostInOrder(HWND hwnd, std::function<void()> call) {
-    ++g_postedCalls;
-    return win::PostCall(hwnd, std::move(call));
+PendingText::~PendingText() {
+    delete latest.load();
+    delete spare.load();
 }
 
 namespace {
 
-// Travels with the queued call; a call dropped unrun marks its text done, so that later
-// texts queue calls of their own.
-struct TextCall {
-    HWND hwnd;
-    std::shared_ptr<PendingText> pending;
-    std::shared_ptr<QueuedText> queued;
+// How long a shown text keeps the next one waiting: one display frame.
+constexpr UINT kFrameMs = 16;
+constexpr UINT_PTR kTextFrameTimer = 0xAF01;
 
-    void Run() {
-        std::string text;
-        {
-            std::lock_guard lock(pending->mutex);
-            queued->done = true;
-            text = std::move(queued->text);
+// Counts every call posted in order, so a text knows which calls came before it.
+std::atomic<unsigned long long> g_postedCalls{0};
+
+// The windows this thread set texts on, so that a call it posts later shows them first.
+thread_local std::vector<std::pair<std::shared_ptr<PendingText>, HWND>> t_textsSetHere;
+
+// The texts whose frame timer runs on this thread.
+thread_local std::unordered_map<HWND, std::shared_ptr<PendingText>> t_framed;
+
+void Recycle(PendingText& pending, TextSlot* slot) {
+    delete pending.spare.exchange(slot);
+}
+
+// Shows the latest text when every call posted before it (at most `before`
+// calls) has run; a later one goes back to wait. True when a text was shown.
+bool ShowLatest(PendingText& pending, unsigned long long before) {
+    TextSlot* slot = pending.latest.exchange(nullptr);
+    if (slot == nullptr) return false;
+    if (slot->after > before) {
+        TextSlot* none = nullptr;
+        if (!pending.latest.compare_exchange_strong(none, slot)) Recycle(pending, slot);
+        return false;
+    }
+    win::SetWindowTextA(slot->hwnd, slot->text.c_str());
+    Recycle(pending, slot);
+    return true;
+}
+
+void PostWake(HWND hwnd, const std::shared_ptr<PendingText>& pending);
+
+// Ends the wake-up; a text that came meanwhile starts the next one.
+void Release(HWND hwnd, const std::shared_ptr<PendingText>& pending) {
+    HWND mine = hwnd;
+    pending->wakeFor.compare_exchange_strong(mine, nullptr);
+    HWND none = nullptr;
+    if (pending->latest.load() != nullptr && pending->wakeFor.compare_exchange_strong(none, hwnd))
+        PostWake(hwnd, pending);
+}
+
+// The frame after a shown text: wakes again for a newer one, else ends the wake-up.
+void OnTextFrame(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    win::KillTimer(hwnd, id);
+    auto found = t_framed.find(hwnd);
+    if (found == t_framed.end()) return;
+    std::shared_ptr<PendingText> pending = std::move(found->second);
+    t_framed.erase(found);
+    if (pending->latest.load() != nullptr) PostWake(hwnd, pending);
+    else Release(hwnd, pending);
+}
+
+void OnWake(HWND hwnd, const std::shared_ptr<PendingText>& pending, unsigned long long before) {
+    if (ShowLatest(*pending, before)) {
+        std::erase_if(t_framed, [](const auto& entry) { return !win::IsWindow(entry.first); });
+        t_framed[hwnd] = pending;
+        win::SetTimer(hwnd, kTextFrameTimer, kFrameMs, OnTextFrame);
+    } else if (pending->latest.load() != nullptr) {
+        PostWake(hwnd, pending);
+    } else {
+        Release(hwnd, pending);
+    }
+}
+
+// Queues the wake-up behind the calls posted so far.
+void PostWake(HWND hwnd, const std::shared_ptr<PendingText>& pending) {
+    const unsigned long long before = g_postedCalls.load();
+    win::PostCall(hwnd, [hwnd, pending, before] { OnWake(hwnd, pending, before); });
+}
+
+void Remember(const std::shared_ptr<PendingText>& pending, HWND hwnd) {
+    for (auto& [known, window] : t_textsSetHere) {
+        if (known == pending) {
+            window = hwnd;
+            return;
         }
-        win::SetWindowTextA(hwnd, text.c_str());
     }
-    ~TextCall() {
-        std::lock_guard lock(pending->mutex);
-        queued->done = true;
-    }
-};
+    t_textsSetHere.emplace_back(pending, hwnd);
+}
 
 }  // namespace
 
-void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text) {
-    std::string newText = text != nullptr ? text : "";
-    auto queued = std::make_shared<QueuedText>();
-    {
-        std::lock_guard lock(pending->mutex);
-        const std::shared_ptr<QueuedText>& last = pending->last;
-        if (last && !last->done && last->postedAs == g_postedCalls) {
-            last->text = std::move(newText);
-            return;
-        }
-        queued->text = std::move(newText);
-        queued->postedAs = ++g_postedCalls;
-        pending->last = queued;
+bool PostInOrder(HWND hwnd, std::function<void()> call) {
+    for (const auto& [pending, window] : t_textsSetHere) {
+        if (pending->latest.load() == nullptr) continue;
+        const unsigned long long before = g_postedCalls.load();
+        win::PostCall(window, [pending, before] { ShowLatest(*pending, before); });
     }
-    auto call = std::make_shared<TextCall>();
-    call->hwnd = hwnd;
-    call->pending = pending;
-    call->queued = queued;
-    win::PostCall(hwnd, [call] { call->Run(); });
+    ++g_postedCalls;
+    return win::PostCall(hwnd, std::move(call));
+}
+
+void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text) {
+    TextSlot* slot = pending->spare.exchange(nullptr);
+    if (slot == nullptr) slot = new TextSlot;
+    slot->hwnd = hwnd;
+    slot->text.assign(text != nullptr ? text : "");
+    slot->after = g_postedCalls.load();
+    if (TextSlot* replaced = pending->latest.exchange(slot)) Recycle(*pending, replaced);
+    Remember(pending, hwnd);
+    HWND waking = pending->wakeFor.load();
+    while (waking != hwnd) {
+        if (pending->wakeFor.compare_exchange_weak(waking, hwnd)) {
+            PostWake(hwnd, pending);
+            break;
+        }
+    }
 }
 
 namespace {

@@ -1,30 +1,38 @@
 // Calls made on a window from a thread other than its own, delivered as messages.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "framework/afx_types.h"
 
 namespace afx_detail {
 
-struct QueuedText;
+struct TextSlot;
 
-// The window text call queued last for one window from another thread.
+// The latest text set on one window from another thread. The setting thread
+// only swaps pointers; the window's thread shows the latest text at most once a
+// display frame, with one wake-up outstanding at a time.
 struct PendingText {
-    std::mutex mutex;
-    std::shared_ptr<QueuedText> last;
+    PendingText() = default;
+    PendingText(const PendingText&) = delete;
+    PendingText& operator=(const PendingText&) = delete;
+    ~PendingText();
+
+    std::atomic<TextSlot*> latest{nullptr};
+    std::atomic<TextSlot*> spare{nullptr};    // a shown text's slot, for the next one
+    std::atomic<HWND> wakeFor{nullptr};       // the window whose wake-up is outstanding
 };
 
-// Runs call on hwnd's thread after everything posted there before it. False, and the
-// call is dropped, when hwnd is not a window.
+// Runs call on hwnd's thread after everything posted there before it, and after
+// the texts this thread set before it. False, and the call is dropped, when hwnd
+// is not a window.
 bool PostInOrder(HWND hwnd, std::function<void()> call);
 
-// Sets hwnd's text on its own thread. A text set while the last one is still queued, and
-// nothing else has been posted since, replaces it: the latest wins, and no text ever
-// overtakes a call posted after it.
+// Sets hwnd's text on its own thread; the latest wins. A text never shows before
+// a call posted ahead of it.
 void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text);
 
 // Runs call on hwnd's thread after everything posted there before it, and waits for its

@@ -237,7 +237,7 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
-UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer) {
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, win::TIMERPROC lpfnTimer) {
     return ::win::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
 }
 

@@ -64,7 +64,7 @@ public:
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer);
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, win::TIMERPROC lpfnTimer);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     void GetClientRect(LPRECT lpRect) const;

@@ -14,12 +14,15 @@ enum class CursorShape { Arrow, Hand };
 
 enum class InputKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
 
-// Input on a top-level window; x, y are relative to the window's outer corner.
+// Input on a top-level window; x, y are relative to the window's outer corner,
+// screenX, screenY the pointer's place on the screen.
 struct InputEvent {
     InputKind kind = InputKind::MouseMove;
     HWND window = nullptr;
     int x = 0;
     int y = 0;
+    int screenX = 0;
+    int screenY = 0;
     int button = 1;          // 1 left, 3 right
     UINT key = 0;            // virtual key
     bool shift = false;
@@ -46,6 +49,8 @@ public:
     virtual void Paint(HWND top, cairo_t* cr) = 0;
     virtual SIZE Size(HWND top) = 0;
     virtual void Input(const InputEvent& event) = 0;
+    // Something other than the window system (a window manager) put top's outer corner at corner.
+    virtual void Moved(HWND top, POINT corner) = 0;
 };
 
 class Backend {
@@ -58,6 +63,9 @@ public:
     virtual void Invalidate(HWND top) = 0;
     virtual void Forget(HWND top) = 0;
     virtual void Activate(HWND top) = 0;
+    // Hands a drag of top's caption, the pointer at screen, to a window manager;
+    // false when there is none to take it.
+    virtual bool BeginMoveDrag(HWND top, POINT screen) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void Beep() = 0;
     // The backend's event loop runs on one thread; GetMessage there waits in Pump.

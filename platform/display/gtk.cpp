@@ -86,6 +86,16 @@ public:
         if (surface && surface->mapped && !surface->popup) TakeFocus(*surface);
     }
 
+    // With a window manager the drag is its own; the window's new place comes back as configure events.
+    bool BeginMoveDrag(HWND top, POINT screen) override {
+        Surface* surface = Lookup(top);
+        if (!surface || surface->popup) return false;
+        GdkWindow* window = gtk_widget_get_window(surface->window);
+        if (!window || !WindowManagerMoves(window)) return false;
+        gtk_window_begin_move_drag(GTK_WINDOW(surface->window), 1, screen.x, screen.y, gtk_get_current_event_time());
+        return true;
+    }
+
     void SetCursorShape(CursorShape shape) override {
         Surface* surface = Lookup(m_hovered);
         if (!surface || !gtk_widget_get_realized(surface->area)) return;
@@ -228,6 +238,8 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* motion, gpointer data) {
     InputEvent event = EventFor(*surface, InputKind::MouseMove);
     event.x = int(motion->x);
     event.y = int(motion->y);
+    event.screenX = int(motion->x_root);
+    event.screenY = int(motion->y_root);
     Deliver(event);
     return TRUE;
 }
@@ -240,6 +252,8 @@ gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data) {
     InputEvent event = EventFor(*surface, button->type == GDK_BUTTON_PRESS ? InputKind::ButtonDown : InputKind::ButtonUp);
     event.x = int(button->x);
     event.y = int(button->y);
+    event.screenX = int(button->x_root);
+    event.screenY = int(button->y_root);
     event.button = int(button->button);
     Deliver(event);
     return TRUE;
@@ -268,6 +282,16 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;   // the window system decides whether the window goes
 }
 
+// Reports where a window manager put the window; without one the window system placed it itself.
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
+    auto* surface = static_cast<Surface*>(data);
+    GdkWindow* window = gtk_widget_get_window(surface->window);
+    Host* host = CurrentHost();
+    if (host && window && !surface->popup && WindowManagerMoves(window))
+        host->Moved(surface->hwnd, POINT{configure->x, configure->y});
+    return FALSE;
+}
+
 gboolean OnMap(GtkWidget*, GdkEvent* event, gpointer data) {
     auto* surface = static_cast<Surface*>(data);
     surface->backend->Mapped(*surface, event->type == GDK_MAP);
@@ -285,6 +309,7 @@ void GtkBackend::Connect(Surface& surface) {
     g_signal_connect(surface.window, "focus-out-event", G_CALLBACK(OnFocus), &surface);
     g_signal_connect(surface.window, "delete-event", G_CALLBACK(OnDelete), &surface);
     g_signal_connect(surface.window, "map-event", G_CALLBACK(OnMap), &surface);
+    g_signal_connect(surface.window, "configure-event", G_CALLBACK(OnConfigure), &surface);
     g_signal_connect(surface.window, "unmap-event", G_CALLBACK(OnMap), &surface);
 }
 

@@ -8,4 +8,7 @@ namespace win::display {
 // The X server's time now, for focus requests that window managers honour.
 guint32 ServerTimeFor(GdkWindow* window);
 
+// Whether a window manager runs that moves windows on request.
+bool WindowManagerMoves(GdkWindow* window);
+
 }  // namespace win::display

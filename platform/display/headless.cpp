@@ -12,6 +12,7 @@ public:
     void Invalidate(HWND) override {}
     void Forget(HWND) override {}
     void Activate(HWND) override {}
+    bool BeginMoveDrag(HWND, POINT) override { return false; }
     void SetCursorShape(CursorShape) override {}
     void Beep() override {}
     bool IsPumpThread() override { return false; }

@@ -74,7 +74,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
-    case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCHITTEST: return NonClientHitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        return 0;
     case WM_SETCURSOR:
         if ((window->style & WS_CHILD) && window->parent &&
             SendMessageA(window->parent, WM_SETCURSOR, wParam, lParam))
@@ -102,6 +105,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE:
+            if (!(window->style & WS_CHILD))
+                RunMoveLoop(hwnd, (wParam & 0x0F) == HTCAPTION, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         case SC_KEYMENU:
         case SC_MOUSEMENU: OpenSystemMenu(hwnd); break;
         default: break;

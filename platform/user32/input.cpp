@@ -67,6 +67,15 @@ public:
 
     void Paint(HWND top, cairo_t* cr) override { PaintTopLevel(top, cr); }
 
+    void Moved(HWND top, POINT corner) override {
+        Window* window = Find(top);
+        if (!window || (window->rect.left == corner.x && window->rect.top == corner.y)) return;
+        OffsetRect(&window->rect, corner.x - window->rect.left, corner.y - window->rect.top);
+        POINT client{0, 0};
+        ClientToScreen(top, &client);
+        SendMessageA(top, WM_MOVE, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+    }
+
     SIZE Size(HWND top) override {
         RECT r;
         if (!GetWindowRect(top, &r)) return SIZE{0, 0};
@@ -104,7 +113,7 @@ private:
     }
 
     void Mouse(Window& top, const display::InputEvent& event) {
-        POINT screen{top.rect.left + event.x, top.rect.top + event.y};
+        POINT screen{event.screenX, event.screenY};
         HWND capture = GetCapture();
         UINT msg = MouseMessage(event.kind, event.button);
         if (capture) {
@@ -131,27 +140,23 @@ private:
         PostMessageA(target, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
-    // The caption's icon and close box; true when the event was theirs.
+    // The frame: the caption's icon, close box and the caption itself; true when the event was theirs.
     bool NonClient(Window& top, const display::InputEvent& event, POINT screen) {
-        if ((top.style & WS_CAPTION) != WS_CAPTION || event.button != 1) return false;
-        RECT insets = FrameInsets(top.style, top.exStyle);
-        int width = top.rect.right - top.rect.left;
-        int captionTop = insets.top - CaptionHeight() - 1;
-        if (event.y < captionTop || event.y >= insets.top - 1) return false;
-        bool onClose = (top.style & WS_SYSMENU) && event.x >= width - insets.right - 18 && event.x < width - insets.right - 2;
-        bool onIcon = (top.style & WS_SYSMENU) && (top.iconSmall || top.iconBig) && event.x < insets.left + 18;
-        if (event.kind == display::InputKind::ButtonUp && onClose) {
+        if (event.button != 1) return false;
+        LPARAM at = MAKELPARAM(WORD(screen.x), WORD(screen.y));
+        LRESULT hit = SendMessageA(top.hwnd, WM_NCHITTEST, 0, at);
+        if (hit == HTCLIENT || hit == HTNOWHERE) return false;
+        if (event.kind == display::InputKind::ButtonUp && hit == HTCLOSE) {
             HMENU menu = GetSystemMenu(top.hwnd, FALSE);
             if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED))
-                PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+                PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, at);
             return true;
         }
-        if (event.kind == display::InputKind::ButtonDown && onIcon) {
+        if (event.kind == display::InputKind::ButtonDown) {
             ActivateWindow(top.hwnd);
-            PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
-            return true;
+            if (hit == HTSYSMENU) PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, at);
+            else PostMessageA(top.hwnd, WM_NCLBUTTONDOWN, WPARAM(hit), at);
         }
-        if (event.kind == display::InputKind::ButtonDown) ActivateWindow(top.hwnd);
         return event.kind != display::InputKind::MouseMove;
     }
 };

@@ -15,6 +15,12 @@ void EnsureHost();
 // Focus and activation.
 void ActivateWindow(HWND top);
 
+// Non-client area: the part of top-level window's frame under a screen point
+// (an HT* code), and the loop that moves the window, following the pointer
+// from pointer (a drag of the caption) or the arrow keys.
+LRESULT NonClientHitTest(const Window& window, POINT screen);
+void RunMoveLoop(HWND top, bool byPointer, POINT pointer);
+
 // Menus.
 void DestroySystemMenu(HMENU menu);
 // Shows menu under hwnd at the screen point and runs it until chosen or

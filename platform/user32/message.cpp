@@ -89,8 +89,9 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
         lock.unlock();
         auto now = Clock::now();
         for (Timer& timer : queue.timers) {
-            if (timer.due <= now && Matches(MSG{timer.hwnd, WM_TIMER, timer.id, 0, 0, {}}, hwnd, first, last)) {
-                *out = MSG{timer.hwnd, WM_TIMER, timer.id, 0, 0, {}};
+            MSG due{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), 0, {}};
+            if (timer.due <= now && Matches(due, hwnd, first, last)) {
+                *out = due;
                 if (remove) timer.due = now + timer.elapse;
                 return true;
             }
@@ -200,9 +201,24 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     });
 }
 
+// Where the pointer was, on the screen, when a mouse message was posted on
+// the window's own thread: its client point, or the screen point of a
+// non-client message.
+static POINT PointerOf(HWND hwnd, UINT msg, LPARAM lParam) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ClientToScreen(hwnd, &at);
+    return at;
+}
+
+static bool IsMouseMessage(UINT msg) {
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCLBUTTONUP);
+}
+
 static bool Post(HWND hwnd, PostedMessage posted) {
     auto window = FindShared(hwnd);
     if (!window) return false;
+    if (!posted.call && IsMouseMessage(posted.msg.message) && OnOwnThread(*window))
+        posted.msg.pt = PointerOf(hwnd, posted.msg.message, posted.msg.lParam);
     {
         std::lock_guard lock(window->queue->lock);
         if (!window->alive) return false;
@@ -275,6 +291,10 @@ LRESULT DispatchMessageA(const MSG* msg) {
         if (!msg || !msg->hwnd) return 0;
         Window* window = Find(msg->hwnd);
         if (!window || !OnOwnThread(*window)) return 0;
+        if (msg->message == WM_TIMER && msg->lParam) {
+            reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, 0);
+            return 0;
+        }
         return CallWindowProcA(window->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
     });
 }
@@ -307,7 +327,7 @@ SHORT GetKeyState(int key) {
     return QueueOfThisThread()->keyDown[key & 0xFF] ? SHORT(0x8000) : 0;
 }
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void*) {
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     return CallBoundary(UINT_PTR(0), [&]() -> UINT_PTR {
         Window* window = Find(hwnd);
         if (!window || !OnOwnThread(*window)) return 0;
@@ -317,10 +337,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void*) {
             if (timer.hwnd == hwnd && timer.id == id) {
                 timer.elapse = std::chrono::milliseconds(elapseMs);
                 timer.due = due;
+                timer.proc = proc;
                 return id;
             }
         }
-        timers.push_back(Timer{hwnd, id, std::chrono::milliseconds(elapseMs), due});
+        timers.push_back(Timer{hwnd, id, std::chrono::milliseconds(elapseMs), due, proc});
         return id;
     });
 }

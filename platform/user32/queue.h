@@ -36,6 +36,7 @@ struct Timer {
     UINT_PTR id;
     std::chrono::milliseconds elapse;
     std::chrono::steady_clock::time_point due;
+    TIMERPROC proc;
 };
 
 struct ThreadQueue {

@@ -9,6 +9,7 @@ namespace win {
 
 using SHORT = short;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 constexpr LPCSTR MAKEINTRESOURCEA(UINT_PTR id) { return reinterpret_cast<LPCSTR>(id); }
@@ -478,7 +479,8 @@ BOOL TranslateMessage(const MSG* msg);
 SHORT GetKeyState(int key);
 LRESULT DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exitCode);
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, void* unused);
+// A timer with a procedure calls it where its WM_TIMER is dispatched.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Dialogs.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/framework.h"
 #include "platform/user32/thread_call.h"
@@ -82,6 +84,15 @@ protected:
     }
     // Queued behind everything the worker has reported so far.
     void PostWorkerDone() { PostMessageA(statusWindow, kWorkerDone, 0, 0); }
+    // Serves this thread's windows until the status line reads text; a text set last waits
+    // for the display frame after the text shown before it.
+    void ServeUntilStatusReads(const std::string& text) {
+        MSG msg;
+        while (TextOf(statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
 
     static constexpr UINT kWorkerDone = WM_APP + 1;
     HWND statusWindow = nullptr;
@@ -120,6 +131,7 @@ TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
     ASSERT_NE(worker, nullptr);
     ServeUntilWorkerDone();
     worker->WaitForExit();
+    ServeUntilStatusReads("System scan complete");
 
     ASSERT_EQ(list.GetItemCount(), kRows);
     for (int row = 0; row < kRows; ++row) {
@@ -128,7 +140,57 @@ TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
         ASSERT_EQ(std::string(list.GetItemText(row, 1)), "status" + n) << row;
     }
     EXPECT_TRUE(IsWindowEnabled(buttonWindow));
-    EXPECT_EQ(TextOf(statusWindow), "System scan complete");
+}
+
+// Records, for every text shown, how many rows the list held then.
+class CRowCheckingStatic : public CCountingStatic {
+public:
+    CListCtrl* m_pList = nullptr;
+    std::vector<std::pair<std::string, int>> m_shown;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_SETTEXT && lParam != 0)
+            m_shown.emplace_back(reinterpret_cast<LPCSTR>(lParam), m_pList->GetItemCount());
+        return CCountingStatic::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow) {
+    CRowCheckingStatic paced;
+    HWND pacedWindow = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(paced.SubclassWindow(pacedWindow));
+    paced.m_pList = &list;
+    constexpr int kTexts = 20000;
+    constexpr int kTextsPerRow = 100;
+    std::function<void()> work = [&] {
+        for (int i = 0; i < kTexts; ++i) {
+            if (i % kTextsPerRow == 0) list.InsertItem(LVIF_TEXT, i / kTextsPerRow, std::to_string(i).c_str(), 0, 0, 0, 0);
+            paced.SetWindowText(std::to_string(i).c_str());
+        }
+        paced.SetWindowText("System scan complete");
+        PostWorkerDone();
+    };
+    CWinThread* worker = StartWorker(work);
+    ASSERT_NE(worker, nullptr);
+    ServeUntilWorkerDone();
+    worker->WaitForExit();
+    MSG msg;
+    while (paced.m_shown.empty() || paced.m_shown.back().first != "System scan complete") {
+        ASSERT_GT(GetMessageA(&msg, nullptr, 0, 0), 0);
+        DispatchMessageA(&msg);
+    }
+
+    ASSERT_EQ(list.GetItemCount(), kTexts / kTextsPerRow);
+    for (int row = 0; row < kTexts / kTextsPerRow; ++row)
+        ASSERT_EQ(std::string(list.GetItemText(row, 0)), std::to_string(row * kTextsPerRow)) << row;
+    // Each row may show the text set before it; beyond that, one text a frame.
+    EXPECT_LT(paced.textsSet, kTexts / 10);
+    for (size_t i = 0; i + 1 < paced.m_shown.size(); ++i) {
+        const auto& [text, rows] = paced.m_shown[i];
+        EXPECT_GT(rows, std::stoi(text) / kTextsPerRow) << "text " << text << " shown before its row";
+    }
+    paced.DestroyWindow();
 }
 
 TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
