@@ -76,7 +76,8 @@ void RunMoveLoop(HWND top, bool byPointer, POINT pointer) {
     state.start = POINT{outer.left, outer.top};
     HWND oldCapture = SetCapture(top);
     MSG msg;
-    while (!state.done && IsWindow(top) && GetCapture() == top) {
+    // A window that is hidden or destroyed meanwhile (its dialog ended) stays where it is.
+    while (!state.done && IsWindowVisible(top) && GetCapture() == top) {
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
             PostQuitMessage(int(msg.wParam));
             break;

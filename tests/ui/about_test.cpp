@@ -116,6 +116,8 @@ TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox) {
             [&] {
                 EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd);
                 EXPECT_TRUE(IsWindowEnabled(dlg.m_hWnd));
+                // Move holds the keyboard until Escape puts the dialog back.
+                if (command == SC_MOVE) PressKey(VK_ESCAPE);
             },
         };
         dlg.Run();

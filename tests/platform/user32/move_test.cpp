@@ -148,4 +148,39 @@ TEST_F(MoveTest, SystemMenuMoveTakesTheArrowKeysEnterKeepsEscapeRestores) {
     }
 }
 
+TEST_F(MoveTest, AMessageBoxMovesByItsCaptionLikeAnyDialog) {
+    using display::InputKind;
+    RECT before{}, after{};
+    std::function<void()> dragBox;
+    std::function<void(HWND)> onInit = [&](HWND d) {
+        dragBox = [&, d] {
+            HWND box = GetActiveWindow();
+            if (box == nullptr || box == d) {
+                PostCall(d, dragBox);
+                return;
+            }
+            GetWindowRect(box, &before);
+            Pointer(box, InputKind::ButtonDown, POINT{30, 10});
+            PostCall(box, [&, box] {
+                Pointer(box, InputKind::MouseMove, POINT{45, 15});
+                Pointer(box, InputKind::ButtonUp, POINT{60, 20});
+                PostCall(box, [&, box] {
+                    GetWindowRect(box, &after);
+                    SendMessageA(box, WM_COMMAND, IDOK, 0);
+                });
+            });
+        };
+        PostCall(d, [&, d] {
+            PostCall(d, dragBox);
+            MessageBoxA(d, "Moved?", "Information", MB_OK);
+            EndDialog(d, IDOK);
+        });
+    };
+    t_onInit = &onInit;
+    DialogTemplate t = Movable();
+    DialogBoxIndirectParamA(nullptr, &t, nullptr, ScriptProc, 0);
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 10);
+}
+
 }  // namespace
