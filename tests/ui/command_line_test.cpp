@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"MachineWithoutFolder", {"scan", "--machine"}, 2, "", "orvane: --machine needs a directory"},
         ArgumentsCase{"MissingMachine", {"scan", "--machine", "MISSING"}, 2, "", "is not a Windows machine"},
         ArgumentsCase{"FolderThatIsNoMachine", {"scan", "--machine=EMPTY"}, 2, "", "is not a Windows machine"}),
-    [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ArgumentsCase>& run) { return std::string(run.param.name); });
 
 // ---------------------------------------------------------------------------
 // Scans of machines: each case runs as text on one machine and as JSON on
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"C:\\love.vbs: VBS.LoveLetter.A FOUND", kSummaryHeader, "Deleted at once: 0",
                   "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
                  "", CheckWormKept}),
-    [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScanCase>& run) { return std::string(run.param.name); });
 
 // With --report-only nothing on the machine changes, not even a byte.
 TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
