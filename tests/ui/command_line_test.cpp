@@ -1,0 +1,422 @@
+// `orvane` run from the command line: the built program in its own process
+// on temporary machines, as a script or a person at a terminal runs it.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "support/temp_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSummaryHeader = "----------- SCAN SUMMARY -----------";
+
+// A folder of the test's that is removed with it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvane-cli-XXXXXX").string();
+        m_path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+    bool IsEmpty() const { return fs::is_empty(m_path); }
+
+private:
+    fs::path m_path;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every file, folder and link below root with its kind, mode and content.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        struct stat status {};
+        ::lstat(entry.path().c_str(), &status);
+        std::string state = std::to_string(status.st_mode);
+        if (entry.is_symlink())
+            state += " -> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            state += " " + ReadWholeFile(entry.path());
+        entries[fs::relative(entry.path(), root).string()] = state;
+    }
+    return entries;
+}
+
+// ---------------------------------------------------------------------------
+// Runs without a machine: usage, version and refused arguments.
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "MISSING" and "EMPTY" stand for folders of the test
+    int exitStatus;
+    std::string out;  // what standard output holds; the whole of it for an error
+    std::string err;  // what standard error holds; the whole of it for a success
+};
+
+class ArgumentsTest : public testing::TestWithParam<ArgumentsCase> {};
+
+// Each one works without a display, refuses clearly, and creates nothing:
+// neither the folder named nor a default machine in the home folder.
+TEST_P(ArgumentsTest, AnswersAndCreatesNothing)
+{
+    const ArgumentsCase& c = GetParam();
+    TempFolder home;
+    TempFolder folders;
+    fs::path missing = folders.Path() / "no-such-machine";
+    fs::path empty = folders.Path() / "not-a-machine";
+    fs::create_directory(empty);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument == "MISSING" ? missing.string() : argument == "EMPTY" ? empty.string() : argument);
+
+    ProgramResult result = RunProgram(arguments, home.Path());
+
+    EXPECT_EQ(result.status, c.exitStatus) << result.err;
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    if (c.exitStatus == 0)
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(home.IsEmpty());
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(fs::is_empty(empty));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ArgumentsTest,
+    testing::Values(
+        ArgumentsCase{"Help", {"--help"}, 0, "Usage: orvane ", ""},
+        ArgumentsCase{"Version", {"--version"}, 0, "orvane 1.0.0.1\n", ""},
+        ArgumentsCase{"ScanHelp", {"scan", "--help"}, 0, "Usage: orvane scan [OPTION]...", ""},
+        ArgumentsCase{"UnknownOption", {"scan", "--frobnicate"}, 2, "", "orvane: unknown option '--frobnicate'"},
+        ArgumentsCase{"UnknownCommand", {"sweep"}, 2, "", "orvane: unknown command 'sweep'"},
+        ArgumentsCase{"MachineWithoutFolder", {"scan", "--machine"}, 2, "", "orvane: --machine needs a directory"},
+        ArgumentsCase{"MissingMachine", {"scan", "--machine", "MISSING"}, 2, "", "is not a Windows machine"},
+        ArgumentsCase{"FolderThatIsNoMachine", {"scan", "--machine=EMPTY"}, 2, "", "is not a Windows machine"}),
+    [](const testing::TestParamInfo<ArgumentsCase>& run) { return std::string(run.param.name); });
+
+// ---------------------------------------------------------------------------
+// Scans of machines: each case runs as text on one machine and as JSON on
+// its twin, and the JSON must carry what the text says.
+
+struct ScanCase {
+    const char* name;
+    const char* kind;  // the Windows version of the machine
+    void (*plant)(TempMachine& machine);
+    std::vector<std::string> options;
+    int exitStatus;
+    std::vector<std::string> lines;  // on standard output, in this order
+    std::string err;                 // on standard error
+    void (*check)(const TempMachine& machine);  // the machine afterwards
+};
+
+void PlantNothing(TempMachine&) {}
+
+void PlantLoveVbs(TempMachine& machine)
+{
+    machine.WriteFile("love.vbs", InfectedBytes());
+}
+
+// Neither deletable nor deferrable on the Windows 95 family: its folder and
+// the Windows folder that would hold wininit.ini are read-only.
+void PlantLockedFile(TempMachine& machine)
+{
+    machine.WriteFile("locked/love.vbs", InfectedBytes());
+    fs::permissions(machine.DriveC() / "locked", fs::perms::owner_write, fs::perm_options::remove);
+    fs::permissions(machine.DriveC() / "windows", fs::perms::owner_write, fs::perm_options::remove);
+}
+
+// On the NT family the same folder only defers the deletion.
+void PlantReadOnlyFolder(TempMachine& machine)
+{
+    machine.WriteFile("locked/love.vbs", InfectedBytes());
+    fs::permissions(machine.DriveC() / "locked", fs::perms::owner_write, fs::perm_options::remove);
+}
+
+void PlantUnreadableFolder(TempMachine& machine)
+{
+    machine.WriteFile("secret/love.vbs", InfectedBytes());
+    fs::permissions(machine.DriveC() / "secret", fs::perms::none);
+}
+
+void PlantWormEverywhere(TempMachine& machine)
+{
+    machine.WriteFile("love.vbs", InfectedBytes());
+    machine.WriteFile("docs/readme.txt", "nothing to see");
+    machine.AddSystemRegKeys(kWormRunSection);
+}
+
+void CheckNothing(const TempMachine&) {}
+
+void CheckLoveVbsGone(const TempMachine& machine)
+{
+    EXPECT_FALSE(fs::exists(machine.DriveC() / "love.vbs"));
+}
+
+void CheckLockedFileKept(const TempMachine& machine)
+{
+    EXPECT_EQ(ReadWholeFile(machine.DriveC() / "locked/love.vbs"), InfectedBytes());
+    EXPECT_FALSE(fs::exists(machine.DriveC() / "windows/wininit.ini"));
+}
+
+void CheckDeferred(const TempMachine& machine)
+{
+    EXPECT_NE(machine.SystemReg().find("PendingFileRenameOperations"), std::string::npos);
+}
+
+void CheckWormKept(const TempMachine& machine)
+{
+    EXPECT_EQ(ReadWholeFile(machine.DriveC() / "love.vbs"), InfectedBytes());
+    EXPECT_NE(machine.SystemReg().find("MSKernel32"), std::string::npos);
+}
+
+// A text run as the events of the JSON output: the rows, what was not
+// examined, and the summary's figures.
+struct Events {
+    std::vector<std::string> rows;
+    std::vector<std::string> notExamined;
+    std::map<std::string, std::string> summary;
+};
+
+const std::map<std::string, std::string> kSummaryFields = {
+    {"Machine", "machine"},
+    {"Files examined", "files_examined"},
+    {"Infected files", "infected"},
+    {"Deleted at once", "deleted"},
+    {"Deferred to the next start", "deferred"},
+    {"Not deleted", "not_deleted"},
+    {"Not examined", "not_examined"},
+    {"Registry", "registry"},
+};
+
+Events TextEvents(const ProgramResult& result)
+{
+    Events events;
+    std::size_t header = result.out.find(kSummaryHeader);
+    EXPECT_NE(header, std::string::npos) << result.out;
+    for (const std::string& line : Lines(result.out.substr(0, header)))
+        if (!line.empty())
+            events.rows.push_back(line);
+    for (const std::string& line : Lines(result.err))
+        events.notExamined.push_back(line);
+    std::string summary = result.out.substr(header);
+    for (const std::string& line : Lines(summary)) {
+        std::size_t colon = line.find(": ");
+        if (colon != std::string::npos && kSummaryFields.contains(line.substr(0, colon)))
+            events.summary[kSummaryFields.at(line.substr(0, colon))] = line.substr(colon + 2);
+    }
+    std::size_t verdict = summary.find(" s\n\n");
+    EXPECT_NE(verdict, std::string::npos) << summary;
+    events.summary["verdict"] = summary.substr(verdict + 4, summary.size() - verdict - 5);
+    events.summary["exit_status"] = std::to_string(result.status);
+    return events;
+}
+
+std::string Text(const nlohmann::json& value)
+{
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The JSON run in the text's words; every line must be one JSON object, and
+// a file's Linux path must be where its Windows path leads on machine.
+Events JsonEvents(const ProgramResult& result, const TempMachine& machine)
+{
+    Events events;
+    std::string registryEntries;
+    std::vector<std::string> lines = Lines(result.out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        nlohmann::json event = nlohmann::json::parse(lines[i], nullptr, false);
+        EXPECT_TRUE(event.is_object()) << lines[i];
+        if (!event.is_object())
+            continue;
+        std::string name = event.value("event", "");
+        if (event.contains("linux_path")) {
+            std::string path = event["path"];
+            std::replace(path.begin(), path.end(), '\\', '/');
+            EXPECT_EQ(event["linux_path"], (fs::canonical(machine.DriveC()) / path.substr(3)).string()) << lines[i];
+        }
+        if (name == "found")
+            events.rows.push_back(Text(event["path"]) + ": " + Text(event["detection"]) + " FOUND");
+        else if (name == "deleted" || name == "deferred")
+            events.rows.push_back(Text(event["path"]) + ": Deleted");
+        else if (name == "not-deleted")
+            events.rows.push_back(Text(event["path"]) + ": Not deleted");
+        else if (name == "not-examined")
+            events.notExamined.push_back(Text(event["path"]) + ": not examined: " + Text(event["reason"]));
+        else if (name == "registry-value")
+            registryEntries += (registryEntries.empty() ? "; " : ", ") + Text(event["value"]) +
+                               (event["present"] == true ? " present" : " absent");
+        else if (name == "registry")
+            events.summary["registry"] = Text(event["result"]) + registryEntries;
+        else if (name == "summary") {
+            EXPECT_EQ(i, lines.size() - 1) << "the summary comes last";
+            EXPECT_EQ(Text(event["registry"]) + registryEntries, events.summary["registry"]);
+            for (const auto& [label, field] : kSummaryFields)
+                if (field != "registry")
+                    events.summary[field] = Text(event[field]);
+            events.summary["verdict"] = Text(event["verdict"]);
+            events.summary["exit_status"] = Text(event["exit_status"]);
+        } else
+            ADD_FAILURE() << "unknown event: " << lines[i];
+    }
+    return events;
+}
+
+class ScanTest : public testing::TestWithParam<ScanCase> {
+protected:
+    ProgramResult Scan(const TempMachine& machine, std::vector<std::string> options)
+    {
+        std::vector<std::string> arguments{"scan", "--machine", machine.Root().string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ProgramResult result = RunProgram(arguments, m_home.Path());
+        EXPECT_TRUE(m_home.IsEmpty()) << "the home folder stays untouched";
+        return result;
+    }
+
+    TempFolder m_home;
+};
+
+TEST_P(ScanTest, ReportsExitsAndLeavesTheMachine)
+{
+    const ScanCase& c = GetParam();
+    TempMachine machine(c.kind);
+    c.plant(machine);
+
+    ProgramResult result = Scan(machine, c.options);
+
+    EXPECT_EQ(result.status, c.exitStatus) << result.out << result.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+        at = result.out.find(line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << result.out;
+    }
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find(kSummaryHeader), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Machine: " + machine.Root().string() + "\n"), std::string::npos) << result.out;
+    c.check(machine);
+}
+
+TEST_P(ScanTest, JsonCarriesWhatTheTextSays)
+{
+    const ScanCase& c = GetParam();
+    TempMachine textMachine(c.kind);
+    TempMachine jsonMachine(c.kind);
+    c.plant(textMachine);
+    c.plant(jsonMachine);
+    std::vector<std::string> jsonOptions = c.options;
+    jsonOptions.push_back("--json");
+
+    ProgramResult text = Scan(textMachine, c.options);
+    ProgramResult json = Scan(jsonMachine, jsonOptions);
+
+    Events fromText = TextEvents(text);
+    Events fromJson = JsonEvents(json, jsonMachine);
+    EXPECT_EQ(json.status, text.status);
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(fromJson.rows, fromText.rows);
+    EXPECT_EQ(fromJson.notExamined, fromText.notExamined);
+    EXPECT_EQ(fromJson.summary.at("machine"), jsonMachine.Root().string());
+    fromJson.summary.erase("machine");
+    fromText.summary.erase("machine");
+    EXPECT_EQ(fromJson.summary, fromText.summary);
+    c.check(jsonMachine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ScanTest,
+    testing::Values(
+        ScanCase{"Clean", "winxp", PlantNothing, {}, 0, {"Infected files: 0", "", "No virus found on your computer."},
+                 "", CheckNothing},
+        ScanCase{"InfectedAndRemoved", "winxp", PlantLoveVbs, {}, 1,
+                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", kSummaryHeader,
+                  "Deleted at once: 1", "Registry: repaired"},
+                 "", CheckLoveVbsGone},
+        ScanCase{"DeferredToTheNextStart", "winxp", PlantReadOnlyFolder, {}, 1,
+                 {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Deleted",
+                  "Deferred to the next start: 1"},
+                 "", CheckDeferred},
+        ScanCase{"NotDeleted", "win98", PlantLockedFile, {}, 2,
+                 {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Not deleted",
+                  "Not deleted: 1"},
+                 "", CheckLockedFileKept},
+        ScanCase{"UnreadableFolder", "winxp", PlantUnreadableFolder, {}, 2, {"Not examined: 1"},
+                 "C:\\secret: not examined: cannot be listed\n", CheckNothing},
+        ScanCase{"ReportOnly", "winxp", PlantWormEverywhere, {"--report-only"}, 1,
+                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", kSummaryHeader, "Deleted at once: 0",
+                  "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
+                 "", CheckWormKept}),
+    [](const testing::TestParamInfo<ScanCase>& run) { return std::string(run.param.name); });
+
+// With --report-only nothing on the machine changes, not even a byte.
+TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
+{
+    TempFolder home;
+    TempMachine machine;
+    PlantWormEverywhere(machine);
+    std::map<std::string, std::string> before = Snapshot(machine.Root());
+
+    ProgramResult result = RunProgram({"scan", "--machine", machine.Root().string(), "--report-only"}, home.Path());
+
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.out.find(": Deleted"), std::string::npos) << result.out;
+    EXPECT_EQ(Snapshot(machine.Root()), before);
+}
+
+// Ctrl+C during a large sweep: the sweep meets the infected file first, and
+// many thousands of files after it, hard links to a few files each with a
+// whole head for the sweep to read.
+TEST(CommandLine, InterruptEndsWith130AndASummary)
+{
+    constexpr int kBulkFiles = 200000;
+    TempFolder home;
+    TempMachine machine;
+    machine.WriteFile("aaa.vbs", InfectedBytes());
+    constexpr int kLinksPerFile = 50000;  // within any filesystem's link limit
+    fs::path head;
+    for (int i = 0; i < kBulkFiles; ++i) {
+        if (i % kLinksPerFile == 0)
+            head = machine.WriteFile("bulk/" + std::to_string(i), std::string(32768, 'x'));
+        else
+            fs::create_hard_link(head, head.parent_path() / std::to_string(i));
+    }
+
+    ProgramRun run({"scan", "--machine", machine.Root().string()}, home.Path());
+    ASSERT_TRUE(run.WaitForOutput("C:\\aaa.vbs: VBS.LoveLetter.A FOUND\n"));
+    run.Interrupt();
+    ProgramResult result = run.Finish();
+
+    EXPECT_EQ(result.status, 130) << result.out << result.err;
+    std::size_t header = result.out.find(kSummaryHeader);
+    ASSERT_NE(header, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Infected files: 1\n", header), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Registry: not reached\n", header), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("The scan was interrupted", header), std::string::npos) << result.out;
+}
+
+}  // namespace
