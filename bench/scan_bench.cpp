@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/raw_walk.h"
 #include "framework/framework.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
@@ -271,17 +272,21 @@ int main(int argc, char** argv)
         win::display::UseHeadless();
         scanSeconds = TimeScan();
     }
-    // The scan deleted the infected files; the baseline walks what is left.
+    // The scan deleted the infected files; the baselines walk what is left.
     Clock::time_point start = Clock::now();
-    int baselineFiles = Walk("C:", head);
-    double baselineSeconds = Seconds(Clock::now() - start);
+    int platformFiles = Walk("C:", head);
+    double platformSeconds = Seconds(Clock::now() - start);
+    start = Clock::now();
+    int rawFiles = RawWalk(root / "drive_c");
+    double rawSeconds = Seconds(Clock::now() - start);
 
     std::error_code ec;
     fs::remove_all(root, ec);
 
     double scanRate = walked / scanSeconds;
-    double baselineRate = baselineFiles / baselineSeconds;
-    std::printf("scan: %.0f files/s, baseline %.0f files/s, ratio %.3f\n", scanRate, baselineRate,
-                scanRate / baselineRate);
+    double platformRate = platformFiles / platformSeconds;
+    double rawRate = rawFiles / rawSeconds;
+    std::printf("platform walk: %.0f files/s, ratio to it %.3f\n", platformRate, scanRate / platformRate);
+    std::printf("scan: %.0f files/s, raw walk %.0f files/s, ratio %.3f\n", scanRate, rawRate, scanRate / rawRate);
     return 0;
 }

@@ -34,24 +34,21 @@ int ReadHeadByStream(FILE* pFile)
 }
 
 // Reads the file's first bytes into g_fileHead by offset, past the
-// stream's position and buffer, and zeroes the rest; returns the count
-// read. Falls back on the stream where the file cannot be read by offset.
+// stream's position and buffer, in one read: fewer bytes than asked means
+// the end of the file, as it does for the regular files of local storage
+// that are examined. Zeroes the bytes behind them that a scanned window
+// reaches; returns the count read. Falls back on the stream where the file
+// cannot be read by offset.
 int ReadHead(FILE* pFile)
 {
-    int fd = fileno(pFile);
-    int nRead = 0;
-    while (nRead < FILE_HEAD_SIZE) {
-        ssize_t nGot = pread(fd, g_fileHead + nRead, FILE_HEAD_SIZE - nRead, nRead);
-        if (nGot == 0)
-            break;
-        if (nGot < 0) {
-            if (errno == EINTR)
-                continue;
-            return ReadHeadByStream(pFile);
-        }
-        nRead += static_cast<int>(nGot);
-    }
-    std::memset(g_fileHead + nRead, 0, FILE_HEAD_SIZE - nRead);
+    ssize_t nGot;
+    do
+        nGot = pread(fileno(pFile), g_fileHead, FILE_HEAD_SIZE, 0);
+    while (nGot < 0 && errno == EINTR);
+    if (nGot < 0)
+        return ReadHeadByStream(pFile);
+    int nRead = static_cast<int>(nGot);
+    std::memset(g_fileHead + nRead, 0, std::min(WINDOW_SIZE, FILE_HEAD_SIZE - nRead));
     return nRead;
 }
 

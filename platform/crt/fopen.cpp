@@ -70,8 +70,12 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
     if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
         return Fail(error);
 
-    int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY);
+    // Examining leaves even the access time as it was, where the owner or
+    // root examines.
+    int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
     paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
+    if (!fd.Valid() && errno == EPERM && (flags & O_NOATIME))
+        fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));
     if (!fd.Valid())
         return nullptr;
     struct stat info {};
