@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/base/call_boundary.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/directory_listing.h"
 
@@ -54,29 +55,33 @@ bool FillNext(paths::DirectoryListing& listing, _finddata_t& findData)
 
 intptr_t _findfirst(const char* pattern, _finddata_t* findData)
 {
-    std::optional<std::string_view> directory = pattern && findData ? DirectoryOfPattern(pattern) : std::nullopt;
-    if (!directory)
-        return Fail<intptr_t>(EINVAL);
-    std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
-    if (!listing || !FillNext(*listing, *findData))
-        return -1;
-    std::lock_guard lock(g_searchesMutex);
-    intptr_t handle = ++g_lastHandle;
-    g_searches.emplace(handle, std::move(listing));
-    return handle;
+    return CallBoundary(intptr_t{-1}, [&]() -> intptr_t {
+        std::optional<std::string_view> directory = pattern && findData ? DirectoryOfPattern(pattern) : std::nullopt;
+        if (!directory)
+            return Fail<intptr_t>(EINVAL);
+        std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
+        if (!listing || !FillNext(*listing, *findData))
+            return -1;
+        std::lock_guard lock(g_searchesMutex);
+        intptr_t handle = ++g_lastHandle;
+        g_searches.emplace(handle, std::move(listing));
+        return handle;
+    });
 }
 
 int _findnext(intptr_t handle, _finddata_t* findData)
 {
-    std::shared_ptr<paths::DirectoryListing> listing;
-    {
-        std::lock_guard lock(g_searchesMutex);
-        auto search = g_searches.find(handle);
-        if (search == g_searches.end() || !findData)
-            return Fail<int>(EINVAL);
-        listing = search->second;
-    }
-    return FillNext(*listing, *findData) ? 0 : -1;
+    return CallBoundary(int{-1}, [&]() -> int {
+        std::shared_ptr<paths::DirectoryListing> listing;
+        {
+            std::lock_guard lock(g_searchesMutex);
+            auto search = g_searches.find(handle);
+            if (search == g_searches.end() || !findData)
+                return Fail<int>(EINVAL);
+            listing = search->second;
+        }
+        return FillNext(*listing, *findData) ? 0 : -1;
+    });
 }
 
 int _findclose(intptr_t handle)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/call_boundary.h"
 #include "platform/crt/file_stream.h"
 #include "platform/kernel32/directory_listing.h"
 #include "platform/kernel32/examined_file.h"
@@ -45,49 +46,51 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
 
 ::FILE* fopen(const char* fileName, const char* mode)
 {
-    if (!fileName || !mode)
-        return Fail(EINVAL);
-    bool append = std::strcmp(mode, "ab+") == 0;
-    if (!append && std::strcmp(mode, "rb") != 0)
-        return Fail(EINVAL);
+    return CallBoundary(static_cast<::FILE*>(nullptr), [&]() -> ::FILE* {
+        if (!fileName || !mode)
+            return Fail(EINVAL);
+        bool append = std::strcmp(mode, "ab+") == 0;
+        if (!append && std::strcmp(mode, "rb") != 0)
+            return Fail(EINVAL);
 
-    bool listedAsRegular = false;
-    std::optional<paths::Entry> entry;
-    if (!append) {
-        if (std::optional<paths::CurrentEntry> current = paths::CurrentEntryNamed(fileName)) {
-            entry.emplace();
-            entry->directory = std::move(current->directory);
-            entry->linuxName = std::move(current->linuxName);
-            entry->windowsPath = fileName;
-            entry->exists = true;
-            listedAsRegular = current->isRegularFile;
+        bool listedAsRegular = false;
+        std::optional<paths::Entry> entry;
+        if (!append) {
+            if (std::optional<paths::CurrentEntry> current = paths::CurrentEntryNamed(fileName)) {
+                entry.emplace();
+                entry->directory = std::move(current->directory);
+                entry->linuxName = std::move(current->linuxName);
+                entry->windowsPath = fileName;
+                entry->exists = true;
+                listedAsRegular = current->isRegularFile;
+            }
         }
-    }
-    if (!entry)
-        entry = append ? paths::FindOrNameEntry(fileName) : paths::FindEntry(fileName);
-    if (!entry)
-        return Fail(ENOENT);
-    if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
-        return Fail(error);
+        if (!entry)
+            entry = append ? paths::FindOrNameEntry(fileName) : paths::FindEntry(fileName);
+        if (!entry)
+            return Fail(ENOENT);
+        if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
+            return Fail(error);
 
-    // Examining leaves even the access time as it was, where the owner or
-    // root examines.
-    int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
-    paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
-    if (!fd.Valid() && errno == EPERM && (flags & O_NOATIME))
-        fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));
-    if (!fd.Valid())
-        return nullptr;
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return Fail(ENXIO);
-    ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
-    if (!stream)
-        return nullptr;
-    fd.Release();
-    if (!append)
-        paths::NoteExamined(*entry, fileName, info);
-    return stream;
+        // Examining leaves even the access time as it was, where the owner or
+        // root examines.
+        int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
+        paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
+        if (!fd.Valid() && errno == EPERM && (flags & O_NOATIME))
+            fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));
+        if (!fd.Valid())
+            return nullptr;
+        struct stat info {};
+        if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return Fail(ENXIO);
+        ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
+        if (!stream)
+            return nullptr;
+        fd.Release();
+        if (!append)
+            paths::NoteExamined(*entry, fileName, info);
+        return stream;
+    });
 }
 
 }  // namespace win

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/call_boundary.h"
 #include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/mounts.h"
@@ -58,27 +59,32 @@ UINT TypeOfStorage(paths::StorageKind kind)
 
 DWORD GetLogicalDrives()
 {
-    DWORD mask = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(machine::Root() / "dosdevices", ec)) {
-        std::string name = entry.path().filename().native();
-        if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
-            mask |= DWORD{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
-    }
-    return mask;
+    return CallBoundary(DWORD{0}, [&]() -> DWORD {
+        DWORD mask = 0;
+        std::error_code ec;
+        std::filesystem::directory_iterator it(machine::Root() / "dosdevices", ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            std::string name = it->path().filename().native();
+            if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+                mask |= DWORD{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
+        }
+        return mask;
+    });
 }
 
 UINT GetDriveTypeA(LPCSTR rootPathName)
 {
-    char letter = rootPathName ? DriveLetterOfRoot(rootPathName) : 0;
-    if (!letter)
-        return DRIVE_NO_ROOT_DIR;
-    paths::UniqueFd root(::open(paths::DriveLink(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.Valid())
-        return DRIVE_NO_ROOT_DIR;
-    if (std::optional<UINT> overridden = OverriddenType(letter))
-        return *overridden;
-    return TypeOfStorage(paths::StorageKindOf(root.Get()));
+    return CallBoundary(UINT{DRIVE_UNKNOWN}, [&]() -> UINT {
+        char letter = rootPathName ? DriveLetterOfRoot(rootPathName) : 0;
+        if (!letter)
+            return DRIVE_NO_ROOT_DIR;
+        paths::UniqueFd root(::open(paths::DriveLink(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root.Valid())
+            return DRIVE_NO_ROOT_DIR;
+        if (std::optional<UINT> overridden = OverriddenType(letter))
+            return *overridden;
+        return TypeOfStorage(paths::StorageKindOf(root.Get()));
+    });
 }
 
 }  // namespace win

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/call_boundary.h"
 #include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
@@ -34,11 +35,13 @@ std::optional<paths::Entry> FindRegularFile(LPCSTR fileName, struct stat& info)
 // is not deleted, as on Windows.
 BOOL DeleteFileA(LPCSTR fileName)
 {
-    struct stat info {};
-    std::optional<paths::Entry> entry = FindRegularFile(fileName, info);
-    if (!entry || !(info.st_mode & S_IWUSR))
-        return FALSE;
-    return ::unlinkat(entry->directory->fd.Get(), entry->linuxName.c_str(), 0) == 0 ? TRUE : FALSE;
+    return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
+        struct stat info {};
+        std::optional<paths::Entry> entry = FindRegularFile(fileName, info);
+        if (!entry || !(info.st_mode & S_IWUSR))
+            return FALSE;
+        return ::unlinkat(entry->directory->fd.Get(), entry->linuxName.c_str(), 0) == 0 ? TRUE : FALSE;
+    });
 }
 
 // The pending operation names the file by its path as listed, so that it
@@ -46,15 +49,17 @@ BOOL DeleteFileA(LPCSTR fileName)
 // again carries out no pending operation: there the call fails.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
 {
-    if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT || !machine::IsStartedAgain())
-        return FALSE;
-    struct stat info {};
-    std::optional<paths::Entry> entry = FindRegularFile(existingFileName, info);
-    if (!entry)
-        return FALSE;
-    std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
-    return registry::AppendMultiString(kSessionManagerKey, kPendingOperationsValue, operation) == ERROR_SUCCESS
-               ? TRUE : FALSE;
+    return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
+        if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT || !machine::IsStartedAgain())
+            return FALSE;
+        struct stat info {};
+        std::optional<paths::Entry> entry = FindRegularFile(existingFileName, info);
+        if (!entry)
+            return FALSE;
+        std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
+        return registry::AppendMultiString(kSessionManagerKey, kPendingOperationsValue, operation) == ERROR_SUCCESS
+                   ? TRUE : FALSE;
+    });
 }
 
 }  // namespace win

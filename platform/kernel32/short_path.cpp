@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "platform/base/call_boundary.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/paths.h"
@@ -12,16 +13,18 @@ namespace win {
 // examined file has one only while its name still names it.
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferSize)
 {
-    if (!longPath)
-        return 0;
-    std::optional<paths::Entry> entry = paths::FindEntry(longPath);
-    struct stat info {};
-    if (entry && entry->examined && !paths::StillNamesExaminedFile(*entry, info))
-        return 0;
-    std::optional<std::string> result = entry ? paths::ShortPathOf(*entry) : paths::ShortPath(longPath);
-    if (!result)
-        return 0;
-    return CopyStringResult(*result, shortPath, bufferSize);
+    return CallBoundary(DWORD{0}, [&]() -> DWORD {
+        if (!longPath)
+            return 0;
+        std::optional<paths::Entry> entry = paths::FindEntry(longPath);
+        struct stat info {};
+        if (entry && entry->examined && !paths::StillNamesExaminedFile(*entry, info))
+            return 0;
+        std::optional<std::string> result = entry ? paths::ShortPathOf(*entry) : paths::ShortPath(longPath);
+        if (!result)
+            return 0;
+        return CopyStringResult(*result, shortPath, bufferSize);
+    });
 }
 
 }  // namespace win

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/call_boundary.h"
 #include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/sysinfoapi.h"
@@ -107,20 +108,22 @@ WindowsVersion EmulatedVersion(std::string& servicePack)
 // of the build number.
 BOOL GetVersionExA(OSVERSIONINFOA* versionInfo)
 {
-    if (!versionInfo || versionInfo->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA))
-        return FALSE;
-    std::string servicePack;
-    WindowsVersion version = EmulatedVersion(servicePack);
-    versionInfo->dwMajorVersion = version.major;
-    versionInfo->dwMinorVersion = version.minor;
-    versionInfo->dwBuildNumber = version.platform == VER_PLATFORM_WIN32_WINDOWS
-                                     ? (version.major << 24) | (version.minor << 16) | (version.build & 0xFFFF)
-                                     : version.build;
-    versionInfo->dwPlatformId = version.platform;
-    std::string_view text = version.servicePack.substr(0, sizeof(versionInfo->szCSDVersion) - 1);
-    std::memcpy(versionInfo->szCSDVersion, text.data(), text.size());
-    versionInfo->szCSDVersion[text.size()] = '\0';
-    return TRUE;
+    return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
+        if (!versionInfo || versionInfo->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA))
+            return FALSE;
+        std::string servicePack;
+        WindowsVersion version = EmulatedVersion(servicePack);
+        versionInfo->dwMajorVersion = version.major;
+        versionInfo->dwMinorVersion = version.minor;
+        versionInfo->dwBuildNumber = version.platform == VER_PLATFORM_WIN32_WINDOWS
+                                         ? (version.major << 24) | (version.minor << 16) | (version.build & 0xFFFF)
+                                         : version.build;
+        versionInfo->dwPlatformId = version.platform;
+        std::string_view text = version.servicePack.substr(0, sizeof(versionInfo->szCSDVersion) - 1);
+        std::memcpy(versionInfo->szCSDVersion, text.data(), text.size());
+        versionInfo->szCSDVersion[text.size()] = '\0';
+        return TRUE;
+    });
 }
 
 }  // namespace win

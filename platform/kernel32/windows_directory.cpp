@@ -1,3 +1,4 @@
+#include "platform/base/call_boundary.h"
 #include "platform/kernel32/string_result.h"
 #include "platform/kernel32/sysinfoapi.h"
 
@@ -5,7 +6,9 @@ namespace win {
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
-    return CopyStringResult("C:\\windows", buffer, size);
+    return CallBoundary(UINT{0}, [&]() -> UINT {
+        return CopyStringResult("C:\\windows", buffer, size);
+    });
 }
 
 }  // namespace win

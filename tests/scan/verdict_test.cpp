@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -52,6 +53,7 @@ struct Case {
     Rows rows;
     std::string text;
     bool exclamation;
+    std::function<void(Machine&)> check = nullptr;  // what else must hold after the scan
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -64,6 +66,25 @@ void PlantStuck(Machine& m)
 {
     m.temp.WriteFile("stuck/love.vbs", InfectedBytes());
     fs::permissions(m.temp.DriveC() / "stuck", fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+// A file outside the machine that a link planted in the Windows folder
+// points at; writing wininit.ini must never reach it.
+const char* const kOutsideText = "not yours to write\n";
+
+void PlantWininitLink(Machine& m)
+{
+    PlantStuck(m);
+    std::ofstream(m.temp.Root() / "outside.txt") << kOutsideText;
+    fs::create_symlink(m.temp.Root() / "outside.txt", m.temp.DriveC() / "windows" / "wininit.ini");
+}
+
+void PlantWindowsFolderLink(Machine& m)
+{
+    PlantStuck(m);
+    fs::create_directories(m.temp.Root() / "elsewhere");
+    fs::rename(m.temp.DriveC() / "windows", m.temp.Root() / "windows.real");
+    fs::create_directory_symlink(m.temp.Root() / "elsewhere", m.temp.DriveC() / "windows");
 }
 
 void HoldByWineServer(Machine& m)
@@ -103,6 +124,8 @@ TEST_P(VerdictTest, BoxAndRowsTellWhatWasNotDone)
     EXPECT_EQ(box.caption, "Information");
     EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(dlg.m_nBoxType, (c.exclamation ? win::MB_ICONEXCLAMATION : win::MB_ICONINFORMATION) | win::MB_OK);
+    if (c.check)
+        c.check(machine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::permissions(m.temp.DriveC() / "closed", fs::perms::none);
              },
              {}, std::string(kClean) + "\n\n2 files or folders could not be examined.", true},
-        Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(kClean) + "\n\n" + kRegistryBusy, true}),
+        Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(kClean) + "\n\n" + kRegistryBusy, true},
+        Case{"wininit_ini_is_a_link", "win98", PlantWininitLink, kStuckNotDeleted,
+             std::string(kRestart) + "\n\n1 infected file could not be deleted.", true,
+             [](Machine& m) { EXPECT_EQ(ReadWholeFile(m.temp.Root() / "outside.txt"), kOutsideText); }},
+        Case{"windows_folder_is_a_link", "win98", PlantWindowsFolderLink, kStuckNotDeleted,
+             std::string(kRestart) + "\n\n1 infected file could not be deleted.", true,
+             [](Machine& m) { EXPECT_TRUE(fs::is_empty(m.temp.Root() / "elsewhere")); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
