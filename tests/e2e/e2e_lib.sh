@@ -191,3 +191,16 @@ wait_program_exit() {
     E2E_PROGRAM=""
     return $status
 }
+
+# Fills C:\Data with folders of files of a full head each, enough that a
+# sweep takes several seconds: one folder written, the others hard links to
+# its files.
+make_many_files() {
+    local folders=${1:-400} page file dir
+    page=$(printf '%4096s' '')
+    mkdir -p "$E2E_DRIVE/Data/folder 1"
+    for file in {1..1000}; do
+        printf '%s' "$page$page$page$page$page$page$page$page" >"$E2E_DRIVE/Data/folder 1/file $file.dat"
+    done
+    for ((dir = 2; dir <= folders; dir++)); do cp -al "$E2E_DRIVE/Data/folder 1" "$E2E_DRIVE/Data/folder $dir"; done
+}

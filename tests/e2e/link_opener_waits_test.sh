@@ -31,12 +31,7 @@ OPENER
 chmod +x "$E2E_WORK/bin/xdg-open"
 export PATH="$E2E_WORK/bin:$PATH"
 
-# Enough files of a full head each that the sweep takes several seconds:
-# one folder written, the others hard links to it.
-page=$(printf '%4096s' '')
-mkdir -p "$E2E_DRIVE/Data/folder 1"
-for file in {1..1000}; do printf '%s' "$page$page$page$page$page$page$page$page" >"$E2E_DRIVE/Data/folder 1/file $file.dat"; done
-for dir in {2..400}; do cp -al "$E2E_DRIVE/Data/folder 1" "$E2E_DRIVE/Data/folder $dir"; done
+make_many_files
 
 start_program "$program"
 main=$(wait_window "$MAIN_TITLE") || exit 1

@@ -10,12 +10,7 @@ need_tools import
 
 start_display
 make_machine
-# Enough files of a full head each that the sweep takes a few seconds.
-page=$(printf '%4096s' '')
-for dir in {1..40}; do
-    mkdir -p "$E2E_DRIVE/Data/folder $dir"
-    for file in {1..100}; do printf '%s' "$page$page$page$page$page$page$page$page" >"$E2E_DRIVE/Data/folder $dir/file $file.dat"; done
-done
+make_many_files
 
 start_program "$program"
 main=$(wait_window "VBS.LoveLetter Detection & Clean")
