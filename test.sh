@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Orvane and runs every test: a plain build,
 # an AddressSanitizer + UndefinedBehaviorSanitizer build and a
-# ThreadSanitizer build of the threaded tests.
+# ThreadSanitizer build of the threaded tests, and a minute of fuzzing the
+# registry file parser and writer.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -25,3 +26,6 @@ build build-asan -DORVANE_SANITIZE="address;undefined"
 echo "== ThreadSanitizer"
 build build-tsan -DORVANE_SANITIZE=thread
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" ctest --output-on-failure -j "$jobs" -L threads)
+
+echo "== registry file fuzzing"
+tests/fuzz/run.sh 60 1

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/crt/file_stream.h"
+#include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
 #include "ui/ScannerDlg.h"
@@ -35,6 +36,8 @@ CString EntryName(const CString& strPath)
 // Appends a "[rename]" header line and one entry line to wininit.ini in the
 // Windows directory. Nothing is written when the directory or a short path
 // cannot be had, so the file never receives an entry that names no file.
+// Both lines go out in one write that lands whole or not at all, so the
+// file never holds a torn entry that the next start of Windows would misread.
 int CScannerDlg::WriteWininitEntry(CString strHeader, CString strExisting, CString strNew)
 {
     char szWindows[MAX_PATH];
@@ -47,15 +50,12 @@ int CScannerDlg::WriteWininitEntry(CString strHeader, CString strExisting, CStri
     CString strSource = EntryName(strExisting);
     if (strDestination.IsEmpty() || strSource.IsEmpty())
         return 0;
-    CString strEntry = strDestination + "=" + strSource;
+    CString strLines = strHeader + "\r\n" + strDestination + "=" + strSource + "\r\n";
 
     FILE* pFile = win::fopen(strIniPath, "ab+");
     if (pFile == nullptr)
         return 0;
-    fwrite(static_cast<LPCSTR>(strHeader), 1, strHeader.GetLength(), pFile);
-    fwrite("\r\n", 1, 2, pFile);
-    fwrite(static_cast<LPCSTR>(strEntry), 1, strEntry.GetLength(), pFile);
-    fwrite("\r\n", 1, 2, pFile);
+    int nWritten = _write(_fileno(pFile), static_cast<LPCSTR>(strLines), strLines.GetLength());
     fclose(pFile);
-    return 1;
+    return nWritten == strLines.GetLength() ? 1 : 0;
 }

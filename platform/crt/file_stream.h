@@ -13,4 +13,7 @@ namespace win {
 // system's code when the file cannot be opened.
 ::FILE* fopen(const char* fileName, const char* mode);
 
+// The descriptor of a stream; -1 for none.
+int _fileno(::FILE* stream);
+
 }  // namespace win

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/call_boundary.h"
+#include "platform/crt/append_steps.h"
 #include "platform/crt/file_stream.h"
 #include "platform/kernel32/directory_listing.h"
 #include "platform/kernel32/examined_file.h"
@@ -87,7 +88,9 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
         if (!stream)
             return nullptr;
         fd.Release();
-        if (!append)
+        if (append)
+            crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);
+        else
             paths::NoteExamined(*entry, fileName, info);
         return stream;
     });

@@ -1,4 +1,4 @@
-// File attributes and directory searches by Windows path.
+// File attributes and directory searches by Windows path, and writes to descriptors.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,11 @@ constexpr int _S_IREAD = 0x100;
 // _S_IWRITE in mode makes the file writable and leaves its other permissions
 // as they are. 0 on success, -1 with errno set.
 int _chmod(const char* path, int mode);
+
+// Writes count bytes of buffer to a descriptor; count, or -1 with errno set.
+// To a file opened for appending it writes all or nothing: what a failing
+// write left of a part is taken back.
+int _write(int fd, const void* buffer, unsigned int count);
 
 constexpr unsigned _A_HIDDEN = 0x02;
 constexpr unsigned _A_SUBDIR = 0x10;
