@@ -72,14 +72,8 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
                 PostedMessage posted = std::move(*it);
                 queue.posted.erase(it);
                 lock.unlock();
-                if (!IsWindow(posted.msg.hwnd)) continue;
-                posted.call();
-                // Handed out like any posted message, so the caller's loop looks at
-                // its own state again: the call may have ended it (a dialog ended
-                // from within a box that the call ran).
-                if (!Matches(posted.msg, hwnd, first, last)) continue;
-                *out = posted.msg;
-                return true;
+                if (IsWindow(posted.msg.hwnd)) posted.call();
+                continue;
             }
             *out = it->msg;
             if (remove) queue.posted.erase(it);
