@@ -134,6 +134,39 @@ void WatchResultsList(CScannerDlg& dlg)
     });
 }
 
+// Answers Yes to the exit question once it is up. On the dialog's thread.
+void AnswerExitQuestion(win::HWND dialog)
+{
+    win::HWND box = win::GetActiveWindow();
+    char text[128] = "";
+    if (box != nullptr && box != dialog && win::GetWindow(box, win::GW_OWNER) == dialog)
+        win::GetWindowTextA(win::GetDlgItem(box, kBoxTextId), text, sizeof text);
+    if (std::string(text) != "Are you sure you want to exit ?") {
+        win::PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
+        return;
+    }
+    win::SendMessageA(box, win::WM_COMMAND, win::IDYES, 0);
+}
+
+// Confirms the exit as a person does, from a call posted to the dialog's
+// thread: a press that finds the dialog disabled (the final box came up
+// first) does nothing and clears `pressed`, so that it is made again.
+bool PressExitWhenEnabled(CScannerDlg& dlg, bool& pressed)
+{
+    win::HWND hwnd = dlg.m_hWnd;
+    win::PostCall(hwnd, [&pressed, hwnd] {
+        if (!win::IsWindowEnabled(hwnd)) {
+            pressed = false;
+            return;
+        }
+        win::PostCall(hwnd, [hwnd] { AnswerExitQuestion(hwnd); });
+        win::HWND exitButton = win::GetDlgItem(hwnd, win::IDCANCEL);
+        win::SendMessageA(hwnd, win::WM_COMMAND, win::MAKEWPARAM(win::IDCANCEL, win::BN_CLICKED),
+                          reinterpret_cast<win::LPARAM>(exitButton));
+    });
+    return true;
+}
+
 // Dismisses the final box if it is up; true when it was. On the dialog's thread.
 bool DismissFinalBox(win::HWND dialog)
 {
@@ -206,11 +239,17 @@ TEST_F(ExitStressTest, ExitAtRandomMomentsLosesNoRowAndDeletesNoCleanFile)
                 ASSERT_TRUE(PressScan(dlg));
                 std::this_thread::sleep_for(delay);
                 goneAtExit = GonePrefix(g_sweepOrder);
-                ConfirmExitSoon(dlg);
-                // A user who meets the final box answers it; the dialog then ends.
+                // A person's press of Exit reaches the dialog only while it
+                // takes input: one who meets the final box answers it first.
+                bool pressed = false;  // touched on the dialog's thread only
                 while (win::IsWindow(hwnd)) {
-                    if (win::SendCall(hwnd, [hwnd] { return win::LRESULT(DismissFinalBox(hwnd)); }) != 0)
-                        finalBoxSeen = true;
+                    win::SendCall(hwnd, [&] {
+                        if (DismissFinalBox(hwnd))
+                            finalBoxSeen = true;
+                        else if (!pressed)
+                            pressed = PressExitWhenEnabled(dlg, pressed);
+                        return win::LRESULT(0);
+                    });
                     std::this_thread::sleep_for(milliseconds(1));
                 }
             });
