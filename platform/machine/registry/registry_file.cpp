@@ -1,9 +1,9 @@
-#include "platform/advapi32/registry_file.h"
+#include "platform/machine/registry/registry_file.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/advapi32/registry_text.h"
+#include "platform/machine/registry/registry_text.h"
 
 namespace win::registry::detail {
 
