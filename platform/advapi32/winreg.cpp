@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/advapi32/registry_store.h"
-#include "platform/advapi32/registry_text.h"
+#include "platform/machine/registry/registry_store.h"
+#include "platform/machine/registry/registry_text.h"
 
 namespace win {
 

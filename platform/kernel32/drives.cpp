@@ -6,13 +6,13 @@
 #include <system_error>
 
 #include "platform/base/call_boundary.h"
-#include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/mounts.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/paths.h"
 #include "platform/kernel32/unique_fd.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/registry/machine_registry.h"
 
 namespace win {
 

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include "platform/base/call_boundary.h"
-#include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/registry/machine_registry.h"
 
 namespace win {
 

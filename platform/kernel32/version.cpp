@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/base/call_boundary.h"
-#include "platform/advapi32/machine_registry.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/sysinfoapi.h"
+#include "platform/machine/registry/machine_registry.h"
 
 namespace win {
 

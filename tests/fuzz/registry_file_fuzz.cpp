@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/advapi32/registry_file.h"
+#include "platform/machine/registry/registry_file.h"
 
 using namespace win;
 using namespace win::registry::detail;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/advapi32/machine_registry.h"
-#include "temp_machine.h"
+#include "platform/machine/registry/machine_registry.h"
+#include "platform/machine/registry/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using advapi32_test::ReadFile;
-using advapi32_test::TempMachine;
-using advapi32_test::WriteFile;
+using registry_test::ReadFile;
+using registry_test::TempMachine;
+using registry_test::WriteFile;
 
 constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";

@@ -17,19 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/advapi32/machine_registry.h"
-#include "platform/advapi32/registry_file.h"
-#include "platform/advapi32/registry_store.h"
 #include "platform/advapi32/winreg.h"
+#include "platform/machine/registry/machine_registry.h"
+#include "platform/machine/registry/registry_file.h"
+#include "platform/machine/registry/registry_store.h"
 #include "platform/machine/wine_server_lock.h"
 #include "temp_machine.h"
 
 namespace {
 
 using namespace win;
-using advapi32_test::ReadFile;
-using advapi32_test::TempMachine;
-using advapi32_test::WriteFile;
+using registry_test::ReadFile;
+using registry_test::TempMachine;
+using registry_test::WriteFile;
 using orvane_test::WineServerLock;
 namespace fs = std::filesystem;
 namespace detail = win::registry::detail;

@@ -1,9 +1,9 @@
-#include "platform/advapi32/machine_registry.h"
+#include "platform/machine/registry/machine_registry.h"
 
 #include <ctime>
 
-#include "platform/advapi32/registry_store.h"
-#include "platform/advapi32/registry_text.h"
+#include "platform/machine/registry/registry_store.h"
+#include "platform/machine/registry/registry_text.h"
 
 namespace win::registry {
 

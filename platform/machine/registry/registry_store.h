@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/advapi32/machine_registry.h"
-#include "platform/advapi32/registry_file.h"
+#include "platform/machine/registry/machine_registry.h"
+#include "platform/machine/registry/registry_file.h"
 #include "platform/base/windef.h"
 
 namespace win::registry::detail {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/advapi32/registry_file.h"
-#include "platform/advapi32/registry_text.h"
+#include "platform/machine/registry/registry_file.h"
+#include "platform/machine/registry/registry_text.h"
 #include "temp_machine.h"
 
 namespace {
 
 using namespace win;
 using namespace win::registry::detail;
-using advapi32_test::DataFile;
-using advapi32_test::ReadFile;
+using registry_test::DataFile;
+using registry_test::ReadFile;
 
 constexpr std::u16string_view kMachine = u"\\Registry\\Machine";
 
@@ -37,7 +37,7 @@ TEST(RegistryFile, SampleFilesRoundTripByteForByte)
 {
     std::vector<std::filesystem::path> files = {DataFile("wine-system.reg"), DataFile("wine-user-win98.reg")};
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(ADVAPI32_SHARED_FIXTURES, ec))
+    for (const auto& entry : std::filesystem::directory_iterator(REGISTRY_SHARED_FIXTURES, ec))
         if (entry.path().extension() == ".reg")
             files.push_back(entry.path());
     for (const auto& path : files) {

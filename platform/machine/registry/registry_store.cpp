@@ -1,4 +1,4 @@
-#include "platform/advapi32/registry_store.h"
+#include "platform/machine/registry/registry_store.h"
 
 #include <fcntl.h>
 #include <dirent.h>

@@ -1,5 +1,5 @@
 // What the rest of the platform reads and writes without handles.
-#include "platform/advapi32/machine_registry.h"
+#include "platform/machine/registry/machine_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using namespace win;
 using namespace win::registry;
-using advapi32_test::TempMachine;
+using registry_test::TempMachine;
 
 constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
 

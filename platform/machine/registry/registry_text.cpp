@@ -1,4 +1,4 @@
-#include "platform/advapi32/registry_text.h"
+#include "platform/machine/registry/registry_text.h"
 
 #include <cstdint>
 #include <cstdio>

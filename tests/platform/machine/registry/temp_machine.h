@@ -12,12 +12,12 @@
 
 #include "platform/machine/machine.h"
 
-namespace advapi32_test {
+namespace registry_test {
 
 // The sample registry files kept beside these tests.
 inline std::filesystem::path DataFile(const std::string& name)
 {
-    return std::filesystem::path(ADVAPI32_TEST_DATA) / name;
+    return std::filesystem::path(REGISTRY_TEST_DATA) / name;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path)
@@ -38,7 +38,7 @@ class TempMachine {
 public:
     TempMachine()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "advapi32-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "registry-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary machine root");
         root_ = pattern;
@@ -69,4 +69,4 @@ private:
     std::filesystem::path root_;
 };
 
-}  // namespace advapi32_test
+}  // namespace registry_test

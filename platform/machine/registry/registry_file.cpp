@@ -1,0 +1,180 @@
+// Finding keys and values in a registry file: the index of its sections
+// and the walk through link keys.
+#include "platform/machine/registry/registry_file.h"
+
+#include <algorithm>
+
+#include "platform/machine/registry/registry_text.h"
+
+namespace win::registry::detail {
+
+namespace {
+
+constexpr std::u16string_view kLinkValueName = u"SymbolicLinkValue";
+// Links followed one inside another before a path is given up as a loop.
+constexpr int kMaxLinkDepth = 16;
+
+std::u16string FoldedKey(const KeyPath& path)
+{
+    std::u16string key;
+    for (const auto& name : path) {
+        key += FoldCase(name);
+        key += u'\\';
+    }
+    return key;
+}
+
+bool StartsWithFolded(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && NamesEqual(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+bool IsStringType(DWORD type)
+{
+    return type == kTypeSz || type == kTypeExpandSz || type == kTypeMultiSz;
+}
+
+std::vector<BYTE> ToBytes(std::u16string_view units)
+{
+    std::vector<BYTE> data;
+    data.reserve(units.size() * 2);
+    for (char16_t c : units) {
+        data.push_back(static_cast<BYTE>(c & 0xFF));
+        data.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return data;
+}
+
+std::u16string ToUnits(const std::vector<BYTE>& data)
+{
+    std::u16string units;
+    units.reserve(data.size() / 2);
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2)
+        units += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    return units;
+}
+
+KeyPath SplitPath(std::u16string_view path)
+{
+    KeyPath names;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos)
+            end = path.size();
+        if (end > start)
+            names.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+void RegistryFile::Reindex()
+{
+    sections_.clear();
+    sectionsByKey_.clear();
+    spelling_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Line::Kind::Section) {
+            if (!sections_.empty())
+                sections_.back().end = i;
+            sections_.push_back({i, lines_.size(), line.path, false});
+        } else if (line.kind == Line::Kind::LinkFlag && !sections_.empty()) {
+            sections_.back().link = true;
+        }
+    }
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
+        const KeyPath& path = sections_[s].path;
+        std::u16string folded;
+        for (const auto& name : path) {
+            folded += FoldCase(name);
+            folded += u'\\';
+            spelling_.try_emplace(folded, name);
+        }
+        sectionsByKey_[folded].push_back(s);
+    }
+}
+
+const std::vector<std::size_t>* RegistryFile::SectionsOf(const KeyPath& key) const
+{
+    auto it = sectionsByKey_.find(FoldedKey(key));
+    return it == sectionsByKey_.end() ? nullptr : &it->second;
+}
+
+bool RegistryFile::Exists(const KeyPath& key) const
+{
+    return key.empty() || spelling_.count(FoldedKey(key)) != 0;
+}
+
+const Value* RegistryFile::Find(const KeyPath& key, std::u16string_view name) const
+{
+    const Value* found = nullptr;
+    if (const auto* sections = SectionsOf(key))
+        for (std::size_t s : *sections)
+            for (std::size_t i = sections_[s].header + 1; i < sections_[s].end; ++i)
+                if (lines_[i].kind == Line::Kind::Value && NamesEqual(lines_[i].name, name))
+                    found = &lines_[i].value;
+    return found;
+}
+
+bool RegistryFile::IsLink(const KeyPath& key) const
+{
+    const auto* sections = SectionsOf(key);
+    return sections && std::any_of(sections->begin(), sections->end(), [&](std::size_t s) { return sections_[s].link; });
+}
+
+// The key that a link key points at, as a path below this hive's root;
+// nullopt when the link has no target in this hive.
+std::optional<KeyPath> RegistryFile::LinkTarget(const KeyPath& key) const
+{
+    const Value* value = Find(key, kLinkValueName);
+    if (!value || value->type != kTypeLink)
+        return std::nullopt;
+    std::u16string target = ToUnits(value->data);
+    while (!target.empty() && target.back() == 0)
+        target.pop_back();
+    if (!StartsWithFolded(target, root_) || (target.size() > root_.size() && target[root_.size()] != u'\\'))
+        return std::nullopt;
+    return SplitPath(std::u16string_view(target).substr(root_.size()));
+}
+
+std::optional<KeyPath> RegistryFile::Walk(KeyPath current, const KeyPath& relative, bool create, int depth) const
+{
+    if (depth > kMaxLinkDepth)
+        return std::nullopt;
+    for (const auto& name : relative) {
+        current.push_back(name);
+        auto it = spelling_.find(FoldedKey(current));
+        if (it == spelling_.end()) {
+            if (!create)
+                return std::nullopt;
+            continue;
+        }
+        current.back() = it->second;
+        if (IsLink(current)) {
+            auto target = LinkTarget(current);
+            if (!target)
+                return std::nullopt;
+            auto followed = Walk({}, *target, create, depth + 1);
+            if (!followed)
+                return std::nullopt;
+            current = std::move(*followed);
+        }
+    }
+    return current;
+}
+
+std::optional<KeyPath> RegistryFile::Resolve(const KeyPath& from, const KeyPath& relative) const
+{
+    return Walk(from, relative, false, 0);
+}
+
+std::optional<KeyPath> RegistryFile::ResolveForCreate(const KeyPath& relative) const
+{
+    return Walk({}, relative, true, 0);
+}
+
+}  // namespace win::registry::detail

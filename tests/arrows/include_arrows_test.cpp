@@ -1,0 +1,181 @@
+// The dependency arrows of the layout, checked on every `#include "..."` of
+// every source and header of ours: a folder includes only what it may
+// depend on.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 6> kFolders = {"engine", "platform", "framework", "scan", "controls", "ui"};
+
+bool Within(std::string_view path, std::string_view folder)
+{
+    return path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/';
+}
+
+bool WithinAny(std::string_view path, std::initializer_list<std::string_view> folders)
+{
+    return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) { return Within(path, folder); });
+}
+
+// Why `from` may not include `target` (both relative to the source root);
+// nullopt when the arrow is allowed.
+std::optional<std::string> Forbidden(std::string_view from, std::string_view target)
+{
+    if (std::none_of(kFolders.begin(), kFolders.end(), [&](std::string_view folder) { return Within(target, folder); }))
+        return "names no folder of ours from the source root, so its arrow cannot be checked";
+    if (Within(from, "engine") && !Within(target, "engine"))
+        return "engine depends on nothing";
+    if (Within(from, "framework") && !WithinAny(target, {"framework", "platform"}))
+        return "framework depends only on platform";
+    if (Within(from, "platform")) {
+        if (!Within(target, "platform"))
+            return "platform depends only on the system libraries";
+        if (Within(from, "platform/kernel32") && Within(target, "platform/advapi32"))
+            return "kernel32 reads the registry through platform/machine/registry, not through advapi32";
+        if (Within(target, "platform/display") &&
+            !WithinAny(from, {"platform/user32", "platform/gdi32", "platform/display"}))
+            return "only user32, gdi32 and the display backends use the display";
+        // The machine and its registry store sit below every platform library.
+        if (Within(from, "platform/machine") && !WithinAny(target, {"platform/machine", "platform/base"}))
+            return "the machine depends only on platform/base";
+    }
+    // scan/, controls/ and ui/ are one program layer: scan/ defines members
+    // of ui/ScannerDlg.h and both dialogs use controls/, so they include
+    // each other freely.
+    if (WithinAny(from, {"scan", "controls", "ui"}) &&
+        !WithinAny(target, {"engine", "framework", "platform", "scan", "controls", "ui"}))
+        return "the program depends only on engine, framework and platform";
+    return std::nullopt;
+}
+
+struct Include {
+    std::string file;  // relative to the source root
+    int line;
+    std::string target;
+};
+
+bool IsSource(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".cc";
+}
+
+// Every quoted include of every source and header under our folders.
+std::vector<Include> ReadIncludes(const fs::path& root)
+{
+    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]*)")re");
+    std::vector<Include> includes;
+    for (std::string_view folder : kFolders) {
+        if (!fs::is_directory(root / folder))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file() || !IsSource(entry.path()))
+                continue;
+            std::string file = entry.path().lexically_relative(root).generic_string();
+            std::ifstream in(entry.path());
+            std::string text;
+            std::smatch match;
+            for (int line = 1; std::getline(in, text); ++line)
+                if (std::regex_search(text, match, kInclude))
+                    includes.push_back({file, line, match[1]});
+        }
+    }
+    return includes;
+}
+
+// One message per include that breaks an arrow, as "file:line: ...".
+std::vector<std::string> BrokenArrows(const fs::path& root)
+{
+    std::vector<std::string> broken;
+    for (const auto& include : ReadIncludes(root))
+        if (auto reason = Forbidden(include.file, include.target))
+            broken.push_back(include.file + ":" + std::to_string(include.line) + ": includes \"" + include.target +
+                             "\": " + *reason);
+    std::sort(broken.begin(), broken.end());
+    return broken;
+}
+
+TEST(IncludeArrows, TheLayoutAllowsOnlyItsArrows)
+{
+    struct Case {
+        const char* from;
+        const char* target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"engine/a.cpp", "engine/b.h", true},
+        {"engine/a.cpp", "platform/base/windef.h", false},
+        {"engine/a.cpp", "engine_extra/b.h", false},
+        {"framework/a.cpp", "platform/user32/winuser.h", true},
+        {"framework/a.cpp", "framework/b.h", true},
+        {"framework/a.cpp", "engine/b.h", false},
+        {"framework/a.cpp", "ui/b.h", false},
+        {"platform/crt/a.cpp", "platform/kernel32/b.h", true},
+        {"platform/crt/a.cpp", "framework/b.h", false},
+        {"platform/kernel32/a.cpp", "platform/machine/registry/machine_registry.h", true},
+        {"platform/kernel32/a.cpp", "platform/advapi32/winreg.h", false},
+        {"platform/advapi32/a.cpp", "platform/machine/registry/registry_store.h", true},
+        {"platform/user32/a.cpp", "platform/display/display.h", true},
+        {"platform/gdi32/a.cpp", "platform/display/display.h", true},
+        {"platform/display/a.cpp", "platform/display/gtk.h", true},
+        {"platform/shell32/a.cpp", "platform/display/display.h", false},
+        {"platform/machine/registry/a.cpp", "platform/machine/machine.h", true},
+        {"platform/machine/registry/a.cpp", "platform/base/windef.h", true},
+        {"platform/machine/registry/a.cpp", "platform/advapi32/winreg.h", false},
+        {"scan/a.cpp", "ui/ScannerDlg.h", true},
+        {"ui/a.cpp", "controls/HyperLink.h", true},
+        {"controls/a.cpp", "engine/b.h", true},
+        {"ui/a.cpp", "platform/display/display.h", true},
+        {"ui/a.cpp", "bench/b.h", false},
+        {"scan/a.cpp", "b.h", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!Forbidden(c.from, c.target), c.allowed) << c.from << " -> " << c.target;
+}
+
+// A small tree with one wrong arrow, to see it reported at its file and line.
+TEST(IncludeArrows, ABrokenArrowIsNamedByFileAndLine)
+{
+    std::string pattern = (fs::temp_directory_path() / "arrows-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fs::path root = pattern;
+    fs::create_directories(root / "engine/sub");
+    fs::create_directories(root / "scan");
+    std::ofstream(root / "engine/sub/a.h") << "// a\n#include <vector>\n  #  include \"scan/x.h\"\n#include \"engine/b.h\"\n";
+    std::ofstream(root / "engine/notes.txt") << "#include \"ui/x.h\"\n";
+    std::ofstream(root / "scan/c.cpp") << "#include \"engine/sub/a.h\"\n";
+    auto broken = BrokenArrows(root);
+    fs::remove_all(root);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_TRUE(broken[0].starts_with("engine/sub/a.h:3: includes \"scan/x.h\": ")) << broken[0];
+}
+
+TEST(IncludeArrows, EveryIncludeOfOursFollowsTheArrows)
+{
+    fs::path root = ORVANE_SOURCE_DIR;
+    auto includes = ReadIncludes(root);
+    for (std::string_view folder : kFolders)
+        EXPECT_TRUE(std::any_of(includes.begin(), includes.end(),
+                                [&](const Include& include) { return Within(include.file, folder); }))
+            << "no include read under " << folder << "/ in " << root;
+    auto broken = BrokenArrows(root);
+    std::string report;
+    for (const auto& message : broken)
+        report += message + '\n';
+    EXPECT_TRUE(broken.empty()) << report;
+}
+
+}  // namespace
