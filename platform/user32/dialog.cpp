@@ -133,8 +133,6 @@ bool HandleMnemonic(HWND dialog, char letter) {
 
 }  // namespace
 
-bool IsDialog(HWND hwnd) { return StateOf<DialogState>(hwnd) != nullptr; }
-
 bool ShowsAsDefault(HWND button) {
     HWND dialog = GetParent(button);
     auto* state = StateOf<DialogState>(dialog);
