@@ -23,19 +23,19 @@ struct OpenError {
 };
 
 const OpenError g_openErrors[] = {
-    {0, "The operating system is out\nof memory or resources."},
-    {2, "The specified file was not found."},
-    {3, "The specified path was not found."},
-    {5, "The operating system denied\naccess to the specified file."},
-    {8, "There was not enough memory to complete the operation."},
-    {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
-    {26, "A sharing violation occurred. "},
-    {27, "The filename association is\nincomplete or invalid."},
-    {28, "The DDE transaction could not\nbe completed because the request timed out."},
-    {29, "The DDE transaction failed."},
-    {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
-    {31, "There is no application associated\nwith the given filename extension."},
-    {32, "The specified dynamic-link library was not found."},
+    {0, "The operating system is out\nof memory or resources."},  // 0 has no name
+    {win::ERROR_FILE_NOT_FOUND, "The specified file was not found."},
+    {win::ERROR_PATH_NOT_FOUND, "The specified path was not found."},
+    {win::SE_ERR_ACCESSDENIED, "The operating system denied\naccess to the specified file."},
+    {win::SE_ERR_OOM, "There was not enough memory to complete the operation."},
+    {win::ERROR_BAD_FORMAT, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
+    {win::SE_ERR_SHARE, "A sharing violation occurred. "},
+    {win::SE_ERR_ASSOCINCOMPLETE, "The filename association is\nincomplete or invalid."},
+    {win::SE_ERR_DDETIMEOUT, "The DDE transaction could not\nbe completed because the request timed out."},
+    {win::SE_ERR_DDEFAIL, "The DDE transaction failed."},
+    {win::SE_ERR_DDEBUSY, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
+    {win::SE_ERR_NOASSOC, "There is no application associated\nwith the given filename extension."},
+    {win::SE_ERR_DLLNOTFOUND, "The specified dynamic-link library was not found."},
 };
 
 }  // namespace

@@ -58,40 +58,11 @@ INT_PTR CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
     return reinterpret_cast<CDialog*>(lParam)->HandleInitDialog(hWnd);
 }
 
-// Binds the new dialog window, runs OnInitDialog and, when that left the window where the
-// template put it, centres it over its owner.
+// Binds the new dialog window and runs OnInitDialog. The dialog manager has already
+// centred the window over its owner, or on the screen.
 BOOL CDialog::HandleInitDialog(HWND hWnd) {
     if (!SubclassWindow(hWnd)) return FALSE;
-    RECT before{};
-    ::win::GetWindowRect(hWnd, &before);
-    const BOOL result = AfxWndProc(hWnd, WM_INITDIALOG, 0, 0);
-    RECT after{};
-    ::win::GetWindowRect(hWnd, &after);
-    const DWORD style = GetStyle();
-    if (before.left == after.left && before.top == after.top && (style & (DS_CENTER | DS_ABSALIGN)) == 0) {
-        CenterOverOwner();
-    }
-    return result;
-}
-
-void CDialog::CenterOverOwner() {
-    RECT window{};
-    ::win::GetWindowRect(m_hWnd, &window);
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    RECT around = area;
-    HWND owner = GetWindow(m_hWnd, GW_OWNER);
-    if (owner != nullptr && IsWindowVisible(owner) && !::win::IsIconic(owner)) ::win::GetWindowRect(owner, &around);
-
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    int x = (around.left + around.right - width) / 2;
-    int y = (around.top + around.bottom - height) / 2;
-    // Keep the whole dialog on the screen where it fits.
-    if (x + width > area.right) x = area.right - width;
-    if (y + height > area.bottom) y = area.bottom - height;
-    if (x < area.left) x = area.left;
-    if (y < area.top) y = area.top;
-    SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return AfxWndProc(hWnd, WM_INITDIALOG, 0, 0);
 }
 
 void CDialog::RunModalLoop() {

@@ -32,7 +32,6 @@ private:
     void RunModalLoop();
     BOOL PreTranslateForDialog(win::MSG* pMsg);
     HWND ChooseOwner() const;
-    void CenterOverOwner();
 
     bool m_bContinueModal = false;
     INT_PTR m_nModalResult = -1;

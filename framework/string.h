@@ -16,6 +16,7 @@ public:
     operator LPCTSTR() const { return m_text.c_str(); }
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
+    // For tests.
     void Empty() { m_text.clear(); }
 
     // Zero-based position of the first occurrence of text, or -1.

@@ -241,8 +241,6 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, win::TIMERPROC lpfnTime
     return ::win::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
 }
 
-BOOL CWnd::KillTimer(UINT_PTR nIDEvent) { return ::win::KillTimer(m_hWnd, nIDEvent); }
-
 void CWnd::GetClientRect(LPRECT lpRect) const { ::win::GetClientRect(m_hWnd, lpRect); }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const { ::win::GetWindowRect(m_hWnd, lpRect); }
@@ -266,8 +264,6 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
 }
 
 void CWnd::Invalidate(BOOL bErase) { ::win::InvalidateRect(m_hWnd, nullptr, bErase); }
-
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::win::InvalidateRect(m_hWnd, lpRect, bErase); }
 
 CWnd* CWnd::SetFocus() { return FromHandle(::win::SetFocus(m_hWnd)); }
 

@@ -87,7 +87,7 @@ void SetHost(Host* host);
 // The window system connected by SetHost; null before.
 Host* CurrentHost();
 
-// Renders top with its frame into a PNG file of the window's size.
+// For tests: renders top with its frame into a PNG file of the window's size.
 bool RenderWindowToPng(HWND top, const std::string& path);
 
 }  // namespace win::display

@@ -89,10 +89,6 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
     return previous;
 }
 
-int GetDeviceCaps(HDC, int index) {
-    return index == LOGPIXELSX || index == LOGPIXELSY ? 96 : 0;
-}
-
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     gdi::GdiObject* object = gdi::Lookup(brush);
     if (!dc || !rect || !object || object->kind != gdi::ObjectKind::Brush) return 0;

@@ -143,22 +143,6 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
     });
 }
 
-BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
-    return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
-        cairo_t* cr = gdi::DcCairo(dc);
-        if (!cr || (!text && length > 0) || length < 0) return FALSE;
-        PangoLayout* layout = gdi::MakeLayout(cr, gdi::DcFont(dc), std::string_view(text, length), false);
-        int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
-        FillTextBackground(dc, x, y, width, height);
-        gdi::SetSourceColor(cr, GetTextColor(dc));
-        cairo_move_to(cr, x, y);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
-        return TRUE;
-    });
-}
-
 int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
     return CallBoundary(0, [&]() -> int {
         cairo_t* cr = gdi::DcCairo(dc);

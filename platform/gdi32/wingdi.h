@@ -32,10 +32,8 @@ struct LOGFONTA {
 };
 static_assert(sizeof(LOGFONTA) == 60);
 
-constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
-constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
 
 // Background modes.
@@ -49,13 +47,11 @@ constexpr int GRAY_BRUSH = 2;
 constexpr int DKGRAY_BRUSH = 3;
 constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
-constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int ANSI_VAR_FONT = 12;
 constexpr int SYSTEM_FONT = 13;
 constexpr int DEFAULT_GUI_FONT = 17;
 
 // DrawTextA formats.
-constexpr UINT DT_TOP = 0x0000;
 constexpr UINT DT_LEFT = 0x0000;
 constexpr UINT DT_CENTER = 0x0001;
 constexpr UINT DT_RIGHT = 0x0002;
@@ -77,17 +73,12 @@ constexpr UINT BDR_SUNKENINNER = 0x0008;
 constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
 constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
 constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
-constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
 constexpr UINT BF_LEFT = 0x0001;
 constexpr UINT BF_TOP = 0x0002;
 constexpr UINT BF_RIGHT = 0x0004;
 constexpr UINT BF_BOTTOM = 0x0008;
 constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 constexpr UINT BF_ADJUST = 0x2000;
-
-// GetDeviceCaps indexes.
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
 
 HFONT CreateFontIndirectA(const LOGFONTA* lf);
 int GetObjectA(HGDIOBJ obj, int size, void* out);
@@ -100,9 +91,7 @@ COLORREF GetTextColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF color);
-int GetDeviceCaps(HDC dc, int index);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
-BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);

@@ -5,25 +5,13 @@
 
 namespace win {
 
-inline constexpr char WC_LISTVIEWA[] = "SysListView32";
 inline constexpr char TOOLTIPS_CLASSA[] = "tooltips_class32";
 
 // List-view styles.
-constexpr DWORD LVS_ICON = 0x0000;
 constexpr DWORD LVS_REPORT = 0x0001;
-constexpr DWORD LVS_SMALLICON = 0x0002;
-constexpr DWORD LVS_LIST = 0x0003;
-constexpr DWORD LVS_TYPEMASK = 0x0003;
-constexpr DWORD LVS_SINGLESEL = 0x0004;
-constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
-constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
-constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 
 // Item and column masks and formats.
 constexpr UINT LVIF_TEXT = 0x0001;
-constexpr UINT LVIF_IMAGE = 0x0002;
-constexpr UINT LVIF_PARAM = 0x0004;
-constexpr UINT LVIF_STATE = 0x0008;
 constexpr UINT LVCF_FMT = 0x0001;
 constexpr UINT LVCF_WIDTH = 0x0002;
 constexpr UINT LVCF_TEXT = 0x0004;
@@ -36,8 +24,6 @@ constexpr int LVCFMT_JUSTIFYMASK = 0x0003;
 // List-view messages.
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
-constexpr UINT LVM_GETITEMA = LVM_FIRST + 5;
-constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
 constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
 constexpr UINT LVM_GETCOLUMNA = LVM_FIRST + 25;
@@ -73,12 +59,7 @@ struct LVCOLUMNA {
     int iOrder;
 };
 
-// Tooltip styles, flags and messages.
-constexpr DWORD TTS_ALWAYSTIP = 0x01;
-constexpr DWORD TTS_NOPREFIX = 0x02;
-constexpr UINT TTF_IDISHWND = 0x0001;
-constexpr UINT TTF_CENTERTIP = 0x0002;
-constexpr UINT TTF_SUBCLASS = 0x0010;
+// Tooltip messages and delay kinds.
 constexpr UINT TTM_ACTIVATE = WM_USER + 1;
 constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
 constexpr UINT TTM_ADDTOOLA = WM_USER + 4;
@@ -86,8 +67,6 @@ constexpr UINT TTM_DELTOOLA = WM_USER + 5;
 constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
 constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
 constexpr UINT TTM_POP = WM_USER + 28;
-constexpr WPARAM TTDT_AUTOMATIC = 0;
-constexpr WPARAM TTDT_RESHOW = 1;
 constexpr WPARAM TTDT_AUTOPOP = 2;
 constexpr WPARAM TTDT_INITIAL = 3;
 

@@ -48,6 +48,8 @@ bool IsPushButton(HWND hwnd) {
     return SendMessageA(hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
 }
 
+// Centres dialog over its owner when the owner shows, else on the screen, and keeps it
+// on the screen where it fits.
 void Centre(HWND dialog, HWND owner) {
     RECT own, box;
     GetWindowRect(dialog, &own);
@@ -132,8 +134,6 @@ bool HandleMnemonic(HWND dialog, char letter) {
 }
 
 }  // namespace
-
-bool IsDialog(HWND hwnd) { return StateOf<DialogState>(hwnd) != nullptr; }
 
 bool ShowsAsDefault(HWND button) {
     HWND dialog = GetParent(button);
@@ -256,6 +256,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
         POINT at{client.left, client.top};
         if (owner && !(dialogTemplate->style & DS_ABSALIGN)) ClientToScreen(TopLevelOf(owner), &at);
         SetWindowPos(dialog, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        // A template left at 0, 0 is centred too, before its dialog procedure sees it.
         if ((dialogTemplate->style & DS_CENTER) || (dialogTemplate->x == 0 && dialogTemplate->y == 0))
             Centre(dialog, window->owner);
 

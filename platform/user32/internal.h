@@ -35,7 +35,6 @@ void DrawCloseGlyph(HDC dc, RECT rect, bool enabled);
 HFONT DialogFont(HWND hwnd);
 
 // Dialogs.
-bool IsDialog(HWND hwnd);
 // The push button drawn as default in its dialog.
 bool ShowsAsDefault(HWND button);
 

@@ -65,12 +65,6 @@ BOOL InflateRect(RECT* rect, int dx, int dy) {
     return TRUE;
 }
 
-BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
-    if (!rect) return FALSE;
-    *rect = RECT{left, top, right, bottom};
-    return TRUE;
-}
-
 BOOL OffsetRect(RECT* rect, int dx, int dy) {
     if (!rect) return FALSE;
     rect->left += dx;

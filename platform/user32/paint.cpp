@@ -199,6 +199,4 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     return TRUE;
 }
 
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
-
 }  // namespace win

@@ -457,11 +457,4 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 LONG GetWindowLongA(HWND hwnd, int index) { return LONG(GetWindowLongPtrA(hwnd, index)); }
 LONG SetWindowLongA(HWND hwnd, int index, LONG value) { return LONG(SetWindowLongPtrA(hwnd, index, value)); }
 
-DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-    auto window = FindShared(hwnd);
-    if (!window) return 0;
-    if (processId) *processId = 1;
-    return DWORD(std::hash<std::thread::id>{}(window->thread) & 0x7FFFFFFF) | 1;
-}
-
 }  // namespace win

@@ -200,6 +200,52 @@ TEST_F(DialogTest, OwnerIsDisabledWhileModalDialogRuns) {
     EXPECT_TRUE(ownerEnabledAfter);
 }
 
+// A template at 0, 0 opens centred over its visible owner, else on the screen, and never
+// hangs off the screen.
+TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        RECT owner;
+        bool ownerVisible;
+        std::function<POINT(int w, int h)> corner;  // where the dialog of size w x h should stand
+    };
+    const Case cases[] = {
+        {"centred over an owner inside the screen", {100, 80, 700, 480}, true,
+         [](int w, int h) { return POINT{(800 - w) / 2, (560 - h) / 2}; }},
+        {"owner off the top left: pushed back to the corner", {-500, -400, 100, 0}, true,
+         [](int, int) { return POINT{0, 0}; }},
+        {"owner off the bottom right: pushed back inside", {sw - 100, sh - 50, sw + 500, sh + 350}, true,
+         [&](int w, int h) { return POINT{sw - w, sh - h}; }},
+        {"hidden owner: centred on the screen", {0, 0, 200, 100}, false,
+         [&](int w, int h) { return POINT{(sw - w) / 2, (sh - h) / 2}; }},
+    };
+    for (const Case& c : cases) {
+        Script outer, inner;
+        RECT placed{};
+        inner.script = [&](HWND d) {
+            GetWindowRect(d, &placed);
+            PostKey(d, VK_ESCAPE);
+        };
+        outer.script = [&](HWND d) {
+            PostCall(d, [&, d] {
+                SetWindowPos(d, nullptr, c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                             c.owner.bottom - c.owner.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                if (!c.ownerVisible) ShowWindow(d, SW_HIDE);
+                Script* saved = t_run;
+                RunModal(inner, MainLikeTemplate(), d);
+                t_run = saved;
+                EndDialog(d, 0);
+            });
+        };
+        RunModal(outer, MainLikeTemplate());
+        ASSERT_GT(placed.right - placed.left, 0) << c.name;
+        POINT expected = c.corner(placed.right - placed.left, placed.bottom - placed.top);
+        EXPECT_EQ(placed.left, expected.x) << c.name;
+        EXPECT_EQ(placed.top, expected.y) << c.name;
+    }
+}
+
 TEST_F(DialogTest, SystemMenuOfFixedDialog) {
     Script run;
     run.script = [&](HWND d) {
