@@ -6,14 +6,14 @@
 class CPoint : public win::POINT {
 public:
     CPoint() : win::POINT{0, 0} {}
-    CPoint(int x, int y) : win::POINT{x, y} {}
+    CPoint(int initX, int initY) : win::POINT{initX, initY} {}
     CPoint(win::POINT point) : win::POINT(point) {}
 };
 
 class CSize : public win::SIZE {
 public:
     CSize() : win::SIZE{0, 0} {}
-    CSize(int cx, int cy) : win::SIZE{cx, cy} {}
+    CSize(int initCX, int initCY) : win::SIZE{initCX, initCY} {}
     CSize(win::SIZE size) : win::SIZE(size) {}
 };
 

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building and running Orvane need:
+#   install-deps.sh           to build and run the program
+#   install-deps.sh --tests   also what the tests, benchmarks and fuzzing need
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  clang libclang-rt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libcairo2-dev libpango1.0-dev
-  fonts-liberation
-  xvfb xdotool xdg-utils x11-utils imagemagick
+  fonts-liberation xdg-utils
   nlohmann-json3-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
+  xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,6 +28,8 @@ CScannerDlg::~CScannerDlg()
 {
     WaitForScanToEnd();
     ReleaseSignatureEngine();
+    if (m_hIcon != nullptr)
+        DestroyIcon(m_hIcon);
 }
 
 void CScannerDlg::WaitForScanToEnd()

@@ -215,6 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}, {"2", "VBS.LoveLetter.A"}, {"2", "Deleted"},
               {"3", "VBS.LoveLetter(mIRC)"}, {"3", "Deleted"}},
              3, {false, true, false, false}, {false, false, false, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::create_symlink(outside / "dir" / "love.vbs", c / "dir" / "love.vbs");
              },
              "", {"outside/dir/love.vbs"}, "Not deleted"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Makes `levels` nested folders "d" below parent, the last holding an
 // infected file, without ever naming the whole path.

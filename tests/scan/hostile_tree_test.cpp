@@ -294,6 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"path_of_a_thousand_characters", LongPath},
                       Case{"directory_of_a_hundred_thousand_entries", WideDirectory},
                       Case{"tree_two_hundred_fifty_levels_deep", DeepTree}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
              Reg(std::string(kIeKey) + kBlankPage + kRunKey + kOtherRunOnce)},
         Case{"wine_prefix_with_link_keys_and_every_value_form",
              ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg"), FixtureRepaired()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A key that cannot be opened leaves no handle, so the steps meant for it
 // fail without touching the root key.

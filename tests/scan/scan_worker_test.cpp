@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"C:\\.hidden.vbs", "C:\\.secret\\love.vbs", "C:\\ro.vbs", "C:\\rodir\\love.vbs",
               "C:\\rodir\\ok.txt"},
              {"C:\\rodir\\love.vbs"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ScanAgainTest : public ::testing::Test {
 protected:
@@ -360,6 +360,6 @@ INSTANTIATE_TEST_SUITE_P(Points, ScanCancelTest,
                                            CancelCase{"after_the_first_infected_file", 1},
                                            CancelCase{"after_seven_infected_files", 7},
                                            CancelCase{"after_twenty_infected_files", 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -170,6 +170,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"windows_folder_is_a_link", "win98", PlantWindowsFolderLink, kStuckNotDeleted,
              std::string(kRestart) + "\n\n1 infected file could not be deleted.", true,
              [](Machine& m) { EXPECT_TRUE(fs::is_empty(m.temp.Root() / "elsewhere")); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -58,11 +58,11 @@ protected:
     {
         machine.UseSamples();
         sample = machine.SystemText();
-        user = ReadFile(machine.user());
+        userText = ReadFile(machine.user());
     }
     TempMachine machine;
     std::string sample;
-    std::string user;
+    std::string userText;
 };
 
 TEST_F(Registry, RegOpenKeyExA)
@@ -283,7 +283,7 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
             text = Replaced(text, c.line, c.by);
         EXPECT_EQ(machine.SystemText(), text) << c.what;
     }
-    EXPECT_EQ(ReadFile(machine.user()), this->user);
+    EXPECT_EQ(ReadFile(machine.user()), userText);
 }
 
 TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)

@@ -76,9 +76,9 @@ TEST_F(WinExecTest, AnswersWhyAProgramCannotStart)
         {(programs_.dir() / "nowhere" / "none").string(), win::ERROR_PATH_NOT_FOUND},
         {"", win::ERROR_FILE_NOT_FOUND},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(Exec(c.line), static_cast<win::UINT>(c.expected));
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.line);
+        EXPECT_EQ(Exec(testCase.line), static_cast<win::UINT>(testCase.expected));
     }
 }
 
