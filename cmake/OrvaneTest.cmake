@@ -1,4 +1,4 @@
-# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label])
+# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds])
 # Builds one GoogleTest executable and registers each of its tests with ctest,
 # under one label at most (gtest_discover_tests passes a list on unescaped).
 # Every test executable joins orvane_tests, and those labelled "threads" also
@@ -10,11 +10,15 @@ add_custom_target(orvane_tests)
 add_custom_target(orvane_threads_tests)
 
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(properties LABELS "${T_LABELS}")
+  if(T_TIMEOUT)
+    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   add_dependencies(orvane_tests ${name})
   if("threads" IN_LIST T_LABELS)
     add_dependencies(orvane_threads_tests ${name})
