@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +72,34 @@ bool IsSource(const fs::path& path)
     return extension == ".h" || extension == ".hpp" || extension == ".cpp" || extension == ".cc";
 }
 
+// The target of a line `#include "target"`, blanks allowed around the '#'.
+std::optional<std::string> QuotedInclude(std::string_view text)
+{
+    auto skipBlanks = [&text] {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+    };
+    skipBlanks();
+    if (!text.starts_with('#'))
+        return std::nullopt;
+    text.remove_prefix(1);
+    skipBlanks();
+    if (!text.starts_with("include"))
+        return std::nullopt;
+    text.remove_prefix(std::string_view("include").size());
+    skipBlanks();
+    if (!text.starts_with('"'))
+        return std::nullopt;
+    text.remove_prefix(1);
+    std::size_t end = text.find('"');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return std::string(text.substr(0, end));
+}
+
 // Every quoted include of every source and header under our folders.
 std::vector<Include> ReadIncludes(const fs::path& root)
 {
-    static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]*)")re");
     std::vector<Include> includes;
     for (std::string_view folder : kFolders) {
         if (!fs::is_directory(root / folder))
@@ -87,10 +110,9 @@ std::vector<Include> ReadIncludes(const fs::path& root)
             std::string file = entry.path().lexically_relative(root).generic_string();
             std::ifstream in(entry.path());
             std::string text;
-            std::smatch match;
             for (int line = 1; std::getline(in, text); ++line)
-                if (std::regex_search(text, match, kInclude))
-                    includes.push_back({file, line, match[1]});
+                if (std::optional<std::string> target = QuotedInclude(text))
+                    includes.push_back({file, line, *target});
         }
     }
     return includes;
