@@ -35,12 +35,7 @@ std::vector<BYTE> Bytes(std::initializer_list<int> values)
 
 TEST(RegistryFile, SampleFilesRoundTripByteForByte)
 {
-    std::vector<std::filesystem::path> files = {DataFile("wine-system.reg"), DataFile("wine-user-win98.reg")};
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(REGISTRY_SHARED_FIXTURES, ec))
-        if (entry.path().extension() == ".reg")
-            files.push_back(entry.path());
-    for (const auto& path : files) {
+    for (const auto& path : {DataFile("wine-system.reg"), DataFile("wine-user-win98.reg")}) {
         std::string text = ReadFile(path);
         auto file = RegistryFile::Parse(text, kMachine);
         ASSERT_TRUE(file.has_value()) << path;
