@@ -38,7 +38,7 @@
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 #include "ui/program_resources.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 #include "ui/scan_report.h"
 
 class CScanCommandDlg : public CScannerDlg {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 struct ScanSummary {
     std::string machine;

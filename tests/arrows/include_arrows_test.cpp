@@ -52,7 +52,7 @@ std::optional<std::string> Forbidden(std::string_view from, std::string_view tar
             return "the machine depends only on platform/base";
     }
     // scan/, controls/ and ui/ are one program layer: scan/ defines members
-    // of ui/ScannerDlg.h and both dialogs use controls/, so they include
+    // of ui/scanner_dlg.h and both dialogs use controls/, so they include
     // each other freely.
     if (WithinAny(from, {"scan", "controls", "ui"}) &&
         !WithinAny(target, {"engine", "framework", "platform", "scan", "controls", "ui"}))
@@ -157,7 +157,7 @@ TEST(IncludeArrows, TheLayoutAllowsOnlyItsArrows)
         {"platform/machine/registry/a.cpp", "platform/machine/machine.h", true},
         {"platform/machine/registry/a.cpp", "platform/base/windef.h", true},
         {"platform/machine/registry/a.cpp", "platform/advapi32/winreg.h", false},
-        {"scan/a.cpp", "ui/ScannerDlg.h", true},
+        {"scan/a.cpp", "ui/scanner_dlg.h", true},
         {"ui/a.cpp", "controls/HyperLink.h", true},
         {"controls/a.cpp", "engine/b.h", true},
         {"ui/a.cpp", "platform/display/display.h", true},

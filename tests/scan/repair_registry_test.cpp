@@ -8,7 +8,7 @@
 
 #include "dialog_harness.h"
 #include "platform/advapi32/winreg.h"
-#include "scan/RegistryKey.h"
+#include "scan/registry_key.h"
 #include "temp_machine.h"
 
 namespace fs = std::filesystem;

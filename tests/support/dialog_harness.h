@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 // Registers the program's resources and chooses the headless display.
 void PrepareHeadlessProgram();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 // A text as it reached the status line, with the Scan button's state then.
 struct StatusText {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 // The main dialog, run modally on the test's thread. Each step runs in
 // whatever modal loop is running then, after the input that the step before

@@ -1,5 +1,5 @@
-#include "scan/RegistryKey.h"
-#include "ui/ScannerDlg.h"
+#include "scan/registry_key.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

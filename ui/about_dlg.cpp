@@ -1,4 +1,4 @@
-#include "ui/AboutDlg.h"
+#include "ui/about_dlg.h"
 
 #include "ui/resource.h"
 

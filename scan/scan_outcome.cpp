@@ -1,5 +1,5 @@
 #include "platform/advapi32/winreg.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

@@ -1,7 +1,7 @@
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 #include "platform/kernel32/sysinfoapi.h"
-#include "ui/AboutDlg.h"
+#include "ui/about_dlg.h"
 #include "ui/resource.h"
 
 using namespace win;

@@ -5,7 +5,7 @@
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

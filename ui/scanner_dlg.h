@@ -10,6 +10,7 @@
 
 class CScannerDlg : public CDialog {
 public:
+    // Construction and teardown (ui/scanner_dlg.cpp).
     explicit CScannerDlg(CWnd* pParent = nullptr);
     virtual ~CScannerDlg();
 
@@ -23,7 +24,7 @@ public:
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
 
-    // The scan's outcome beyond the rows (scan/ScanOutcome.cpp).
+    // The scan's outcome beyond the rows (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     void NoteRemoval(LPCSTR lpszPath, Removal removal);
     void NoteRegistryResult(LONG lResult);
@@ -31,7 +32,7 @@ public:
     CString VerdictText() const;
 
     // Report operations: the only way the scan changes the dialog. The worker
-    // calls them from its own thread.
+    // calls them from its own thread (ui/scanner_dlg.cpp).
     virtual void SetStatusText(LPCSTR lpszText);
     virtual void EnableScanButton(BOOL bEnable);
     virtual void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus);
@@ -42,8 +43,11 @@ public:
     virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
 
-    // Waits until the running scan's worker, if any, has returned.
+    // Waits until the running scan's worker, if any, has returned
+    // (ui/scanner_dlg.cpp).
     void WaitForScanToEnd();
+
+    // The dialog's controls and the scan state, set up in ui/scanner_dlg.cpp.
 
     int m_nInfected;
     short m_nPlatform;
@@ -69,9 +73,12 @@ public:
     BOOL m_bReportOnly = FALSE;
 
 protected:
+    // The Scan button starts the worker (scan/scan_thread.cpp).
+    virtual void OnOK();
+
+    // Data exchange and message handlers (ui/scanner_dlg.cpp).
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual BOOL OnInitDialog();
-    virtual void OnOK();
     virtual void OnCancel();
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
@@ -83,7 +90,8 @@ private:
     CWinThread* m_pScanThread = nullptr;
 };
 
-// The dialog that a scan reports to; set by the worker when a scan starts.
+// The dialog that a scan reports to, and the worker that sets it when a scan
+// starts (scan/scan_thread.cpp).
 extern CScannerDlg* g_pScanDlg;
 
 UINT ScanThreadProc(LPVOID pParam);

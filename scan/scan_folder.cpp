@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/crt/io.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

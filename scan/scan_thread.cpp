@@ -1,5 +1,5 @@
 #include "platform/kernel32/fileapi.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

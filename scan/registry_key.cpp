@@ -1,4 +1,4 @@
-#include "scan/RegistryKey.h"
+#include "scan/registry_key.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/machine/machine.h"
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 using namespace win;
 

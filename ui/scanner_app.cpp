@@ -1,6 +1,6 @@
-#include "ui/ScannerApp.h"
+#include "ui/scanner_app.h"
 
-#include "ui/ScannerDlg.h"
+#include "ui/scanner_dlg.h"
 
 BEGIN_MESSAGE_MAP(CScannerApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
