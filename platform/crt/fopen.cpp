@@ -8,7 +8,6 @@
 #include "platform/base/call_boundary.h"
 #include "platform/crt/append_steps.h"
 #include "platform/crt/file_stream.h"
-#include "platform/kernel32/directory_listing.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/paths.h"
 
@@ -55,19 +54,8 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
             return Fail(EINVAL);
 
         bool listedAsRegular = false;
-        std::optional<paths::Entry> entry;
-        if (!append) {
-            if (std::optional<paths::CurrentEntry> current = paths::CurrentEntryNamed(fileName)) {
-                entry.emplace();
-                entry->directory = std::move(current->directory);
-                entry->linuxName = std::move(current->linuxName);
-                entry->windowsPath = fileName;
-                entry->exists = true;
-                listedAsRegular = current->isRegularFile;
-            }
-        }
-        if (!entry)
-            entry = append ? paths::FindOrNameEntry(fileName) : paths::FindEntry(fileName);
+        std::optional<paths::Entry> entry =
+            append ? paths::FindOrNameEntry(fileName) : paths::FindListedEntry(fileName, listedAsRegular);
         if (!entry)
             return Fail(ENOENT);
         if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))

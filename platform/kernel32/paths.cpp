@@ -187,6 +187,18 @@ std::optional<Located> Locate(std::string_view windowsPath, bool allowMissing)
     return Located{std::move(parent->linuxNames), std::move(entry)};
 }
 
+// The entry that the current entry of a directory search, named by
+// windowsPath, stands for.
+Entry EntryOfCurrent(CurrentEntry current, std::string_view windowsPath)
+{
+    Entry entry;
+    entry.directory = std::move(current.directory);
+    entry.linuxName = std::move(current.linuxName);
+    entry.windowsPath = windowsPath;
+    entry.exists = true;
+    return entry;
+}
+
 // The entry that a path names without walking it: the file examined last,
 // or the current entry of a directory search.
 std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
@@ -196,12 +208,7 @@ std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
     std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
     if (!current)
         return std::nullopt;
-    Entry entry;
-    entry.directory = std::move(current->directory);
-    entry.linuxName = std::move(current->linuxName);
-    entry.windowsPath = windowsPath;
-    entry.exists = true;
-    return entry;
+    return EntryOfCurrent(std::move(*current), windowsPath);
 }
 
 // The short form of a directory's path, without a backslash at its end.
@@ -258,6 +265,18 @@ std::optional<Entry> FindEntry(std::string_view windowsPath)
 {
     if (std::optional<Entry> open = OpenEntryNamed(windowsPath))
         return open;
+    std::optional<Located> located = Locate(windowsPath, false);
+    return located ? std::optional(std::move(located->entry)) : std::nullopt;
+}
+
+std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedAsRegular)
+{
+    std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
+    listedAsRegular = current && current->isRegularFile;
+    if (current)
+        return EntryOfCurrent(std::move(*current), windowsPath);
+    if (std::optional<Entry> examined = ExaminedEntryNamed(windowsPath))
+        return examined;
     std::optional<Located> located = Locate(windowsPath, false);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }

@@ -50,6 +50,11 @@ struct Entry {
 // The existing entry that a path names (not a drive root).
 std::optional<Entry> FindEntry(std::string_view windowsPath);
 
+// As FindEntry, trying this thread's current entry of a directory search
+// first; listedAsRegular tells whether the search listed the entry as a
+// regular file.
+std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedAsRegular);
+
 // As FindEntry, or, when the last name is missing in an existing directory,
 // the entry that a new file of that name would be.
 std::optional<Entry> FindOrNameEntry(std::string_view windowsPath);
