@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/call_boundary.h"
 #include "platform/crt/append_steps.h"
@@ -97,7 +98,7 @@ bool IsWininitFile(const paths::Entry& entry)
         if (append)
             crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);
         else
-            paths::NoteExamined(*entry, fileName, info);
+            paths::NoteExamined(std::move(*entry), fileName, info);
         return stream;
     });
 }

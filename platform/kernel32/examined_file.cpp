@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace win::paths {
 
@@ -19,12 +20,10 @@ std::atomic<void (*)(const Entry&)> g_beforeChangeHook{nullptr};
 
 }  // namespace
 
-void NoteExamined(const Entry& entry, std::string_view windowsPath, const struct stat& info)
+void NoteExamined(Entry&& entry, std::string_view windowsPath, const struct stat& info)
 {
     t_examined.openedAs.assign(windowsPath);
-    t_examined.entry.directory = entry.directory;
-    t_examined.entry.linuxName = entry.linuxName;
-    t_examined.entry.windowsPath = entry.windowsPath;
+    t_examined.entry = std::move(entry);
     t_examined.entry.exists = true;
     t_examined.entry.examined = FileIdentity{info.st_dev, info.st_ino};
 }

@@ -12,8 +12,10 @@
 
 namespace win::paths {
 
-// Records that the entry, opened as `info` describes, is being examined.
-void NoteExamined(const Entry& entry, std::string_view windowsPath, const struct stat& info);
+// Records that the entry, opened as `info` describes, is being examined. The
+// entry is taken over: its names are kept without a copy, and only a later
+// call that names the examined file copies them.
+void NoteExamined(Entry&& entry, std::string_view windowsPath, const struct stat& info);
 
 // The examined entry when `windowsPath` is the path it was opened by.
 std::optional<Entry> ExaminedEntryNamed(std::string_view windowsPath);
