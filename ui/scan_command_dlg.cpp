@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -114,18 +115,10 @@ void CScanCommandDlg::ShowProgress(bool bFinal)
     CString strStatus;
     m_ctlStatus.GetWindowText(strStatus);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-    int nFiles = m_nFilesSeen.load(std::memory_order_relaxed);
+    int nFiles = m_nExamined.load(std::memory_order_relaxed);
     std::fprintf(stderr, "\r\033[K%d files, %.0f files/s, %s", nFiles, seconds > 0 ? nFiles / seconds : 0.0,
                  FolderOf(std::string(strStatus)).c_str());
     std::fflush(stderr);
-}
-
-// Counts the files handed to the check: each shows its path, "X:\...".
-void CScanCommandDlg::SetStatusText(LPCSTR lpszText)
-{
-    if (lpszText[0] != '\0' && lpszText[1] == ':')
-        m_nFilesSeen.fetch_add(1, std::memory_order_relaxed);
-    CScannerDlg::SetStatusText(lpszText);
 }
 
 // A detection row comes first; the removal is told before its own row.

@@ -3,7 +3,6 @@
 // shows progress, and ends when the verdict comes or on an interrupt.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -18,7 +17,6 @@ public:
     // After DoModal: the scan's outcome, once its worker has ended.
     ScanSummary Summarize();
 
-    void SetStatusText(LPCSTR lpszText) override;
     void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
     int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override;
     void ReportRemoval(LPCSTR lpszPath, Removal removal) override;
@@ -37,7 +35,6 @@ private:
     CScanReport& m_report;
     bool m_bShowProgress;
     std::chrono::steady_clock::time_point m_started;
-    std::atomic<int> m_nFilesSeen{0};
     std::string m_strVerdict;  // set by the worker before it posts the end
     std::string m_strFoundLinuxPath;
     bool m_bRemovalRowNext = false;

@@ -62,8 +62,9 @@ public:
     HICON m_hIcon;
 
     // What the current scan examined and could not do; set to 0 when a scan
-    // starts, read by the final verdict.
-    int m_nExamined = 0;
+    // starts, read by the final verdict. Progress reads m_nExamined while
+    // the scan runs.
+    std::atomic<int> m_nExamined{0};
     int m_nDeleted = 0;
     int m_nDeferred = 0;
     int m_nNotDeleted = 0;
