@@ -83,11 +83,11 @@ std::string FormatTimeLine(std::time_t now)
 std::string RegistryFile::Text() const
 {
     std::size_t size = 0;
-    for (const auto& line : lines_)
+    for (const auto& line : m_lines)
         size += line.raw.size();
     std::string text;
     text.reserve(size);
-    for (const auto& line : lines_)
+    for (const auto& line : m_lines)
         text += line.raw;
     return text;
 }

@@ -131,7 +131,7 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
 std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16string_view root)
 {
     RegistryFile file;
-    file.root_ = root;
+    file.m_root = root;
     bool inSection = false;
     std::size_t pos = 0;
     auto nextLine = [&] {
@@ -145,10 +145,10 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
         Line line;
         line.raw = nextLine();
         std::string_view content = Content(line.raw);
-        if (file.lines_.empty()) {
+        if (file.m_lines.empty()) {
             if (content != kSignature)
                 return std::nullopt;
-            file.lines_.push_back(std::move(line));
+            file.m_lines.push_back(std::move(line));
             continue;
         }
         std::size_t start = SkipBlanks(content, 0);
@@ -185,9 +185,9 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
             std::size_t at = kRootComment.size();
             std::u16string base;
             if (UnescapeText(body, at, 0, base))
-                file.root_ = std::u16string(kRegistryPrefix) + base;
+                file.m_root = std::u16string(kRegistryPrefix) + base;
         }
-        file.lines_.push_back(std::move(line));
+        file.m_lines.push_back(std::move(line));
     }
     file.Reindex();
     return file;

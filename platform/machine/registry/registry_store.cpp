@@ -28,19 +28,19 @@ constexpr std::u16string_view kUserRoot = u"\\Registry\\User";
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // What identifies one version of a file: a rename or a rewrite changes it.
@@ -180,31 +180,31 @@ fs::path HivePath(const fs::path& root, Hive hive)
 // as long as it is open.
 class LockedDirectory {
 public:
-    explicit LockedDirectory(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit LockedDirectory(const fs::path& root) : m_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     LockedDirectory(const LockedDirectory&) = delete;
     LockedDirectory& operator=(const LockedDirectory&) = delete;
     ~LockedDirectory()
     {
         // Unlock before closing: a child forked meanwhile holds a copy of the descriptor.
-        if (locked_)
-            ::flock(fd_.get(), LOCK_UN);
+        if (m_locked)
+            ::flock(m_fd.get(), LOCK_UN);
     }
     // Opens and locks; the status of the failure otherwise.
     LONG Lock()
     {
-        if (!fd_)
+        if (!m_fd)
             return StatusOf(errno);
-        while (::flock(fd_.get(), LOCK_EX) != 0)
+        while (::flock(m_fd.get(), LOCK_EX) != 0)
             if (errno != EINTR)
                 return ERROR_LOCK_VIOLATION;
-        locked_ = true;
+        m_locked = true;
         return ERROR_SUCCESS;
     }
-    int get() const { return fd_.get(); }
+    int get() const { return m_fd.get(); }
 
 private:
-    FileDescriptor fd_;
-    bool locked_ = false;
+    FileDescriptor m_fd;
+    bool m_locked = false;
 };
 
 // What a replacement must keep of the file it replaces.
