@@ -10,9 +10,9 @@ namespace win::registry::detail {
 
 namespace {
 
-constexpr std::u16string_view kLinkValueName = u"SymbolicLinkValue";
+constexpr std::u16string_view LINK_VALUE_NAME = u"SymbolicLinkValue";
 // Links followed one inside another before a path is given up as a loop.
-constexpr int kMaxLinkDepth = 16;
+constexpr int MAX_LINK_DEPTH = 16;
 
 std::u16string FoldedKey(const KeyPath& path)
 {
@@ -33,7 +33,7 @@ bool StartsWithFolded(std::u16string_view text, std::u16string_view prefix)
 
 bool IsStringType(DWORD type)
 {
-    return type == kTypeSz || type == kTypeExpandSz || type == kTypeMultiSz;
+    return type == TYPE_SZ || type == TYPE_EXPAND_SZ || type == TYPE_MULTI_SZ;
 }
 
 std::vector<BYTE> ToBytes(std::u16string_view units)
@@ -130,8 +130,8 @@ bool RegistryFile::IsLink(const KeyPath& key) const
 // nullopt when the link has no target in this hive.
 std::optional<KeyPath> RegistryFile::LinkTarget(const KeyPath& key) const
 {
-    const Value* value = Find(key, kLinkValueName);
-    if (!value || value->type != kTypeLink)
+    const Value* value = Find(key, LINK_VALUE_NAME);
+    if (!value || value->type != TYPE_LINK)
         return std::nullopt;
     std::u16string target = ToUnits(value->data);
     while (!target.empty() && target.back() == 0)
@@ -143,7 +143,7 @@ std::optional<KeyPath> RegistryFile::LinkTarget(const KeyPath& key) const
 
 std::optional<KeyPath> RegistryFile::Walk(KeyPath current, const KeyPath& relative, bool create, int depth) const
 {
-    if (depth > kMaxLinkDepth)
+    if (depth > MAX_LINK_DEPTH)
         return std::nullopt;
     for (const auto& name : relative) {
         current.push_back(name);

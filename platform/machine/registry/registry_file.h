@@ -17,12 +17,12 @@ namespace win::registry::detail {
 // A key path below the hive's root, one name per key.
 using KeyPath = std::vector<std::u16string>;
 
-constexpr DWORD kTypeSz = 1;
-constexpr DWORD kTypeExpandSz = 2;
-constexpr DWORD kTypeBinary = 3;
-constexpr DWORD kTypeDword = 4;
-constexpr DWORD kTypeLink = 6;
-constexpr DWORD kTypeMultiSz = 7;
+constexpr DWORD TYPE_SZ = 1;
+constexpr DWORD TYPE_EXPAND_SZ = 2;
+constexpr DWORD TYPE_BINARY = 3;
+constexpr DWORD TYPE_DWORD = 4;
+constexpr DWORD TYPE_LINK = 6;
+constexpr DWORD TYPE_MULTI_SZ = 7;
 
 struct Value {
     DWORD type = 0;

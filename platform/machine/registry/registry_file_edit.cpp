@@ -26,9 +26,9 @@ void RegistryFile::EnsureFinalNewline()
 std::size_t RegistryFile::AddSection(const KeyPath& key, std::time_t now)
 {
     if (m_lines.empty()) {
-        std::u16string base = m_root.starts_with(kRegistryPrefix) ? m_root.substr(kRegistryPrefix.size()) : m_root;
-        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(kSignature) + '\n'));
-        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(kRootComment) + EscapeText(base, "") + '\n'));
+        std::u16string base = m_root.starts_with(REGISTRY_PREFIX) ? m_root.substr(REGISTRY_PREFIX.size()) : m_root;
+        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(SIGNATURE) + '\n'));
+        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(ROOT_COMMENT) + EscapeText(base, "") + '\n'));
     }
     EnsureFinalNewline();
     m_lines.push_back(Line::Of(Line::Kind::Other, "\n"));
