@@ -46,9 +46,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kHeadSize = 32768;
-constexpr int kFilesPerDirectory = 50;
-constexpr int kDirectoriesPerLevel = 20;
+constexpr std::size_t HEAD_SIZE = 32768;
+constexpr int FILES_PER_DIRECTORY = 50;
+constexpr int DIRECTORIES_PER_LEVEL = 20;
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -89,7 +89,7 @@ std::size_t FileSize(std::mt19937& random)
     return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
 }
 
-const std::string kInfected("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
+const std::string INFECTED("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
 
 bool IsInfected(int i)
 {
@@ -98,9 +98,9 @@ bool IsInfected(int i)
 
 fs::path DirectoryOf(const fs::path& driveC, int i)
 {
-    int leaf = i / kFilesPerDirectory;
-    return driveC / "data" / ("d" + std::to_string(leaf / kDirectoriesPerLevel))
-        / ("e" + std::to_string(leaf % kDirectoriesPerLevel));
+    int leaf = i / FILES_PER_DIRECTORY;
+    return driveC / "data" / ("d" + std::to_string(leaf / DIRECTORIES_PER_LEVEL))
+        / ("e" + std::to_string(leaf % DIRECTORIES_PER_LEVEL));
 }
 
 std::string FileName(int i)
@@ -113,10 +113,10 @@ void RestoreInfected(const fs::path& driveC, int files)
 {
     for (int i = 0; i < files; i++)
         if (IsInfected(i))
-            WriteText(DirectoryOf(driveC, i) / FileName(i), kInfected);
+            WriteText(DirectoryOf(driveC, i) / FileName(i), INFECTED);
 }
 
-// Nested directories, kFilesPerDirectory files in each leaf; every
+// Nested directories, FILES_PER_DIRECTORY files in each leaf; every
 // 10000th file is infected. Gives the number of files made.
 int MakeTree(const fs::path& driveC, int files)
 {
@@ -127,12 +127,12 @@ int MakeTree(const fs::path& driveC, int files)
 
     for (int i = 0; i < files; i++) {
         fs::path directory = DirectoryOf(driveC, i);
-        if (i % kFilesPerDirectory == 0)
+        if (i % FILES_PER_DIRECTORY == 0)
             fs::create_directories(directory);
         std::size_t size = FileSize(random);
         std::ofstream out(directory / FileName(i), std::ios::binary);
         if (IsInfected(i))
-            out << kInfected;
+            out << INFECTED;
         out.write(bytes.data() + (i * 4099) % 4096, static_cast<std::streamsize>(std::min(size, bytes.size() - 4096)));
     }
     return files;
@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     std::printf("making %d files in %s\n", files, root.c_str());
     MakeTree(root / "drive_c", files);
 
-    std::vector<char> head(kHeadSize);
+    std::vector<char> head(HEAD_SIZE);
     int walked = Walk("C:", head);  // warms the cache
     std::printf("files on C: %d\n", walked);
 

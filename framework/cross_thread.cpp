@@ -27,8 +27,8 @@ PendingText::~PendingText() {
 namespace {
 
 // How long a shown text keeps the next one waiting: one display frame.
-constexpr UINT kFrameMs = 16;
-constexpr UINT_PTR kTextFrameTimer = 0xAF01;
+constexpr UINT FRAME_MS = 16;
+constexpr UINT_PTR TEXT_FRAME_TIMER = 0xAF01;
 
 // Counts every call posted in order, so a text knows which calls came before it.
 std::atomic<unsigned long long> g_postedCalls{0};
@@ -84,7 +84,7 @@ void OnWake(HWND hwnd, const std::shared_ptr<PendingText>& pending, unsigned lon
     if (ShowLatest(*pending, before)) {
         std::erase_if(t_framed, [](const auto& entry) { return !win::IsWindow(entry.first); });
         t_framed[hwnd] = pending;
-        win::SetTimer(hwnd, kTextFrameTimer, kFrameMs, OnTextFrame);
+        win::SetTimer(hwnd, TEXT_FRAME_TIMER, FRAME_MS, OnTextFrame);
     } else if (pending->latest.load() != nullptr) {
         PostWake(hwnd, pending);
     } else {

@@ -22,7 +22,7 @@ struct CWinThread::State {
 
 namespace {
 
-constexpr size_t kDefaultStackSize = 8 * 1024 * 1024;
+constexpr size_t DEFAULT_STACK_SIZE = 8 * 1024 * 1024;
 
 std::atomic<DWORD> g_nextThreadID{1};
 
@@ -79,7 +79,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     // The default stack is sized here, not by the process's stack limit.
-    const size_t stackSize = nStackSize != 0 ? nStackSize : kDefaultStackSize;
+    const size_t stackSize = nStackSize != 0 ? nStackSize : DEFAULT_STACK_SIZE;
     pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize, PTHREAD_STACK_MIN));
     auto* arg = new std::shared_ptr<CWinThread::State>(std::move(state));
     pthread_t id;

@@ -5,9 +5,9 @@ using namespace win;
 
 namespace {
 
-const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char* const kMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
-const char* const kWormValues[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
+const char* const RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const MAIN_KEY = "Software\\Microsoft\\Internet Explorer\\Main";
+const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 
 }  // namespace
 
@@ -18,22 +18,22 @@ void CScannerDlg::RepairRegistry()
 {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
     if (m_bReportOnly) {
-        key.Open(HKEY_LOCAL_MACHINE, kRunKey);
-        for (LPCSTR lpszValue : kWormValues)
-            ReportRegistryValue(kRunKey, lpszValue, key.HasValue(lpszValue));
+        key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
+        for (LPCSTR lpszValue : WORM_VALUES)
+            ReportRegistryValue(RUN_KEY, lpszValue, key.HasValue(lpszValue));
         key.Close();
         return;
     }
 
-    key.Open(HKEY_LOCAL_MACHINE, kRunKey);
+    key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
     NoteRegistryResult(key.m_lResult);
-    for (LPCSTR lpszValue : kWormValues) {
+    for (LPCSTR lpszValue : WORM_VALUES) {
         key.DeleteValue(lpszValue);
         NoteRegistryResult(key.m_lResult);
     }
     key.Close();
 
-    key.Open(HKEY_LOCAL_MACHINE, kMainKey);
+    key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY);
     NoteRegistryResult(key.m_lResult);
     key.SetStringValue("Start Page", "about:blank");
     NoteRegistryResult(key.m_lResult);

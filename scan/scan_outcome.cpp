@@ -5,10 +5,10 @@ using namespace win;
 
 namespace {
 
-const char* const kRestartText =
+const char* const RESTART_TEXT =
     "You need to restart you computer in order to complete the disinfection process.";
-const char* const kCleanText = "No virus found on your computer.";
-const char* const kFoundText = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
+const char* const CLEAN_TEXT = "No virus found on your computer.";
+const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
 
 CString RegistryFailureText(LONG lResult)
 {
@@ -72,7 +72,7 @@ BOOL CScannerDlg::AllDone() const
 // that could not be done.
 CString CScannerDlg::VerdictText() const
 {
-    CString strText = m_nInfected == 0 ? kCleanText : m_bReportOnly ? kFoundText : kRestartText;
+    CString strText = m_nInfected == 0 ? CLEAN_TEXT : m_bReportOnly ? FOUND_TEXT : RESTART_TEXT;
     if (AllDone())
         return strText;
     strText += "\n";

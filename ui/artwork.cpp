@@ -15,7 +15,7 @@ struct Rgb {
     int r, g, b;
 };
 
-constexpr Rgb kVga[16] = {
+constexpr Rgb VGA[16] = {
     {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
     {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
@@ -51,9 +51,9 @@ std::uint32_t Opaque(Rgb c)
 
 Rgb Nearest16(Rgb c)
 {
-    const Rgb* best = &kVga[0];
+    const Rgb* best = &VGA[0];
     int bestDistance = 1 << 30;
-    for (const Rgb& p : kVga) {
+    for (const Rgb& p : VGA) {
         int d = (p.r - c.r) * (p.r - c.r) + (p.g - c.g) * (p.g - c.g) + (p.b - c.b) * (p.b - c.b);
         if (d < bestDistance) {
             bestDistance = d;
@@ -66,7 +66,7 @@ Rgb Nearest16(Rgb c)
 Rgb ShieldColour(double u, double v, int colours)
 {
     if (colours == 16)
-        return u < 0.5 ? kVga[12] : kVga[4];
+        return u < 0.5 ? VGA[12] : VGA[4];
     int light = u < 0.5 ? 40 : 0;
     return {20 + light / 2, static_cast<int>(70 - 40 * v) + light, static_cast<int>(210 - 90 * v) + light / 2};
 }
@@ -74,7 +74,7 @@ Rgb ShieldColour(double u, double v, int colours)
 Rgb HeartColour(double u, double v, int colours)
 {
     if (colours == 16)
-        return (u < 0.42 && v < 0.42) ? kVga[15] : kVga[9];
+        return (u < 0.42 && v < 0.42) ? VGA[15] : VGA[9];
     if (u < 0.42 && v < 0.40)
         return {255, 190, 200};
     return {static_cast<int>(235 - 80 * v), 30, 50};
@@ -96,7 +96,7 @@ IconImage DrawIcon(int size, int colours)
                 continue;
             Rgb c;
             if (OnEdge(u, v, step))
-                c = colours == 16 ? kVga[0] : Rgb{0, 0, 40};
+                c = colours == 16 ? VGA[0] : Rgb{0, 0, 40};
             else if (InHeart(u, v))
                 c = HeartColour(u, v, colours);
             else
@@ -113,7 +113,7 @@ struct Glyph {
     std::uint8_t rows[7];
 };
 
-constexpr Glyph kGlyphs[] = {
+constexpr Glyph GLYPHS[] = {
     {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
     {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
     {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
@@ -122,17 +122,17 @@ constexpr Glyph kGlyphs[] = {
 
 const Glyph& GlyphOf(char letter)
 {
-    for (const Glyph& g : kGlyphs)
+    for (const Glyph& g : GLYPHS)
         if (g.letter == letter)
             return g;
-    return kGlyphs[0];
+    return GLYPHS[0];
 }
 
 // Palette of the logo: 0-63 the background ramp, then the fixed colours.
-constexpr std::uint8_t kWhite = 64;
-constexpr std::uint8_t kShieldEdge = 65;
-constexpr std::uint8_t kShieldFill = 66;
-constexpr std::uint8_t kHeart = 67;
+constexpr std::uint8_t WHITE = 64;
+constexpr std::uint8_t SHIELD_EDGE = 65;
+constexpr std::uint8_t SHIELD_FILL = 66;
+constexpr std::uint8_t HEART = 67;
 
 }  // namespace
 
@@ -149,10 +149,10 @@ BitmapResource TrevascoLogoBitmap()
     bitmap.palette.assign(256, 0);
     for (int i = 0; i < 64; i++)
         bitmap.palette[i] = static_cast<std::uint32_t>((10 + i / 2) << 16 | (40 + i) << 8 | (120 + i * 2));
-    bitmap.palette[kWhite] = 0xFFFFFF;
-    bitmap.palette[kShieldEdge] = 0x000028;
-    bitmap.palette[kShieldFill] = 0xC0D8FF;
-    bitmap.palette[kHeart] = 0xE0203A;
+    bitmap.palette[WHITE] = 0xFFFFFF;
+    bitmap.palette[SHIELD_EDGE] = 0x000028;
+    bitmap.palette[SHIELD_FILL] = 0xC0D8FF;
+    bitmap.palette[HEART] = 0xE0203A;
 
     bitmap.indexes.resize(75 * 21);
     for (int y = 0; y < 21; y++)
@@ -166,7 +166,7 @@ BitmapResource TrevascoLogoBitmap()
             double v = (y + 0.5) / 17.0;
             if (!InShield(u, v))
                 continue;
-            std::uint8_t index = OnEdge(u, v, 1.0 / 15) ? kShieldEdge : InHeart(u, v) ? kHeart : kShieldFill;
+            std::uint8_t index = OnEdge(u, v, 1.0 / 15) ? SHIELD_EDGE : InHeart(u, v) ? HEART : SHIELD_FILL;
             bitmap.indexes[(y + 2) * 75 + x + 3] = index;
         }
     }
@@ -178,7 +178,7 @@ BitmapResource TrevascoLogoBitmap()
         for (int row = 0; row < 7; row++)
             for (int col = 0; col < 5; col++)
                 if (glyph.rows[row] & (0x10 >> col))
-                    bitmap.indexes[(7 + row) * 75 + 22 + i * 6 + col] = kWhite;
+                    bitmap.indexes[(7 + row) * 75 + 22 + i * 6 + col] = WHITE;
     }
     return bitmap;
 }

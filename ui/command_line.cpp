@@ -18,7 +18,7 @@ namespace {
 
 constexpr int EXIT_FAILED = 2;
 
-const char* const kUsage =
+const char* const USAGE =
     "Usage: orvane                 open the scanner's window\n"
     "       orvane scan [OPTION]...  scan and clean a Windows machine from the terminal\n"
     "       orvane --help | --version\n"
@@ -26,7 +26,7 @@ const char* const kUsage =
     "Finds and removes six variants of the VBS.LoveLetter worm on every fixed drive\n"
     "of a Windows machine (a Wine prefix), and undoes its registry changes.\n";
 
-const char* const kScanUsage =
+const char* const SCAN_USAGE =
     "Usage: orvane scan [OPTION]...\n"
     "Scans every fixed drive of a Windows machine, deletes infected files (or has\n"
     "them deleted at the next start of a Wine prefix) and repairs the registry.\n"
@@ -97,7 +97,7 @@ int ParseScan(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kScanUsage, stdout);
+            std::fputs(SCAN_USAGE, stdout);
             return 0;
         } else if (argument == "--machine" && i + 1 < argc) {
             options.machine = argv[++i];
@@ -124,7 +124,7 @@ int RunCommandLine(int argc, char** argv)
 {
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return 0;
     }
     if (command == "--version") {

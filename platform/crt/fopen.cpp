@@ -20,7 +20,7 @@ namespace win {
 namespace {
 
 // Opening never follows a symbolic link and never waits on a FIFO.
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 ::FILE* Fail(int error)
 {
@@ -82,7 +82,7 @@ bool IsWininitFile(const paths::Entry& entry)
 
         // Examining leaves even the access time as it was, where the owner or
         // root examines.
-        int flags = kOpenFlags | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
+        int flags = OPEN_FLAGS | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
         paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
         if (!fd.Valid() && errno == EPERM && (flags & O_NOATIME))
             fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));

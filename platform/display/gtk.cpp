@@ -15,7 +15,7 @@ namespace win::display {
 namespace {
 
 // The X property that holds the texts a window shows, for tools that read the screen.
-constexpr char kTextProperty[] = "_ORVANE_WINDOW_TEXT";
+constexpr char TEXT_PROPERTY[] = "_ORVANE_WINDOW_TEXT";
 
 class GtkBackend;
 
@@ -150,7 +150,7 @@ public:
         std::string text = ValidUtf8(host->Text(surface.hwnd));
         if (text == surface.publishedText) return;
         surface.publishedText = text;
-        gdk_property_change(window, gdk_atom_intern_static_string(kTextProperty),
+        gdk_property_change(window, gdk_atom_intern_static_string(TEXT_PROPERTY),
                             gdk_atom_intern_static_string("UTF8_STRING"), 8, GDK_PROP_MODE_REPLACE,
                             reinterpret_cast<const guchar*>(text.data()), int(text.size()));
     }

@@ -11,7 +11,7 @@ struct KeyPair {
 };
 
 // Virtual key codes, as the window system numbers them.
-constexpr KeyPair kNamedKeys[] = {
+constexpr KeyPair NAMED_KEYS[] = {
     {GDK_KEY_BackSpace, 0x08}, {GDK_KEY_Tab, 0x09},       {GDK_KEY_ISO_Left_Tab, 0x09},
     {GDK_KEY_Return, 0x0D},    {GDK_KEY_KP_Enter, 0x0D},  {GDK_KEY_ISO_Enter, 0x0D},
     {GDK_KEY_Shift_L, 0x10},   {GDK_KEY_Shift_R, 0x10},   {GDK_KEY_Control_L, 0x11},
@@ -25,7 +25,7 @@ constexpr KeyPair kNamedKeys[] = {
     {GDK_KEY_KP_Right, 0x27},  {GDK_KEY_KP_Down, 0x28},   {GDK_KEY_KP_Delete, 0x2E},
 };
 
-constexpr UINT kF1 = 0x70;
+constexpr UINT VIRTUAL_KEY_F1 = 0x70;
 
 }  // namespace
 
@@ -33,8 +33,8 @@ UINT VirtualKeyOf(unsigned keyval) {
     unsigned upper = gdk_keyval_to_upper(keyval);
     if (upper >= GDK_KEY_A && upper <= GDK_KEY_Z) return UINT('A' + (upper - GDK_KEY_A));
     if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return UINT('0' + (keyval - GDK_KEY_0));
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return kF1 + UINT(keyval - GDK_KEY_F1);
-    for (const KeyPair& pair : kNamedKeys)
+    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VIRTUAL_KEY_F1 + UINT(keyval - GDK_KEY_F1);
+    for (const KeyPair& pair : NAMED_KEYS)
         if (pair.keyval == keyval) return pair.key;
     return 0;
 }

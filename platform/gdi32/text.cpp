@@ -14,9 +14,9 @@ namespace {
 
 // Dialog faces of the platform map to an installed face with close metrics.
 const char* FamilyFor(const char* face) {
-    static const char* const sansFaces[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
-                                            "Microsoft Sans Serif", "Tahoma", "Arial", "System", ""};
-    for (const char* sans : sansFaces)
+    static const char* const SANS_FACES[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                                             "Microsoft Sans Serif", "Tahoma", "Arial", "System", ""};
+    for (const char* sans : SANS_FACES)
         if (strcasecmp(face, sans) == 0) return "Liberation Sans, DejaVu Sans, sans";
     return face;
 }

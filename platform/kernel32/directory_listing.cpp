@@ -19,7 +19,7 @@ namespace win::paths {
 
 namespace {
 
-constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int LIST_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 thread_local std::shared_ptr<DirectoryListing> t_currentListing;
 thread_local std::size_t t_currentIndex = 0;
@@ -36,7 +36,7 @@ DirectoryRef OpenListedDirectory(std::string_view directoryPath, bool& isDriveRo
             errno = ENOTDIR;
             return nullptr;
         }
-        handle->fd.Reset(::openat(current->directory->fd.Get(), current->linuxName.c_str(), kListFlags));
+        handle->fd.Reset(::openat(current->directory->fd.Get(), current->linuxName.c_str(), LIST_FLAGS));
         handle->parent = current->directory;
         handle->linuxNameInParent = std::move(current->linuxName);
     } else {

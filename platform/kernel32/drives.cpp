@@ -18,7 +18,7 @@ namespace win {
 
 namespace {
 
-constexpr const char* kDriveOverridesKey = "Software\\Wine\\Drives";
+constexpr const char* DRIVE_OVERRIDES_KEY = "Software\\Wine\\Drives";
 
 // The drive letter of "C:" or "C:\"; 0 for anything else.
 char DriveLetterOfRoot(std::string_view root)
@@ -32,7 +32,7 @@ char DriveLetterOfRoot(std::string_view root)
 std::optional<UINT> OverriddenType(char letter)
 {
     std::string valueName = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':'};
-    std::optional<std::string> type = registry::ReadText(registry::Hive::LocalMachine, kDriveOverridesKey, valueName);
+    std::optional<std::string> type = registry::ReadText(registry::Hive::LocalMachine, DRIVE_OVERRIDES_KEY, valueName);
     if (!type)
         return std::nullopt;
     struct Named { const char* name; UINT type; };

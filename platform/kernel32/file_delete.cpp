@@ -13,8 +13,8 @@ namespace win {
 
 namespace {
 
-constexpr const char* kSessionManagerKey = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPendingOperationsValue = "PendingFileRenameOperations";
+constexpr const char* SESSION_MANAGER_KEY = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* PENDING_OPERATIONS_VALUE = "PendingFileRenameOperations";
 
 // The regular file that a path names, and, for the examined file, only while
 // its name still names the file examined. Symbolic links and other entries
@@ -57,7 +57,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
         if (!entry)
             return FALSE;
         std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
-        return registry::AppendMultiString(kSessionManagerKey, kPendingOperationsValue, operation) == ERROR_SUCCESS
+        return registry::AppendMultiString(SESSION_MANAGER_KEY, PENDING_OPERATIONS_VALUE, operation) == ERROR_SUCCESS
                    ? TRUE : FALSE;
     });
 }

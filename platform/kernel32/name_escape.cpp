@@ -7,14 +7,14 @@ namespace win::paths {
 namespace {
 
 // U+F000 + byte in UTF-8 is EF, 80 + (byte >> 6), 80 + (byte & 3F).
-constexpr unsigned char kEscapeLead = 0xEF;
+constexpr unsigned char ESCAPE_LEAD = 0xEF;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // True when the bytes at text[i] spell a character of U+F000..U+F0FF.
 bool IsEscapeSequenceAt(std::string_view text, std::size_t i)
 {
-    return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == kEscapeLead
+    return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == ESCAPE_LEAD
         && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0x80
         && IsContinuation(static_cast<unsigned char>(text[i + 2]));
 }
@@ -32,7 +32,7 @@ bool CannotStandInWindowsName(unsigned char c)
 
 void AppendEscaped(std::string& out, unsigned char byte)
 {
-    out += static_cast<char>(kEscapeLead);
+    out += static_cast<char>(ESCAPE_LEAD);
     out += static_cast<char>(0x80 | (byte >> 6));
     out += static_cast<char>(0x80 | (byte & 0x3F));
 }

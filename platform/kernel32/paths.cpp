@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-constexpr int kListingFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int DIRECTORY_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int LISTING_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -73,7 +73,7 @@ std::optional<std::string> ResolveName(int directoryFd, std::string_view windows
     return std::nullopt;
 }
 
-UniqueFd OpenDriveRoot(char drive, int flags = kDirectoryFlags)
+UniqueFd OpenDriveRoot(char drive, int flags = DIRECTORY_FLAGS)
 {
     return UniqueFd(::open(DriveLink(drive).c_str(), flags));
 }
@@ -96,13 +96,13 @@ UniqueFd OpenBeneathWithoutLinks(int driveFd, const std::string& relative, int f
     if (fd >= 0 || errno != ENOSYS)
         return UniqueFd(static_cast<int>(fd));
 #endif
-    UniqueFd directory(::openat(driveFd, ".", kDirectoryFlags));
+    UniqueFd directory(::openat(driveFd, ".", DIRECTORY_FLAGS));
     std::size_t start = 0;
     while (directory.Valid()) {
         std::size_t end = relative.find('/', start);
         std::string name = relative.substr(start, end - start);
         bool last = end == std::string::npos;
-        directory.Reset(::openat(directory.Get(), name.c_str(), (last ? flags : kDirectoryFlags) | O_NOFOLLOW));
+        directory.Reset(::openat(directory.Get(), name.c_str(), (last ? flags : DIRECTORY_FLAGS) | O_NOFOLLOW));
         if (last)
             break;
         start = end + 1;
@@ -134,7 +134,7 @@ std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_
 
 // Opens the directory named by the first count names of the path, one name
 // at a time, following no symbolic link.
-std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags = kDirectoryFlags)
+std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags = DIRECTORY_FLAGS)
 {
     UniqueFd drive = OpenDriveRoot(path.drive);
     if (!drive.Valid())
@@ -146,7 +146,7 @@ std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags
         std::optional<std::string> linuxName = ResolveName(walk.directory.Get(), path.names[i]);
         if (!linuxName)
             return std::nullopt;
-        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), (i + 1 < count ? kDirectoryFlags : flags) | O_NOFOLLOW));
+        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), (i + 1 < count ? DIRECTORY_FLAGS : flags) | O_NOFOLLOW));
         if (!next.Valid())
             return std::nullopt;
         walk.directory = std::move(next);
@@ -297,8 +297,8 @@ UniqueFd OpenDirectoryForListing(std::string_view windowsPath, bool* isDriveRoot
     if (isDriveRoot)
         *isDriveRoot = path->names.empty();
     if (path->names.empty())
-        return OpenDriveRoot(path->drive, kListingFlags);
-    std::optional<Walk> walk = WalkTo(*path, path->names.size(), kListingFlags);
+        return OpenDriveRoot(path->drive, LISTING_FLAGS);
+    std::optional<Walk> walk = WalkTo(*path, path->names.size(), LISTING_FLAGS);
     return walk ? std::move(walk->directory) : UniqueFd();
 }
 
@@ -330,7 +330,7 @@ std::optional<std::string> ShortPath(std::string_view windowsPath)
             return std::nullopt;
         shortPath += "\\" + *shortName;
         if (i + 1 < path->names.size()) {
-            directory = UniqueFd(::openat(directory.Get(), linuxName->c_str(), kDirectoryFlags | O_NOFOLLOW));
+            directory = UniqueFd(::openat(directory.Get(), linuxName->c_str(), DIRECTORY_FLAGS | O_NOFOLLOW));
             if (!directory.Valid())
                 return std::nullopt;
         }

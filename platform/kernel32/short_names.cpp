@@ -20,7 +20,7 @@ namespace win::paths {
 
 namespace {
 
-constexpr std::size_t kCachedDirectories = 16;
+constexpr std::size_t CACHED_DIRECTORIES = 16;
 
 bool IsShortNameCharacter(unsigned char c)
 {
@@ -162,7 +162,7 @@ const DirectoryNames* NamesOf(int directoryFd, bool refresh = false)
     auto found = std::find_if(g_cache.begin(), g_cache.end(), [&](const DirectoryNames& d) { return d.key == key; });
     if (found == g_cache.end()) {
         g_cache.push_front(DirectoryNames{key, {}, {}});
-        if (g_cache.size() > kCachedDirectories)
+        if (g_cache.size() > CACHED_DIRECTORIES)
             g_cache.pop_back();
     } else {
         g_cache.splice(g_cache.begin(), g_cache, found);

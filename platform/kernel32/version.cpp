@@ -22,7 +22,7 @@ struct WindowsVersion {
     std::string_view servicePack;
 };
 
-constexpr WindowsVersion kVersions[] = {
+constexpr WindowsVersion VERSIONS[] = {
     {"win20", 2, 0, 0, VER_PLATFORM_WIN32s, ""},
     {"win30", 3, 0, 0, VER_PLATFORM_WIN32s, ""},
     {"win31", 3, 10, 0, VER_PLATFORM_WIN32s, ""},
@@ -45,11 +45,11 @@ constexpr WindowsVersion kVersions[] = {
     {"win11", 10, 0, 22631, VER_PLATFORM_WIN32_NT, ""},
 };
 
-constexpr WindowsVersion kDefaultNt = {"win10", 10, 0, 19045, VER_PLATFORM_WIN32_NT, ""};
-constexpr WindowsVersion kDefaultWindows = {"win98", 4, 10, 2222, VER_PLATFORM_WIN32_WINDOWS, ""};
+constexpr WindowsVersion DEFAULT_NT = {"win10", 10, 0, 19045, VER_PLATFORM_WIN32_NT, ""};
+constexpr WindowsVersion DEFAULT_WINDOWS = {"win98", 4, 10, 2222, VER_PLATFORM_WIN32_WINDOWS, ""};
 
-constexpr const char* kNtVersionKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-constexpr const char* kWindowsVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* NT_VERSION_KEY = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* WINDOWS_VERSION_KEY = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 // Reads "major.minor[.build]" into the version; parts that are missing stay.
 void ParseVersionNumbers(std::string_view text, WindowsVersion& version)
@@ -77,29 +77,29 @@ std::optional<std::string> ReadMachineText(const char* key, const char* value)
 WindowsVersion EmulatedVersion(std::string& servicePack)
 {
     if (std::optional<std::string> name = registry::ReadText(registry::Hive::CurrentUser, "Software\\Wine", "Version")) {
-        for (const WindowsVersion& version : kVersions)
+        for (const WindowsVersion& version : VERSIONS)
             if (paths::NamesEqualIgnoringCase(*name, version.name))
                 return version;
-        return kDefaultNt;
+        return DEFAULT_NT;
     }
-    if (registry::KeyExists(registry::Hive::LocalMachine, kNtVersionKey)) {
-        WindowsVersion version = kDefaultNt;
-        if (std::optional<std::string> numbers = ReadMachineText(kNtVersionKey, "CurrentVersion"))
+    if (registry::KeyExists(registry::Hive::LocalMachine, NT_VERSION_KEY)) {
+        WindowsVersion version = DEFAULT_NT;
+        if (std::optional<std::string> numbers = ReadMachineText(NT_VERSION_KEY, "CurrentVersion"))
             ParseVersionNumbers(*numbers, version);
-        if (std::optional<std::string> build = ReadMachineText(kNtVersionKey, "CurrentBuildNumber"))
+        if (std::optional<std::string> build = ReadMachineText(NT_VERSION_KEY, "CurrentBuildNumber"))
             std::from_chars(build->data(), build->data() + build->size(), version.build);
-        if (std::optional<std::string> pack = ReadMachineText(kNtVersionKey, "CSDVersion")) {
+        if (std::optional<std::string> pack = ReadMachineText(NT_VERSION_KEY, "CSDVersion")) {
             servicePack = *pack;
             version.servicePack = servicePack;
         }
         return version;
     }
-    if (std::optional<std::string> numbers = ReadMachineText(kWindowsVersionKey, "VersionNumber")) {
-        WindowsVersion version = kDefaultWindows;
+    if (std::optional<std::string> numbers = ReadMachineText(WINDOWS_VERSION_KEY, "VersionNumber")) {
+        WindowsVersion version = DEFAULT_WINDOWS;
         ParseVersionNumbers(*numbers, version);
         return version;
     }
-    return kDefaultNt;
+    return DEFAULT_NT;
 }
 
 }  // namespace

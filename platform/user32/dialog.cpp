@@ -28,8 +28,8 @@ struct DialogState : ClassState {
 
 // The average width of the 52 letters and the line height of font.
 SIZE BaseUnits(HFONT font) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE extent = gdi::MeasureText(font, letters);
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent = gdi::MeasureText(font, LETTERS);
     return SIZE{(extent.cx / 26 + 1) / 2, gdi::FontLineHeight(font)};
 }
 

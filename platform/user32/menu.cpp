@@ -68,19 +68,19 @@ struct MenuPopupState : ClassState {
     bool done = false;
 };
 
-constexpr int kItemHeight = 18;
-constexpr int kSeparatorHeight = 9;
+constexpr int ITEM_HEIGHT = 18;
+constexpr int SEPARATOR_HEIGHT = 9;
 
 int ItemTop(const Menu& menu, int index) {
     int y = 3;
-    for (int i = 0; i < index; ++i) y += (menu.items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    for (int i = 0; i < index; ++i) y += (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
     return y;
 }
 
 int ItemAt(const Menu& menu, int y) {
     for (size_t i = 0; i < menu.items.size(); ++i) {
         int top = ItemTop(menu, int(i));
-        int height = (menu.items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+        int height = (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
         if (y >= top && y < top + height) return int(i);
     }
     return -1;
@@ -104,7 +104,7 @@ void PaintPopup(HWND hwnd, MenuPopupState& state) {
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
             continue;
         }
-        RECT row{3, top, client.right - 3, top + kItemHeight};
+        RECT row{3, top, client.right - 3, top + ITEM_HEIGHT};
         bool hot = int(i) == state.hot;
         if (hot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         std::string label = item.text.substr(0, item.text.find('\t'));

@@ -6,7 +6,7 @@ namespace win::user {
 namespace {
 
 // Pixels that one press of an arrow key moves the window.
-constexpr int kKeyStep = 8;
+constexpr int KEY_STEP = 8;
 
 bool IsInput(UINT msg) {
     return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
@@ -30,10 +30,10 @@ void Place(const MoveState& state) {
 
 void HandleKey(MoveState& state, WPARAM key) {
     switch (key) {
-    case VK_LEFT: state.offset.x -= kKeyStep; break;
-    case VK_RIGHT: state.offset.x += kKeyStep; break;
-    case VK_UP: state.offset.y -= kKeyStep; break;
-    case VK_DOWN: state.offset.y += kKeyStep; break;
+    case VK_LEFT: state.offset.x -= KEY_STEP; break;
+    case VK_RIGHT: state.offset.x += KEY_STEP; break;
+    case VK_UP: state.offset.y -= KEY_STEP; break;
+    case VK_DOWN: state.offset.y += KEY_STEP; break;
     case VK_RETURN: state.done = true; return;
     case VK_ESCAPE:
         state.done = true;

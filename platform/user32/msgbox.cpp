@@ -9,8 +9,8 @@
 namespace win::user {
 namespace {
 
-constexpr int kIconId = 20;
-constexpr int kTextId = 0xFFFF;
+constexpr int ICON_ID = 20;
+constexpr int TEXT_ID = 0xFFFF;
 
 struct BoxInfo {
     UINT type;
@@ -23,7 +23,7 @@ INT_PTR MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         auto* created = reinterpret_cast<BoxInfo*>(lParam);
-        if (created->icon) SendMessageA(GetDlgItem(dialog, kIconId), STM_SETICON, reinterpret_cast<WPARAM>(created->icon), 0);
+        if (created->icon) SendMessageA(GetDlgItem(dialog, ICON_ID), STM_SETICON, reinterpret_cast<WPARAM>(created->icon), 0);
         if ((created->type & MB_TYPEMASK) == MB_YESNO)
             EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_GRAYED);
         return TRUE;
@@ -84,9 +84,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         box.caption = caption ? caption : "Error";
         box.faceName = "MS Shell Dlg";
         if (iconName)
-            box.items.push_back({"Static", kIconId, "", 0, du(12, false), du(12, true), du(32, false), du(32, true), WS_CHILD | WS_VISIBLE | SS_ICON, 0});
+            box.items.push_back({"Static", ICON_ID, "", 0, du(12, false), du(12, true), du(32, false), du(32, true), WS_CHILD | WS_VISIBLE | SS_ICON, 0});
         int textTop = 12 + (textHeight - lines * 13) / 2;
-        box.items.push_back({"Static", kTextId, body, 0, du(12 + iconWidth, false), du(textTop, true),
+        box.items.push_back({"Static", TEXT_ID, body, 0, du(12 + iconWidth, false), du(textTop, true),
                              du(textWidth + 8, false), du(lines * 13 + 2, true), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0});
         int x = (clientWidth - buttonsWidth) / 2, y = clientHeight - 10 - 23;
         auto addButton = [&](int id, const char* label, bool isDefault) {

@@ -9,8 +9,8 @@
 namespace win::user {
 namespace {
 
-constexpr UINT_PTR kShowTimer = 1;
-constexpr UINT_PTR kHideTimer = 2;
+constexpr UINT_PTR SHOW_TIMER = 1;
+constexpr UINT_PTR HIDE_TIMER = 2;
 
 struct Tool {
     HWND hwnd;
@@ -36,14 +36,14 @@ int ToolAt(const ToolTipState& tips, HWND hwnd, POINT client) {
 }
 
 void Hide(HWND tip, ToolTipState& tips) {
-    KillTimer(tip, kShowTimer);
-    KillTimer(tip, kHideTimer);
+    KillTimer(tip, SHOW_TIMER);
+    KillTimer(tip, HIDE_TIMER);
     tips.shown = -1;
     ShowWindow(tip, SW_HIDE);
 }
 
 void Show(HWND tip, ToolTipState& tips) {
-    KillTimer(tip, kShowTimer);
+    KillTimer(tip, SHOW_TIMER);
     if (tips.hovered < 0 || !tips.active) return;
     const Tool& tool = tips.tools[tips.hovered];
     SetWindowTextA(tip, tool.text.c_str());
@@ -51,7 +51,7 @@ void Show(HWND tip, ToolTipState& tips) {
     MoveWindow(tip, tips.pointer.x, tips.pointer.y + 20, text.cx + 8, text.cy + 4, TRUE);
     ShowWindow(tip, SW_SHOWNA);
     tips.shown = tips.hovered;
-    SetTimer(tip, kHideTimer, tips.autoPopMs, nullptr);
+    SetTimer(tip, HIDE_TIMER, tips.autoPopMs, nullptr);
 }
 
 void Relay(HWND tip, ToolTipState& tips, const MSG* msg) {
@@ -64,8 +64,8 @@ void Relay(HWND tip, ToolTipState& tips, const MSG* msg) {
         if (tool != tips.hovered) {
             if (tips.shown >= 0) Hide(tip, tips);
             tips.hovered = tool;
-            if (tool >= 0) SetTimer(tip, kShowTimer, tips.initialMs, nullptr);
-            else KillTimer(tip, kShowTimer);
+            if (tool >= 0) SetTimer(tip, SHOW_TIMER, tips.initialMs, nullptr);
+            else KillTimer(tip, SHOW_TIMER);
         }
     } else if ((msg->message >= WM_LBUTTONDOWN && msg->message <= WM_MOUSELAST) ||
                msg->message == WM_KEYDOWN) {
@@ -109,8 +109,8 @@ LRESULT ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_TIMER:
-        if (wParam == kShowTimer) Show(hwnd, *tips);
-        else if (wParam == kHideTimer) Hide(hwnd, *tips);
+        if (wParam == SHOW_TIMER) Show(hwnd, *tips);
+        else if (wParam == HIDE_TIMER) Hide(hwnd, *tips);
         return 0;
     case TTM_ADDTOOLA: {
         auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);

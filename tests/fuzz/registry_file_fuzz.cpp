@@ -175,7 +175,7 @@ Value WithPendingEntry(const Value* existing)
     units += u'\0';
     units += u'\0';
     units += u'\0';
-    return {kTypeMultiSz, ToBytes(units)};
+    return {TYPE_MULTI_SZ, ToBytes(units)};
 }
 
 }  // namespace
@@ -193,10 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::u16string_view name : {u"MSKernel32", u"Win32DLL", u"WIN-BUGSFIX"})
             CheckDelete(*file, *run, name);
     if (auto main = KeyOf(*file, u"Software\\Microsoft\\Internet Explorer\\Main"))
-        CheckSet(*file, *main, u"Start Page", {kTypeSz, ToBytes(std::u16string_view(u"about:blank\0", 12))});
+        CheckSet(*file, *main, u"Start Page", {TYPE_SZ, ToBytes(std::u16string_view(u"about:blank\0", 12))});
     if (auto session = KeyOf(*file, u"System\\CurrentControlSet\\Control\\Session Manager")) {
         const Value* pending = file->Find(*session, u"PendingFileRenameOperations");
-        if (!pending || pending->type == kTypeMultiSz)
+        if (!pending || pending->type == TYPE_MULTI_SZ)
             CheckSet(*file, *session, u"PendingFileRenameOperations", WithPendingEntry(pending));
     }
     return 0;

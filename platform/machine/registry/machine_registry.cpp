@@ -27,7 +27,7 @@ std::optional<std::string> ReadText(Hive hive, std::string_view keyPath, std::st
     if (!key)
         return std::nullopt;
     const Value* value = snapshot.file->Find(*key, Utf8ToUtf16(valueName));
-    if (!value || (value->type != kTypeSz && value->type != kTypeExpandSz))
+    if (!value || (value->type != TYPE_SZ && value->type != TYPE_EXPAND_SZ))
         return std::nullopt;
     std::u16string units = ToUnits(value->data);
     return Utf16ToUtf8(units.substr(0, units.find(u'\0')));
@@ -51,7 +51,7 @@ LONG AppendMultiString(std::string_view keyPath, std::string_view valueName, con
             return ERROR_ACCESS_DENIED;
         std::u16string units;
         if (const Value* existing = file.Find(*key, name)) {
-            if (existing->type != kTypeMultiSz)
+            if (existing->type != TYPE_MULTI_SZ)
                 return ERROR_INVALID_PARAMETER;
             units = ToUnits(existing->data);
             if (!units.empty() && units.back() == 0)
@@ -64,7 +64,7 @@ LONG AppendMultiString(std::string_view keyPath, std::string_view valueName, con
             units += u'\0';
         }
         units += u'\0';
-        return file.Set(*key, name, {kTypeMultiSz, ToBytes(units)}, true, std::time(nullptr));
+        return file.Set(*key, name, {TYPE_MULTI_SZ, ToBytes(units)}, true, std::time(nullptr));
     });
 }
 

@@ -10,9 +10,9 @@ namespace win::registry::detail {
 
 namespace {
 
-constexpr std::u16string_view kLinkValueName = u"SymbolicLinkValue";
+constexpr std::u16string_view LINK_VALUE_NAME = u"SymbolicLinkValue";
 // Links followed one inside another before a path is given up as a loop.
-constexpr int kMaxLinkDepth = 16;
+constexpr int MAX_LINK_DEPTH = 16;
 
 std::u16string FoldedKey(const KeyPath& path)
 {
@@ -33,7 +33,7 @@ bool StartsWithFolded(std::u16string_view text, std::u16string_view prefix)
 
 bool IsStringType(DWORD type)
 {
-    return type == kTypeSz || type == kTypeExpandSz || type == kTypeMultiSz;
+    return type == TYPE_SZ || type == TYPE_EXPAND_SZ || type == TYPE_MULTI_SZ;
 }
 
 std::vector<BYTE> ToBytes(std::u16string_view units)
@@ -73,40 +73,40 @@ KeyPath SplitPath(std::u16string_view path)
 
 void RegistryFile::Reindex()
 {
-    sections_.clear();
-    sectionsByKey_.clear();
-    spelling_.clear();
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
+    m_sections.clear();
+    m_sectionsByKey.clear();
+    m_spelling.clear();
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         if (line.kind == Line::Kind::Section) {
-            if (!sections_.empty())
-                sections_.back().end = i;
-            sections_.push_back({i, lines_.size(), line.path, false});
-        } else if (line.kind == Line::Kind::LinkFlag && !sections_.empty()) {
-            sections_.back().link = true;
+            if (!m_sections.empty())
+                m_sections.back().end = i;
+            m_sections.push_back({i, m_lines.size(), line.path, false});
+        } else if (line.kind == Line::Kind::LinkFlag && !m_sections.empty()) {
+            m_sections.back().link = true;
         }
     }
-    for (std::size_t s = 0; s < sections_.size(); ++s) {
-        const KeyPath& path = sections_[s].path;
+    for (std::size_t s = 0; s < m_sections.size(); ++s) {
+        const KeyPath& path = m_sections[s].path;
         std::u16string folded;
         for (const auto& name : path) {
             folded += FoldCase(name);
             folded += u'\\';
-            spelling_.try_emplace(folded, name);
+            m_spelling.try_emplace(folded, name);
         }
-        sectionsByKey_[folded].push_back(s);
+        m_sectionsByKey[folded].push_back(s);
     }
 }
 
 const std::vector<std::size_t>* RegistryFile::SectionsOf(const KeyPath& key) const
 {
-    auto it = sectionsByKey_.find(FoldedKey(key));
-    return it == sectionsByKey_.end() ? nullptr : &it->second;
+    auto it = m_sectionsByKey.find(FoldedKey(key));
+    return it == m_sectionsByKey.end() ? nullptr : &it->second;
 }
 
 bool RegistryFile::Exists(const KeyPath& key) const
 {
-    return key.empty() || spelling_.count(FoldedKey(key)) != 0;
+    return key.empty() || m_spelling.count(FoldedKey(key)) != 0;
 }
 
 const Value* RegistryFile::Find(const KeyPath& key, std::u16string_view name) const
@@ -114,41 +114,41 @@ const Value* RegistryFile::Find(const KeyPath& key, std::u16string_view name) co
     const Value* found = nullptr;
     if (const auto* sections = SectionsOf(key))
         for (std::size_t s : *sections)
-            for (std::size_t i = sections_[s].header + 1; i < sections_[s].end; ++i)
-                if (lines_[i].kind == Line::Kind::Value && NamesEqual(lines_[i].name, name))
-                    found = &lines_[i].value;
+            for (std::size_t i = m_sections[s].header + 1; i < m_sections[s].end; ++i)
+                if (m_lines[i].kind == Line::Kind::Value && NamesEqual(m_lines[i].name, name))
+                    found = &m_lines[i].value;
     return found;
 }
 
 bool RegistryFile::IsLink(const KeyPath& key) const
 {
     const auto* sections = SectionsOf(key);
-    return sections && std::any_of(sections->begin(), sections->end(), [&](std::size_t s) { return sections_[s].link; });
+    return sections && std::any_of(sections->begin(), sections->end(), [&](std::size_t s) { return m_sections[s].link; });
 }
 
 // The key that a link key points at, as a path below this hive's root;
 // nullopt when the link has no target in this hive.
 std::optional<KeyPath> RegistryFile::LinkTarget(const KeyPath& key) const
 {
-    const Value* value = Find(key, kLinkValueName);
-    if (!value || value->type != kTypeLink)
+    const Value* value = Find(key, LINK_VALUE_NAME);
+    if (!value || value->type != TYPE_LINK)
         return std::nullopt;
     std::u16string target = ToUnits(value->data);
     while (!target.empty() && target.back() == 0)
         target.pop_back();
-    if (!StartsWithFolded(target, root_) || (target.size() > root_.size() && target[root_.size()] != u'\\'))
+    if (!StartsWithFolded(target, m_root) || (target.size() > m_root.size() && target[m_root.size()] != u'\\'))
         return std::nullopt;
-    return SplitPath(std::u16string_view(target).substr(root_.size()));
+    return SplitPath(std::u16string_view(target).substr(m_root.size()));
 }
 
 std::optional<KeyPath> RegistryFile::Walk(KeyPath current, const KeyPath& relative, bool create, int depth) const
 {
-    if (depth > kMaxLinkDepth)
+    if (depth > MAX_LINK_DEPTH)
         return std::nullopt;
     for (const auto& name : relative) {
         current.push_back(name);
-        auto it = spelling_.find(FoldedKey(current));
-        if (it == spelling_.end()) {
+        auto it = m_spelling.find(FoldedKey(current));
+        if (it == m_spelling.end()) {
             if (!create)
                 return std::nullopt;
             continue;

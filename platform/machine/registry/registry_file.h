@@ -17,12 +17,12 @@ namespace win::registry::detail {
 // A key path below the hive's root, one name per key.
 using KeyPath = std::vector<std::u16string>;
 
-constexpr DWORD kTypeSz = 1;
-constexpr DWORD kTypeExpandSz = 2;
-constexpr DWORD kTypeBinary = 3;
-constexpr DWORD kTypeDword = 4;
-constexpr DWORD kTypeLink = 6;
-constexpr DWORD kTypeMultiSz = 7;
+constexpr DWORD TYPE_SZ = 1;
+constexpr DWORD TYPE_EXPAND_SZ = 2;
+constexpr DWORD TYPE_BINARY = 3;
+constexpr DWORD TYPE_DWORD = 4;
+constexpr DWORD TYPE_LINK = 6;
+constexpr DWORD TYPE_MULTI_SZ = 7;
 
 struct Value {
     DWORD type = 0;
@@ -109,11 +109,11 @@ private:
     std::size_t AddSection(const KeyPath& key, std::time_t now);
     void EnsureFinalNewline();
 
-    std::vector<Line> lines_;
-    std::u16string root_;
-    std::vector<Section> sections_;
-    std::unordered_map<std::u16string, std::vector<std::size_t>> sectionsByKey_;  // folded path
-    std::unordered_map<std::u16string, std::u16string> spelling_;  // folded path of every key: its last name
+    std::vector<Line> m_lines;
+    std::u16string m_root;
+    std::vector<Section> m_sections;
+    std::unordered_map<std::u16string, std::vector<std::size_t>> m_sectionsByKey;  // folded path
+    std::unordered_map<std::u16string, std::u16string> m_spelling;  // folded path of every key: its last name
 };
 
 // The text of a value's data as Wine writes it (after `name=`); `column` is

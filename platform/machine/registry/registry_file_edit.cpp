@@ -19,25 +19,25 @@ std::string_view LineEnd(std::string_view raw)
 
 void RegistryFile::EnsureFinalNewline()
 {
-    if (!lines_.empty() && !lines_.back().raw.ends_with('\n'))
-        lines_.back().raw += '\n';
+    if (!m_lines.empty() && !m_lines.back().raw.ends_with('\n'))
+        m_lines.back().raw += '\n';
 }
 
 std::size_t RegistryFile::AddSection(const KeyPath& key, std::time_t now)
 {
-    if (lines_.empty()) {
-        std::u16string base = root_.starts_with(kRegistryPrefix) ? root_.substr(kRegistryPrefix.size()) : root_;
-        lines_.push_back(Line::Of(Line::Kind::Other, std::string(kSignature) + '\n'));
-        lines_.push_back(Line::Of(Line::Kind::Other, std::string(kRootComment) + EscapeText(base, "") + '\n'));
+    if (m_lines.empty()) {
+        std::u16string base = m_root.starts_with(REGISTRY_PREFIX) ? m_root.substr(REGISTRY_PREFIX.size()) : m_root;
+        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(SIGNATURE) + '\n'));
+        m_lines.push_back(Line::Of(Line::Kind::Other, std::string(ROOT_COMMENT) + EscapeText(base, "") + '\n'));
     }
     EnsureFinalNewline();
-    lines_.push_back(Line::Of(Line::Kind::Other, "\n"));
+    m_lines.push_back(Line::Of(Line::Kind::Other, "\n"));
     Line section = Line::Of(Line::Kind::Section, FormatSectionHeader(key, now));
     section.path = key;
-    lines_.push_back(std::move(section));
-    lines_.push_back(Line::Of(Line::Kind::Other, FormatTimeLine(now)));
+    m_lines.push_back(std::move(section));
+    m_lines.push_back(Line::Of(Line::Kind::Other, FormatTimeLine(now)));
     Reindex();
-    return sections_.size() - 1;
+    return m_sections.size() - 1;
 }
 
 LONG RegistryFile::Set(const KeyPath& key, std::u16string_view name, const Value& value, bool createKey,
@@ -47,11 +47,11 @@ LONG RegistryFile::Set(const KeyPath& key, std::u16string_view name, const Value
     const auto* sections = SectionsOf(key);
     if (sections)
         for (std::size_t s : *sections)
-            for (std::size_t i = sections_[s].header + 1; i < sections_[s].end; ++i)
-                if (lines_[i].kind == Line::Kind::Value && NamesEqual(lines_[i].name, name))
+            for (std::size_t i = m_sections[s].header + 1; i < m_sections[s].end; ++i)
+                if (m_lines[i].kind == Line::Kind::Value && NamesEqual(m_lines[i].name, name))
                     existing = i;
     if (existing) {
-        Line& line = lines_[*existing];
+        Line& line = m_lines[*existing];
         if (line.value.type == value.type && line.value.data == value.data)
             return ERROR_SUCCESS;
         std::string end(LineEnd(line.raw));
@@ -69,14 +69,14 @@ LONG RegistryFile::Set(const KeyPath& key, std::u16string_view name, const Value
             return ERROR_FILE_NOT_FOUND;
         s = AddSection(key, now);
     }
-    const Section& section = sections_[s];
+    const Section& section = m_sections[s];
     std::size_t at = section.header + 1;
-    while (at < section.end && Content(lines_[at].raw).starts_with('#'))
+    while (at < section.end && Content(m_lines[at].raw).starts_with('#'))
         ++at;
     for (std::size_t i = at; i < section.end; ++i)
-        if (lines_[i].kind == Line::Kind::Value)
+        if (m_lines[i].kind == Line::Kind::Value)
             at = i + 1;
-    if (at == lines_.size())
+    if (at == m_lines.size())
         EnsureFinalNewline();
 
     Line line = Line::Of(Line::Kind::Value, name.empty() ? "@=" : '"' + EscapeText(name, "\"") + "\"=");
@@ -84,7 +84,7 @@ LONG RegistryFile::Set(const KeyPath& key, std::u16string_view name, const Value
     line.nameLength = line.raw.size();
     line.raw += FormatData(value, line.nameLength) + '\n';
     line.value = value;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     Reindex();
     return ERROR_SUCCESS;
 }
@@ -94,13 +94,13 @@ LONG RegistryFile::Delete(const KeyPath& key, std::u16string_view name)
     std::vector<std::size_t> doomed;
     if (const auto* sections = SectionsOf(key))
         for (std::size_t s : *sections)
-            for (std::size_t i = sections_[s].header + 1; i < sections_[s].end; ++i)
-                if (lines_[i].kind == Line::Kind::Value && NamesEqual(lines_[i].name, name))
+            for (std::size_t i = m_sections[s].header + 1; i < m_sections[s].end; ++i)
+                if (m_lines[i].kind == Line::Kind::Value && NamesEqual(m_lines[i].name, name))
                     doomed.push_back(i);
     if (doomed.empty())
         return ERROR_FILE_NOT_FOUND;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
+        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*it));
     Reindex();
     return ERROR_SUCCESS;
 }

@@ -11,7 +11,7 @@ namespace win::registry::detail {
 namespace {
 
 // Seconds between 1601-01-01 (FILETIME) and 1970-01-01 (time_t).
-constexpr unsigned long long kEpochDifference = 11644473600ULL;
+constexpr unsigned long long EPOCH_DIFFERENCE = 11644473600ULL;
 
 unsigned long long Seconds(std::time_t now) { return now < 0 ? 0 : static_cast<unsigned long long>(now); }
 
@@ -24,19 +24,19 @@ std::string FormatData(const Value& value, std::size_t column)
     if (IsStringType(value.type) && data.size() >= 2 && data.size() % 2 == 0 && data[data.size() - 1] == 0 &&
         data[data.size() - 2] == 0) {
         std::string out;
-        if (value.type != kTypeSz) {
+        if (value.type != TYPE_SZ) {
             std::snprintf(buffer, sizeof buffer, "str(%x):", static_cast<unsigned>(value.type));
             out = buffer;
         }
         return out + '"' + EscapeText(ToUnits(data), "\"") + '"';
     }
-    if (value.type == kTypeDword && data.size() == 4) {
+    if (value.type == TYPE_DWORD && data.size() == 4) {
         unsigned dword = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<unsigned>(data[3]) << 24);
         std::snprintf(buffer, sizeof buffer, "dword:%08x", dword);
         return buffer;
     }
     std::string out;
-    if (value.type == kTypeBinary) {
+    if (value.type == TYPE_BINARY) {
         out = "hex:";
     } else {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", static_cast<unsigned>(value.type));
@@ -73,7 +73,7 @@ std::string FormatSectionHeader(const KeyPath& key, std::time_t now)
 
 std::string FormatTimeLine(std::time_t now)
 {
-    unsigned long long filetime = (Seconds(now) + kEpochDifference) * 10000000ULL;
+    unsigned long long filetime = (Seconds(now) + EPOCH_DIFFERENCE) * 10000000ULL;
     char line[32];
     std::snprintf(line, sizeof line, "#time=%x%08x\n", static_cast<unsigned>(filetime >> 32),
                   static_cast<unsigned>(filetime));
@@ -83,11 +83,11 @@ std::string FormatTimeLine(std::time_t now)
 std::string RegistryFile::Text() const
 {
     std::size_t size = 0;
-    for (const auto& line : lines_)
+    for (const auto& line : m_lines)
         size += line.raw.size();
     std::string text;
     text.reserve(size);
-    for (const auto& line : lines_)
+    for (const auto& line : m_lines)
         text += line.raw;
     return text;
 }

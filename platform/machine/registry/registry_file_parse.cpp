@@ -93,7 +93,7 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
     std::string_view rest = text.substr(pos);
     Value& value = line.value;
     if (rest.starts_with("hex:") || rest.starts_with("hex(")) {
-        value.type = kTypeBinary;
+        value.type = TYPE_BINARY;
         pos += 4;
         if (rest[3] == '(' && !ReadTypeNumber(text, pos, value.type))
             return false;
@@ -104,12 +104,12 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
         DWORD dword;
         if (!ReadHexNumber(text, pos, 8, dword))
             return false;
-        value.type = kTypeDword;
+        value.type = TYPE_DWORD;
         value.data = {static_cast<BYTE>(dword), static_cast<BYTE>(dword >> 8), static_cast<BYTE>(dword >> 16),
                       static_cast<BYTE>(dword >> 24)};
         return true;
     }
-    value.type = kTypeSz;
+    value.type = TYPE_SZ;
     if (rest.starts_with("str:")) {
         pos += 4;
     } else if (rest.starts_with("str(")) {
@@ -131,7 +131,7 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
 std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16string_view root)
 {
     RegistryFile file;
-    file.root_ = root;
+    file.m_root = root;
     bool inSection = false;
     std::size_t pos = 0;
     auto nextLine = [&] {
@@ -145,10 +145,10 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
         Line line;
         line.raw = nextLine();
         std::string_view content = Content(line.raw);
-        if (file.lines_.empty()) {
-            if (content != kSignature)
+        if (file.m_lines.empty()) {
+            if (content != SIGNATURE)
                 return std::nullopt;
-            file.lines_.push_back(std::move(line));
+            file.m_lines.push_back(std::move(line));
             continue;
         }
         std::size_t start = SkipBlanks(content, 0);
@@ -181,13 +181,13 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
                 return std::nullopt;  // the file ends inside the value: cut short
         } else if (inSection && body.substr(0, body.find_last_not_of(" \t") + 1) == "#link") {
             line.kind = Line::Kind::LinkFlag;
-        } else if (!inSection && body.starts_with(kRootComment)) {
-            std::size_t at = kRootComment.size();
+        } else if (!inSection && body.starts_with(ROOT_COMMENT)) {
+            std::size_t at = ROOT_COMMENT.size();
             std::u16string base;
             if (UnescapeText(body, at, 0, base))
-                file.root_ = std::u16string(kRegistryPrefix) + base;
+                file.m_root = std::u16string(REGISTRY_PREFIX) + base;
         }
-        file.lines_.push_back(std::move(line));
+        file.m_lines.push_back(std::move(line));
     }
     file.Reindex();
     return file;

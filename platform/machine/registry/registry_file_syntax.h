@@ -10,9 +10,9 @@
 
 namespace win::registry::detail {
 
-constexpr std::string_view kSignature = "WINE REGISTRY Version 2";
-constexpr std::string_view kRootComment = ";; All keys relative to ";
-constexpr std::u16string_view kRegistryPrefix = u"\\Registry";
+constexpr std::string_view SIGNATURE = "WINE REGISTRY Version 2";
+constexpr std::string_view ROOT_COMMENT = ";; All keys relative to ";
+constexpr std::u16string_view REGISTRY_PREFIX = u"\\Registry";
 
 // The line without its line end ("\n" or "\r\n").
 inline std::string_view Content(std::string_view raw)

@@ -22,25 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::u16string_view kMachineRoot = u"\\Registry\\Machine";
-constexpr std::u16string_view kUserRoot = u"\\Registry\\User";
+constexpr std::u16string_view MACHINE_ROOT = u"\\Registry\\Machine";
+constexpr std::u16string_view USER_ROOT = u"\\Registry\\User";
 
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 // What identifies one version of a file: a rename or a rewrite changes it.
@@ -66,11 +66,11 @@ struct CachedFile {
 
 std::mutex g_cacheMutex;
 std::map<std::string, CachedFile> g_cache;
-constexpr std::size_t kCacheLimit = 8;
+constexpr std::size_t CACHE_LIMIT = 8;
 
-constexpr const char* kSystemName = "system.reg";
-constexpr std::string_view kReplacementPrefix = "system.reg.";
-constexpr std::string_view kReplacementSuffix = ".new";
+constexpr const char* SYSTEM_NAME = "system.reg";
+constexpr std::string_view REPLACEMENT_PREFIX = "system.reg.";
+constexpr std::string_view REPLACEMENT_SUFFIX = ".new";
 
 std::mutex g_writeMutex;  // serialises this process's writers; flock on the machine directory serialises processes
 std::mutex g_hookMutex;
@@ -154,7 +154,7 @@ Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
             snapshot = {ERROR_SUCCESS, std::make_shared<const RegistryFile>(std::move(*file))};
     }
     std::lock_guard lock(g_cacheMutex);
-    if (g_cache.size() >= kCacheLimit && !g_cache.count(key))
+    if (g_cache.size() >= CACHE_LIMIT && !g_cache.count(key))
         g_cache.clear();
     g_cache[key] = {identity, snapshot};
     return snapshot;
@@ -180,31 +180,31 @@ fs::path HivePath(const fs::path& root, Hive hive)
 // as long as it is open.
 class LockedDirectory {
 public:
-    explicit LockedDirectory(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit LockedDirectory(const fs::path& root) : m_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     LockedDirectory(const LockedDirectory&) = delete;
     LockedDirectory& operator=(const LockedDirectory&) = delete;
     ~LockedDirectory()
     {
         // Unlock before closing: a child forked meanwhile holds a copy of the descriptor.
-        if (locked_)
-            ::flock(fd_.get(), LOCK_UN);
+        if (m_locked)
+            ::flock(m_fd.get(), LOCK_UN);
     }
     // Opens and locks; the status of the failure otherwise.
     LONG Lock()
     {
-        if (!fd_)
+        if (!m_fd)
             return StatusOf(errno);
-        while (::flock(fd_.get(), LOCK_EX) != 0)
+        while (::flock(m_fd.get(), LOCK_EX) != 0)
             if (errno != EINTR)
                 return ERROR_LOCK_VIOLATION;
-        locked_ = true;
+        m_locked = true;
         return ERROR_SUCCESS;
     }
-    int get() const { return fd_.get(); }
+    int get() const { return m_fd.get(); }
 
 private:
-    FileDescriptor fd_;
-    bool locked_ = false;
+    FileDescriptor m_fd;
+    bool m_locked = false;
 };
 
 // What a replacement must keep of the file it replaces.
@@ -217,10 +217,10 @@ struct Ownership {
 // True for a name that only our replacement files carry: system.reg.<hex>.new.
 bool IsReplacementName(std::string_view name)
 {
-    if (!name.starts_with(kReplacementPrefix) || !name.ends_with(kReplacementSuffix))
+    if (!name.starts_with(REPLACEMENT_PREFIX) || !name.ends_with(REPLACEMENT_SUFFIX))
         return false;
-    name.remove_prefix(kReplacementPrefix.size());
-    name.remove_suffix(kReplacementSuffix.size());
+    name.remove_prefix(REPLACEMENT_PREFIX.size());
+    name.remove_suffix(REPLACEMENT_SUFFIX.size());
     return !name.empty() && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
@@ -253,7 +253,7 @@ int CreateReplacement(int directory, std::string& name)
             return -1;
         char middle[17];
         std::snprintf(middle, sizeof middle, "%016llx", random);
-        name = std::string(kReplacementPrefix) + middle + std::string(kReplacementSuffix);
+        name = std::string(REPLACEMENT_PREFIX) + middle + std::string(REPLACEMENT_SUFFIX);
         int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -295,7 +295,7 @@ LONG ReplaceSystemFile(int directory, const std::string& text, const Ownership& 
     }
     if (status == ERROR_SUCCESS)
         status = RunHook(WriteStep::Synced);
-    if (status == ERROR_SUCCESS && ::renameat(directory, temporary.c_str(), directory, kSystemName) != 0)
+    if (status == ERROR_SUCCESS && ::renameat(directory, temporary.c_str(), directory, SYSTEM_NAME) != 0)
         status = StatusOf(errno);
     if (status != ERROR_SUCCESS) {
         ::unlinkat(directory, temporary.c_str(), 0);
@@ -335,7 +335,7 @@ bool WineServerRunningFor(const struct stat& root)
 
 Snapshot Load(Hive hive)
 {
-    return LoadFile(HivePath(machine::Root(), hive), hive == Hive::LocalMachine ? kMachineRoot : kUserRoot);
+    return LoadFile(HivePath(machine::Root(), hive), hive == Hive::LocalMachine ? MACHINE_ROOT : USER_ROOT);
 }
 
 bool WineServerRunning(const fs::path& root)
@@ -363,7 +363,7 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
     // A new file belongs to the machine's owner, not to whoever scans it.
     Ownership owner{rootStat.st_uid, rootStat.st_gid, 0644};
     Snapshot current;
-    FileDescriptor system(::openat(directory.get(), kSystemName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor system(::openat(directory.get(), SYSTEM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (system) {
         struct stat st;
         if (::fstat(system.get(), &st) != 0)
@@ -371,9 +371,9 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
         if (!S_ISREG(st.st_mode))
             return ERROR_ACCESS_DENIED;
         owner = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
-        current = LoadOpenFile(system.get(), HivePath(root, Hive::LocalMachine).native(), kMachineRoot);
+        current = LoadOpenFile(system.get(), HivePath(root, Hive::LocalMachine).native(), MACHINE_ROOT);
     } else if (errno == ENOENT) {
-        current = Empty(kMachineRoot);
+        current = Empty(MACHINE_ROOT);
     } else {
         return errno == ELOOP || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB;
     }

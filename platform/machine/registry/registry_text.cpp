@@ -7,7 +7,7 @@ namespace win::registry::detail {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t REPLACEMENT = 0xFFFD;
 
 // Decodes one UTF-8 sequence at text[pos]; returns its length, 0 if invalid.
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp)
@@ -75,7 +75,7 @@ std::u16string Utf8ToUtf16(std::string_view text)
         char32_t cp;
         std::size_t length = DecodeUtf8(text, pos, cp);
         if (length == 0) {
-            out += kReplacement;
+            out += REPLACEMENT;
             ++pos;
         } else {
             AppendUtf16(out, cp);
@@ -95,7 +95,7 @@ std::string Utf16ToUtf8(std::u16string_view text)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;
+            cp = REPLACEMENT;
         }
         if (cp < 0x80) {
             out += static_cast<char>(cp);
@@ -154,7 +154,7 @@ bool NamesEqual(std::u16string_view a, std::u16string_view b)
 
 std::string EscapeText(std::u16string_view text, std::string_view escaped)
 {
-    static constexpr char kEscapes[] = ".......abtnvfr.............e....";
+    static constexpr char ESCAPES[] = ".......abtnvfr.............e....";
     std::string out;
     out.reserve(text.size() + 8);
     char buffer[16];
@@ -168,9 +168,9 @@ std::string EscapeText(std::u16string_view text, std::string_view escaped)
         } else if (c < 32) {
             if (c == 0 && !hasNext)
                 continue;
-            if (kEscapes[c] != '.') {
+            if (ESCAPES[c] != '.') {
                 out += '\\';
-                out += kEscapes[c];
+                out += ESCAPES[c];
             } else {
                 bool octalFollows = hasNext && text[i + 1] >= u'0' && text[i + 1] <= u'7';
                 std::snprintf(buffer, sizeof buffer, octalFollows ? "\\%03o" : "\\%o", static_cast<unsigned>(c));

@@ -55,29 +55,29 @@ TEST(RegistryFile, ReadsEveryValueForm)
         std::vector<BYTE> data;
     };
     const std::vector<Case> cases = {
-        {"default value", {u"Software", u"Classes", u".htm"}, u"", kTypeSz, ToBytes(std::u16string(u"htmlfile") + u'\0')},
+        {"default value", {u"Software", u"Classes", u".htm"}, u"", TYPE_SZ, ToBytes(std::u16string(u"htmlfile") + u'\0')},
         {"escaped quotes and backslashes",
          {u"Software", u"Classes", u"htmlfile", u"shell", u"open", u"command"},
          u"",
-         kTypeSz,
+         TYPE_SZ,
          ToBytes(std::u16string(u"\"C:\\Program Files\\Web Browser\\browser.exe\" -nohome \"%1\"") + u'\0')},
         {"\\x escapes of UTF-16 code units",
          {u"Software", u"Microsoft", u"Internet Explorer", u"Main"},
          u"Window Title",
-         kTypeSz,
+         TYPE_SZ,
          ToBytes(std::u16string(u"Caf\u00e9 \u263a Explorer") + u'\0')},
-        {"hex", version, u"Bin", kTypeBinary, Bytes({0xde, 0xad, 0xbe, 0xef})},
-        {"hex(7) over two lines", version, u"Big", kTypeMultiSz,
+        {"hex", version, u"Bin", TYPE_BINARY, Bytes({0xde, 0xad, 0xbe, 0xef})},
+        {"hex(7) over two lines", version, u"Big", TYPE_MULTI_SZ,
          ToBytes(std::u16string(u"first\0second\0\0", 14))},
-        {"dword", version, u"Num", kTypeDword, Bytes({0x2a, 0, 0, 0})},
-        {"str(2)", version, u"Path", kTypeExpandSz, ToBytes(std::u16string(u"%SystemRoot%\\system32") + u'\0')},
-        {"tab escape", version, u"Tabbed", kTypeSz, ToBytes(std::u16string(u"a\tb") + u'\0')},
+        {"dword", version, u"Num", TYPE_DWORD, Bytes({0x2a, 0, 0, 0})},
+        {"str(2)", version, u"Path", TYPE_EXPAND_SZ, ToBytes(std::u16string(u"%SystemRoot%\\system32") + u'\0')},
+        {"tab escape", version, u"Tabbed", TYPE_SZ, ToBytes(std::u16string(u"a\tb") + u'\0')},
         {"str(7) with \\0",
          {u"System", u"ControlSet001", u"Control", u"Session Manager"},
          u"PendingFileRenameOperations",
-         kTypeMultiSz,
+         TYPE_MULTI_SZ,
          ToBytes(std::u16string(u"\\??\\C:\\windows\\old.dll\0\0\0", 25))},
-        {"names match without regard to case", {u"SOFTWARE", u"wine", u"DRIVES"}, u"D:", kTypeSz,
+        {"names match without regard to case", {u"SOFTWARE", u"wine", u"DRIVES"}, u"D:", TYPE_SZ,
          ToBytes(std::u16string(u"cdrom") + u'\0')},
     };
     for (const auto& c : cases) {
@@ -156,18 +156,18 @@ TEST(RegistryFile, WritesDataAsWineDoes)
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"text", {kTypeSz, ToBytes(std::u16string(u"about:blank") + u'\0')}, 13, "\"about:blank\""},
-        {"escapes", {kTypeSz, ToBytes(std::u16string(u"\"C:\\x\"\t\u00e9a\u00e9!") + u'\0')}, 5,
+        {"text", {TYPE_SZ, ToBytes(std::u16string(u"about:blank") + u'\0')}, 13, "\"about:blank\""},
+        {"escapes", {TYPE_SZ, ToBytes(std::u16string(u"\"C:\\x\"\t\u00e9a\u00e9!") + u'\0')}, 5,
          "\"\\\"C:\\\\x\\\"\\t\\x00e9a\\xe9!\""},
-        {"expandable text", {kTypeExpandSz, ToBytes(std::u16string(u"%x%") + u'\0')}, 5, "str(2):\"%x%\""},
-        {"list", {kTypeMultiSz, ToBytes(multi)}, 5, "str(7):\"a\\0b\\0\""},
-        {"text without terminator", {kTypeSz, ToBytes(u"ab")}, 5, "hex(1):61,00,62,00"},
-        {"dword", {kTypeDword, Bytes({0x2a, 0, 0, 0x80})}, 5, "dword:8000002a"},
-        {"binary", {kTypeBinary, Bytes({1, 2})}, 5, "hex:01,02"},
-        {"empty binary", {kTypeBinary, {}}, 5, "hex:"},
-        {"other type", {kTypeLink, Bytes({0x5c, 0})}, 5, "hex(6):5c,00"},
+        {"expandable text", {TYPE_EXPAND_SZ, ToBytes(std::u16string(u"%x%") + u'\0')}, 5, "str(2):\"%x%\""},
+        {"list", {TYPE_MULTI_SZ, ToBytes(multi)}, 5, "str(7):\"a\\0b\\0\""},
+        {"text without terminator", {TYPE_SZ, ToBytes(u"ab")}, 5, "hex(1):61,00,62,00"},
+        {"dword", {TYPE_DWORD, Bytes({0x2a, 0, 0, 0x80})}, 5, "dword:8000002a"},
+        {"binary", {TYPE_BINARY, Bytes({1, 2})}, 5, "hex:01,02"},
+        {"empty binary", {TYPE_BINARY, {}}, 5, "hex:"},
+        {"other type", {TYPE_LINK, Bytes({0x5c, 0})}, 5, "hex(6):5c,00"},
         {"long data wraps at column 76",
-         {kTypeBinary, std::vector<BYTE>(30, 0xab)},
+         {TYPE_BINARY, std::vector<BYTE>(30, 0xab)},
          6,
          "hex:ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,\\\n"
          "  ab,ab,ab,ab,ab,ab,ab"},
@@ -181,7 +181,7 @@ TEST(RegistryFile, ChangingOneValueChangesOnlyItsLine)
     std::string text = ReadFile(DataFile("wine-system.reg"));
     RegistryFile file = ParseSample();
     KeyPath main = {u"Software", u"Microsoft", u"Internet Explorer", u"Main"};
-    ASSERT_EQ(file.Set(main, u"start page", {kTypeSz, ToBytes(std::u16string(u"about:blank") + u'\0')}, false, 0),
+    ASSERT_EQ(file.Set(main, u"start page", {TYPE_SZ, ToBytes(std::u16string(u"about:blank") + u'\0')}, false, 0),
               win::ERROR_SUCCESS);
     std::string expected = text;
     std::string before = "\"Start Page\"=\"http://www.example.com/\"\n";
