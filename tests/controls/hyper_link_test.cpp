@@ -19,10 +19,11 @@
 #include "controls/link_launch.h"
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
-#include "platform/shell32/recording_programs.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/input.h"
+#include "tests/support/recording_programs.h"
 
 using namespace win;
 namespace fs = std::filesystem;
@@ -133,13 +134,6 @@ void Pointer(UINT message, HWND hwnd, int x, int y) {
     if (message == WM_MOUSEMOVE && capture == nullptr)
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
     PostMessageA(target, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(point.x), WORD(point.y)));
-}
-
-// A key press as the keyboard sends it: to the window with the focus.
-void Key(UINT key) {
-    HWND focus = GetFocus();
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, LPARAM(0xC0000001));
 }
 
 // The texts of a window's children, one after another.
@@ -465,9 +459,9 @@ void Perform(CLinkDlg& dlg, Act act) {
     case Act::Press: Pointer(WM_LBUTTONDOWN, link, 2, 2); break;
     case Act::Release: Pointer(WM_LBUTTONUP, link, 2, 2); break;
     case Act::PressOnDialog: Pointer(WM_LBUTTONDOWN, dlg.m_hWnd, 3, 3); break;
-    case Act::Space: Key(VK_SPACE); break;
-    case Act::OtherKey: Key('A'); break;
-    case Act::TabAway: Key(VK_TAB); break;
+    case Act::Space: PressKey(VK_SPACE); break;
+    case Act::OtherKey: PressKey('A'); break;
+    case Act::TabAway: PressKey(VK_TAB); break;
     }
 }
 
@@ -584,7 +578,7 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
             boxCaption = caption;
             boxText = ChildTexts(box);
             ownerDisabled = !IsWindowEnabled(dlg.m_hWnd);
-            Key(VK_RETURN);
+            PressKey(VK_RETURN);
         },
         [&] { Perform(dlg, Act::TabAway); },
         [&] {
@@ -624,7 +618,7 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
         },
         [&] {
             boxText = ChildTexts(GetActiveWindow());
-            Key(VK_RETURN);
+            PressKey(VK_RETURN);
         },
         [&] { EXPECT_FALSE(dlg.m_wndLink.Followed()); },
     };

@@ -12,7 +12,7 @@
 
 #include "engine/file_head.h"
 #include "engine/signature_engine.h"
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/signature_engine.h"
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 

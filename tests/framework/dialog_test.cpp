@@ -6,6 +6,7 @@
 #include "framework/framework.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/dialog_templates.h"
 
 using namespace win;
 
@@ -37,17 +38,13 @@ END_MESSAGE_MAP()
 CProbeApp theApp;
 
 void RegisterProbeResources() {
-    DialogTemplate dialog;
-    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    dialog.cx = 200;
-    dialog.cy = 80;
-    dialog.caption = "Probe";
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    dialog.items = {
-        {"Button", IDOK, "&OK", 0, 140, 7, 50, 14, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
-        {"Button", IDCANCEL, "Cancel", 0, 140, 24, 50, 14, child | WS_TABSTOP | BS_PUSHBUTTON, 0},
-        {"Static", kStatusId, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
-    };
+    DialogTemplate dialog = CaptionedDialog("Probe", 200, 80,
+                                            {
+                                                PushButton(IDOK, "&OK", 140, 7, true),
+                                                PushButton(IDCANCEL, "Cancel", 140, 24),
+                                                {"Static", kStatusId, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
+                                            });
     ResourceSet resources;
     resources.dialogs[kProbeDialog] = dialog;
     resources.strings[kMenuText] = "&About Probe...";

@@ -9,6 +9,7 @@
 
 #include "framework/framework.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
@@ -47,12 +48,6 @@ protected:
     }
 };
 
-std::string TextOf(HWND hWnd) {
-    CString text;
-    CWnd::FromHandle(hWnd)->GetWindowText(text);
-    return std::string(text);
-}
-
 // The controls a scan reports to, made and bound on this test's thread.
 class ReportTest : public ::testing::Test {
 protected:
@@ -88,7 +83,7 @@ protected:
     // for the display frame after the text shown before it.
     void ServeUntilStatusReads(const std::string& text) {
         MSG msg;
-        while (TextOf(statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        while (WindowText(statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -208,7 +203,7 @@ TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
     worker->WaitForExit();
 
     EXPECT_EQ(status.textsSet, 1);
-    EXPECT_EQ(TextOf(statusWindow), "text 999");
+    EXPECT_EQ(WindowText(statusWindow), "text 999");
 }
 
 TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierReports) {
@@ -231,7 +226,7 @@ TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierRe
             return;
         }
         sawBlockedWorker = !boxReturned;
-        statusWhenBoxShown = TextOf(statusWindow);
+        statusWhenBoxShown = WindowText(statusWindow);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
     };
     PostCall(statusWindow, dismissBox);
@@ -289,7 +284,7 @@ TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsS
     rebound.set_value();
     ServeUntilWorkerDone();
     worker->WaitForExit();
-    EXPECT_EQ(TextOf(statusWindow), "for the new window");
+    EXPECT_EQ(WindowText(statusWindow), "for the new window");
 }
 
 }  // namespace

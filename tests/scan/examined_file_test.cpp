@@ -15,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/kernel32/examined_file.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +62,7 @@ protected:
 TEST_P(SwapTest, DeletesNothingButTheExaminedFile)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     fs::path outside = machine.Root() / "outside";
     fs::create_directories(outside / "dir");
     std::ofstream(outside / "dir" / "love.vbs") << kClean;
@@ -154,7 +155,7 @@ void RemoveDeepTree(int parent)
 TEST(DeepTreeTest, TwentyThousandLevelsEndWithAVerdict)
 {
     PrepareHeadlessProgram();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     int driveC = ::open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY);
     MakeDeepTree(driveC, 20000);
 

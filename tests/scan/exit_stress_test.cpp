@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -53,7 +54,7 @@ struct TreeFile {
 // The tree shared by every scan of this process: nested folders of clean
 // files with an infected one here and there.
 struct Tree {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::vector<TreeFile> infected;
     std::vector<fs::path> clean;
 

@@ -24,9 +24,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +131,7 @@ protected:
 TEST_P(HostileTreeTest, EndsAndDeletesOnlyInfectedFiles)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::vector<std::string> gone = c.build(machine);
     std::map<fs::path, std::string> before = Snapshot(machine.Root());
     before.erase("system.reg");

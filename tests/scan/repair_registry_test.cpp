@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/advapi32/winreg.h"
 #include "scan/registry_key.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -56,8 +56,8 @@ protected:
 TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
 {
     const Case& c = GetParam();
-    TempMachine machine;
-    std::ofstream(machine.Root() / "system.reg", std::ios::binary | std::ios::trunc) << c.before;
+    TempMachine machine{"winxp"};
+    WriteWholeFile(machine.SystemRegPath(), c.before);
 
     CScannerDlg dlg;
     dlg.RepairRegistry();
@@ -69,7 +69,7 @@ TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
 
 std::string FixtureRepaired()
 {
-    std::string text = ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg");
+    std::string text = ReadWholeFile(FixturePath("wine-system.reg"));
     for (const char* line : {"\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n",
                              "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n",
                              "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"}) {
@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"same_names_elsewhere_stay", Reg(std::string(kIeKey) + kWormPage + kRunKey + kWormValues + kOtherRunOnce),
              Reg(std::string(kIeKey) + kBlankPage + kRunKey + kOtherRunOnce)},
         Case{"wine_prefix_with_link_keys_and_every_value_form",
-             ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg"), FixtureRepaired()}),
+             ReadWholeFile(FixturePath("wine-system.reg")), FixtureRepaired()}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A key that cannot be opened leaves no handle, so the steps meant for it
 // fail without touching the root key.
 TEST(RegistryKeyTest, FailedOpenLeavesNoKey)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::string before = machine.SystemReg();
     CRegistryKey key(win::HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(key.Open(win::HKEY_LOCAL_MACHINE, "Software\\Missing\\Key"));

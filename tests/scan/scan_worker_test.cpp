@@ -16,9 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,7 @@ fs::path LinuxPath(const TempMachine& machine, const std::string& windowsPath)
 void Build(TempMachine& machine, const Case& c)
 {
     machine.SetDriveType('c', c.typeOfC);
-    machine.AddSystemRegKeys(kWormRunSection);
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
     for (const Drive& drive : c.drives) {
         fs::path target = DriveDirectory(machine, drive.letter);
         if (!drive.dangling)
@@ -131,7 +132,7 @@ protected:
 TEST_P(ScanWorkerTest, SweepsFixedDrivesDepthFirst)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     Build(machine, c);
 
     CScannerDlg dlg;
@@ -234,7 +235,7 @@ protected:
 
 TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     machine.WriteFile("first.vbs", InfectedBytes());
     CScannerDlg dlg;
     Rows rows;
@@ -260,7 +261,7 @@ TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
 
 TEST_F(ScanAgainTest, SecondPressWhileTheWorkerStartsIsIgnored)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     // A file that cannot be deleted gives rows on every sweep that reaches it.
     machine.WriteFile("locked/love.vbs", InfectedBytes());
     chmod((machine.DriveC() / "locked").c_str(), 0555);
@@ -301,8 +302,8 @@ protected:
 TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
 {
     const CancelCase& c = GetParam();
-    TempMachine machine;
-    machine.AddSystemRegKeys(kWormRunSection);
+    TempMachine machine{"winxp"};
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
     // Infected files in sweep order, each followed by many clean ones, so that
     // the sweep goes on well after the exit is confirmed.
     constexpr int kDirectories = 40;

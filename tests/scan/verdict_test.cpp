@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "platform/machine/wine_server_lock.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "platform/machine/machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/wine_server_lock.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +45,7 @@ public:
 
 struct Machine {
     TempMachine& temp;
-    std::unique_ptr<orvane_test::WineServerLock> server;
+    std::unique_ptr<WineServerLock> server;
 };
 
 struct Case {
@@ -89,8 +91,8 @@ void PlantWindowsFolderLink(Machine& m)
 
 void HoldByWineServer(Machine& m)
 {
-    m.temp.AddSystemRegKeys(kWormRunSection);
-    m.server = std::make_unique<orvane_test::WineServerLock>(m.temp.Root());
+    m.temp.AddSystemRegKeys(WORM_RUN_SECTION);
+    m.server = std::make_unique<WineServerLock>(m.temp.Root());
     m.server->Take();
 }
 

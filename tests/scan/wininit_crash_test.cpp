@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/crt/append_steps.h"
 #include "platform/kernel32/fileapi.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <functional>
 #include <thread>
 
-#include "about_steps.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
-#include "temp_machine.h"
+#include "tests/support/input.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
+#include "tests/ui/about_steps.h"
 
 using namespace win;
 
@@ -19,7 +21,7 @@ constexpr int kStatusId = 1001;
 constexpr int kResultsId = 1000;
 
 TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     const std::filesystem::path infected = machine.WriteFile("docs/LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes());
 
     CSteppedScannerDlg dlg;

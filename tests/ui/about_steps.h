@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "ui/scanner_dlg.h"
@@ -21,15 +20,4 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-
-private:
-    void RunStep(size_t index);
 };
-
-// A key press as the keyboard sends it: to the window with the focus.
-void PressKey(UINT key);
-
-// A left click in the middle of a dialog item.
-void ClickItem(HWND dialog, int id);
-
-std::string WindowText(HWND hwnd);

@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "about_steps.h"
 #include "controls/hyper_link.h"
+#include "tests/support/input.h"
+#include "tests/ui/about_steps.h"
 #include "ui/maker.h"
 
 using namespace win;

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
-#include "support/temp_machine.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
+#include "tests/ui/program_run.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,7 @@ void PlantWormEverywhere(TempMachine& machine)
 {
     machine.WriteFile("love.vbs", InfectedBytes());
     machine.WriteFile("docs/readme.txt", "nothing to see");
-    machine.AddSystemRegKeys(kWormRunSection);
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
 }
 
 void CheckNothing(const TempMachine&) {}
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
 {
     TempFolder home;
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     PlantWormEverywhere(machine);
     std::map<std::string, std::string> before = Snapshot(machine.Root());
 
@@ -395,7 +396,7 @@ TEST(CommandLine, InterruptEndsWith130AndASummary)
 {
     constexpr int kBulkFiles = 200000;
     TempFolder home;
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     machine.WriteFile("aaa.vbs", InfectedBytes());
     constexpr int kLinksPerFile = 50000;  // within any filesystem's link limit
     fs::path head;

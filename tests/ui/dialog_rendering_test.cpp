@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_probe.h"
 #include "platform/display/display.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
+#include "tests/ui/dialog_probe.h"
 
 using namespace win;
 
@@ -20,7 +20,7 @@ namespace {
 class DialogRenderingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PrepareHeadlessProgram(); }
-    TempMachine m_machine;
+    TempMachine m_machine{"winxp"};
 };
 
 int Brightness(std::uint32_t rgb)

@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "platform/machine/registry/machine_registry.h"
-#include "platform/machine/registry/temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using registry_test::ReadFile;
-using registry_test::TempMachine;
-using registry_test::WriteFile;
 
 constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
@@ -56,9 +53,9 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        machine.UseSamples();
-        sample = machine.SystemText();
-        userText = ReadFile(machine.user());
+        machine.UseSampleHives();
+        sample = machine.SystemReg();
+        userText = ReadWholeFile(machine.UserRegPath());
     }
     TempMachine machine;
     std::string sample;
@@ -109,7 +106,7 @@ TEST_F(Registry, RegOpenKeyExA)
         }
     }
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(machine.SystemText(), sample) << "opening never creates a key";
+    EXPECT_EQ(machine.SystemReg(), sample) << "opening never creates a key";
 }
 
 TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
@@ -119,7 +116,7 @@ TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
     Key run(windows.handle, "currentversion\\run", KEY_ALL_ACCESS);
     ASSERT_EQ(run.status, ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueA(run.handle, "KeepMe"), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(), Replaced(sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
+    EXPECT_EQ(machine.SystemReg(), Replaced(sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
 }
 
 TEST_F(Registry, RegCloseKey)
@@ -152,12 +149,12 @@ TEST_F(Registry, RegCloseKey)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Wine", 0, KEY_QUERY_VALUE, &again), ERROR_SUCCESS)
         << "predefined keys still work after RegCloseKey";
     RegCloseKey(again);
-    EXPECT_EQ(machine.SystemText(), sample);
+    EXPECT_EQ(machine.SystemReg(), sample);
 }
 
 TEST_F(Registry, RegQueryValueA)
 {
-    WriteFile(machine.system(), sample +
+    WriteWholeFile(machine.SystemRegPath(), sample +
                                     "\n[Software\\\\Classes\\\\numbered] 1700000000\n#time=1\n@=dword:00000001\n"
                                     "\n[Software\\\\Classes\\\\accented] 1700000000\n#time=1\n@=\"\\xe9t\\xe9\"\n"
                                     "\n[Software\\\\Classes\\\\expanded] 1700000000\n#time=1\n@=str(2):\"%a%\"\n"
@@ -281,9 +278,9 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
         EXPECT_EQ(status, c.status) << c.what;
         if (!c.line.empty())
             text = Replaced(text, c.line, c.by);
-        EXPECT_EQ(machine.SystemText(), text) << c.what;
+        EXPECT_EQ(machine.SystemReg(), text) << c.what;
     }
-    EXPECT_EQ(ReadFile(machine.user()), userText);
+    EXPECT_EQ(ReadWholeFile(machine.UserRegPath()), userText);
 }
 
 TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
@@ -304,7 +301,7 @@ TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
     ASSERT_EQ(RegSetValueExA(key.handle, "z", 0, REG_NONE, nullptr, 0), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, nullptr, "caf\xc3\xa9"), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, "quote\"d", "\"q\""), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(),
+    EXPECT_EQ(machine.SystemReg(),
               Replaced(sample, "\"e:\"=\"network\"",
                        "\"e:\"=\"network\"\n\"n\"=dword:0000002a\n\"b\"=hex:de,ad\n\"m\"=str(7):\"a\\0b\\0\"\n"
                        "\"x\"=str(2):\"%WINDIR%\\\\x\"\n\"z\"=hex(0):\n@=\"caf\\xe9\"\n\"quote\\\"d\"=\"\\\"q\\\"\""));
@@ -318,7 +315,7 @@ TEST_F(Registry, WritesThroughALinkKeyLandInItsTarget)
     ASSERT_EQ(key.status, ERROR_SUCCESS);
     const BYTE one[] = {1, 0, 0, 0};
     ASSERT_EQ(RegSetValueExA(key.handle, "SafeDllSearchMode", 0, REG_DWORD, one + 1, 4 - 1), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(),
+    EXPECT_EQ(machine.SystemReg(),
               Replaced(sample, "\"SafeDllSearchMode\"=dword:00000001", "\"SafeDllSearchMode\"=hex(4):00,00,00"));
 }
 
@@ -342,28 +339,28 @@ TEST_F(Registry, TheRegistryRepairOfTheScan)
     expected = Replaced(expected, "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"", "");
     expected = Replaced(expected, "\"Start Page\"=\"http://www.example.com/\"", "\"Start Page\"=\"about:blank\"");
     repair();
-    EXPECT_EQ(machine.SystemText(), expected);
+    EXPECT_EQ(machine.SystemReg(), expected);
 
     struct stat before, after;
-    ASSERT_EQ(::stat(machine.system().c_str(), &before), 0);
+    ASSERT_EQ(::stat(machine.SystemRegPath().c_str(), &before), 0);
     repair();
-    ASSERT_EQ(::stat(machine.system().c_str(), &after), 0);
-    EXPECT_EQ(machine.SystemText(), expected) << "a second run changes nothing";
+    ASSERT_EQ(::stat(machine.SystemRegPath().c_str(), &after), 0);
+    EXPECT_EQ(machine.SystemReg(), expected) << "a second run changes nothing";
     EXPECT_EQ(before.st_ino, after.st_ino) << "and does not even rewrite the file";
 }
 
 TEST_F(Registry, AMissingMainKeyIsNotCreated)
 {
-    WriteFile(machine.system(), Replaced(Replaced(sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
+    WriteWholeFile(machine.SystemRegPath(), Replaced(Replaced(sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
                                          "\"Start Page\"=\"http://www.example.com/\"", ""));
-    std::string text = machine.SystemText();
+    std::string text = machine.SystemReg();
     std::string withoutMain = text;
     HKEY key = HKEY_LOCAL_MACHINE;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(SetText(key, "Start Page", "about:blank"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(machine.SystemText(), withoutMain);
+    EXPECT_EQ(machine.SystemReg(), withoutMain);
 }
 
 }  // namespace

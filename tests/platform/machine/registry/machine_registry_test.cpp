@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
 using namespace win::registry;
-using registry_test::TempMachine;
 
 constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
 
 TEST(MachineRegistry, ReadText)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     struct Case {
         const char* what;
         Hive hive;
@@ -51,7 +50,7 @@ TEST(MachineRegistry, ReadText)
 TEST(MachineRegistry, KeyExists)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion"));
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "software\\microsoft"));
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, kSessionManager));
@@ -70,8 +69,8 @@ TEST(MachineRegistry, MissingFilesReadAsEmptyHives)
 TEST(MachineRegistry, AppendMultiStringAddsToTheListBehindTheLinkKey)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
     ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\x\\worm.vbs", ""}),
               ERROR_SUCCESS);
     std::string expected = before;
@@ -79,16 +78,16 @@ TEST(MachineRegistry, AppendMultiStringAddsToTheListBehindTheLinkKey)
     expected.replace(expected.find(line), line.size(),
                      "\"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\C:\\\\windows\\\\old.dll\\0\\0\\\\??\\\\C:"
                      "\\\\x\\\\worm.vbs\\0\\0\"\n");
-    EXPECT_EQ(machine.SystemText(), expected);
+    EXPECT_EQ(machine.SystemReg(), expected);
 }
 
 TEST(MachineRegistry, AppendMultiStringCreatesKeyAndValue)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
     ASSERT_EQ(AppendMultiString("Software\\Orvane\\Pending", "List", {"a", "\xc3\xa9"}), ERROR_SUCCESS);
-    std::string after = machine.SystemText();
+    std::string after = machine.SystemReg();
     ASSERT_EQ(after.substr(0, before.size()), before);
     std::string added = after.substr(before.size());
     EXPECT_TRUE(added.starts_with("\n[Software\\\\Orvane\\\\Pending] ")) << added;
@@ -101,7 +100,7 @@ TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
 {
     TempMachine machine;
     ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
-    std::string text = machine.SystemText();
+    std::string text = machine.SystemReg();
     EXPECT_TRUE(text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
                                  "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager] "))
         << text;
@@ -111,10 +110,10 @@ TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
 TEST(MachineRegistry, AppendMultiStringRefusesAValueOfAnotherType)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
     EXPECT_NE(AppendMultiString("Software\\Microsoft\\Windows\\CurrentVersion", "Num", {"x"}), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(), before);
+    EXPECT_EQ(machine.SystemReg(), before);
 }
 
 }  // namespace

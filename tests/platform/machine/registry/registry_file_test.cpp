@@ -7,20 +7,18 @@
 
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_text.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
 using namespace win::registry::detail;
-using registry_test::DataFile;
-using registry_test::ReadFile;
 
 constexpr std::u16string_view kMachine = u"\\Registry\\Machine";
 
 RegistryFile ParseSample()
 {
-    auto file = RegistryFile::Parse(ReadFile(DataFile("wine-system.reg")), kMachine);
+    auto file = RegistryFile::Parse(ReadWholeFile(FixturePath("wine-system.reg")), kMachine);
     EXPECT_TRUE(file.has_value());
     return file.value_or(*RegistryFile::Parse("", kMachine));
 }
@@ -35,8 +33,8 @@ std::vector<BYTE> Bytes(std::initializer_list<int> values)
 
 TEST(RegistryFile, SampleFilesRoundTripByteForByte)
 {
-    for (const auto& path : {DataFile("wine-system.reg"), DataFile("wine-user-win98.reg")}) {
-        std::string text = ReadFile(path);
+    for (const auto& path : {FixturePath("wine-system.reg"), FixturePath("wine-user-win98.reg")}) {
+        std::string text = ReadWholeFile(path);
         auto file = RegistryFile::Parse(text, kMachine);
         ASSERT_TRUE(file.has_value()) << path;
         EXPECT_EQ(file->Text(), text) << path;
@@ -178,7 +176,7 @@ TEST(RegistryFile, WritesDataAsWineDoes)
 
 TEST(RegistryFile, ChangingOneValueChangesOnlyItsLine)
 {
-    std::string text = ReadFile(DataFile("wine-system.reg"));
+    std::string text = ReadWholeFile(FixturePath("wine-system.reg"));
     RegistryFile file = ParseSample();
     KeyPath main = {u"Software", u"Microsoft", u"Internet Explorer", u"Main"};
     ASSERT_EQ(file.Set(main, u"start page", {kTypeSz, ToBytes(std::u16string(u"about:blank") + u'\0')}, false, 0),

@@ -13,12 +13,11 @@
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_store.h"
 #include "platform/machine/registry/registry_text.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using registry_test::TempMachine;
 namespace detail = win::registry::detail;
 
 constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
@@ -54,7 +53,7 @@ void AppendItems(const std::string& prefix, int count)
 TEST(RegistryThreads, WritersInThreadsAndProcessesLoseNoUpdate)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     constexpr int kEach = 15;
     // The second process starts before this one has threads of its own.
     pid_t child = ::fork();
