@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kLinkDialog = 300;
-constexpr int kLinkId = 1002;
-constexpr int kSecondLinkId = 1003;
-constexpr int kApplyId = 1004;
-const char* const kAddress = "http://www.example.org/";
+constexpr UINT LINK_DIALOG = 300;
+constexpr int LINK_ID = 1002;
+constexpr int SECOND_LINK_ID = 1003;
+constexpr int APPLY_ID = 1004;
+const char* const ADDRESS = "http://www.example.org/";
 
 CWinApp theApp("Orvane");
 
@@ -48,10 +48,10 @@ DialogTemplate LinkDialogTemplate() {
     const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
     const DWORD label = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
     dialog.items = {
-        {"Button", kApplyId, "Apply", 0, 140, 7, 50, 14, button | BS_PUSHBUTTON, 0},
+        {"Button", APPLY_ID, "Apply", 0, 140, 7, 50, 14, button | BS_PUSHBUTTON, 0},
         {"Button", IDOK, "OK", 0, 140, 24, 50, 14, button | BS_DEFPUSHBUTTON, 0},
-        {"Static", kLinkId, kAddress, 0, 7, 30, 120, 8, label, 0},
-        {"Static", kSecondLinkId, "www.example.net", 0, 7, 42, 120, 8, label, 0},
+        {"Static", LINK_ID, ADDRESS, 0, 7, 30, 120, 8, label, 0},
+        {"Static", SECOND_LINK_ID, "www.example.net", 0, 7, 42, 120, 8, label, 0},
     };
     return dialog;
 }
@@ -85,7 +85,7 @@ public:
 class CLinkDlg : public CDialog {
 public:
     explicit CLinkDlg(DWORD dwStyle = LKS_DEFAULT, DWORD dwSecondStyle = LKS_DEFAULT)
-        : CDialog(kLinkDialog), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
+        : CDialog(LINK_DIALOG), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
 
     CTestLink m_wndLink;
     CTestLink m_wndSecond;
@@ -94,8 +94,8 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, kLinkId, m_wndLink);
-        DDX_Control(pDX, kSecondLinkId, m_wndSecond);
+        DDX_Control(pDX, LINK_ID, m_wndLink);
+        DDX_Control(pDX, SECOND_LINK_ID, m_wndSecond);
     }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
@@ -154,20 +154,20 @@ protected:
     static void SetUpTestSuite() {
         display::UseHeadless();
         ResourceSet resources;
-        resources.dialogs[kLinkDialog] = LinkDialogTemplate();
+        resources.dialogs[LINK_DIALOG] = LinkDialogTemplate();
         RegisterModuleResources(AfxGetResourceHandle(), resources);
     }
 
     void SetUp() override {
-        fs::create_directories(programs_.dir() / "machine");
-        machine::UseRoot(programs_.dir() / "machine");
+        fs::create_directories(m_programs.dir() / "machine");
+        machine::UseRoot(m_programs.dir() / "machine");
         OpenerExits(0);
     }
 
     // The opener answers with exitCode from now on (0 opens, 3 finds no program);
     // with held, only once Release() is called, and it says when it is done.
     void OpenerExits(int exitCode, bool held = false) {
-        fs::path opener = programs_.bin() / "xdg-open";
+        fs::path opener = m_programs.bin() / "xdg-open";
         std::ofstream script(opener);
         script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log().string() << "'\n";
         if (held)
@@ -188,11 +188,11 @@ protected:
         return lines;
     }
 
-    fs::path Log() const { return programs_.dir() / "opened.log"; }
-    fs::path ReleaseMark() const { return programs_.dir() / "release"; }
-    fs::path DoneMark() const { return programs_.dir() / "done"; }
+    fs::path Log() const { return m_programs.dir() / "opened.log"; }
+    fs::path ReleaseMark() const { return m_programs.dir() / "release"; }
+    fs::path DoneMark() const { return m_programs.dir() / "done"; }
 
-    RecordingPrograms programs_;
+    RecordingPrograms m_programs;
 };
 
 TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAndTooltip) {
@@ -243,7 +243,7 @@ TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
 
         CDC* dc = dlg.m_wndLink.GetDC();
         CFont* previous = dc->SelectObject(dlg.m_wndLink.GetFont());
-        const CSize extent = dc->GetTextExtent(CString(kAddress));
+        const CSize extent = dc->GetTextExtent(CString(ADDRESS));
         dc->SelectObject(previous);
         dlg.m_wndLink.ReleaseDC(dc);
 
@@ -261,13 +261,13 @@ class HyperLinkFitTest : public HyperLinkTest {
 protected:
     void SetUp() override {
         HyperLinkTest::SetUp();
-        parent_ = CreateWindowExA(0, "Static", "", WS_POPUP, 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExA(0, "Static", "", WS_POPUP, 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
     }
-    void TearDown() override { DestroyWindow(parent_); }
+    void TearDown() override { DestroyWindow(m_parent); }
 
     // A label at 10, 20 of the parent, bound to link.
     HWND MakeLabel(CTestLink& link, DWORD style, int width, int height, HFONT font, const char* text = "example.org") {
-        HWND label = CreateWindowExA(0, "Static", text, WS_CHILD | WS_VISIBLE | style, 10, 20, width, height, parent_,
+        HWND label = CreateWindowExA(0, "Static", text, WS_CHILD | WS_VISIBLE | style, 10, 20, width, height, m_parent,
                                      nullptr, nullptr, nullptr);
         if (font != nullptr) SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         EXPECT_TRUE(link.SubclassWindow(label));
@@ -278,8 +278,8 @@ protected:
         CRect rect;
         GetWindowRect(label, &rect);
         POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
-        ScreenToClient(parent_, &topLeft);
-        ScreenToClient(parent_, &bottomRight);
+        ScreenToClient(m_parent, &topLeft);
+        ScreenToClient(m_parent, &bottomRight);
         return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     }
 
@@ -300,7 +300,7 @@ protected:
         return extent;
     }
 
-    HWND parent_ = nullptr;
+    HWND m_parent = nullptr;
 };
 
 TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
@@ -335,7 +335,7 @@ TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
         SCOPED_TRACE(c.name);
         CTestLink link;
         HWND label = CreateWindowExA(c.exStyle, "Static", text, WS_CHILD | WS_VISIBLE | c.style, 10, 20, c.width,
-                                     c.height, parent_, nullptr, nullptr, nullptr);
+                                     c.height, m_parent, nullptr, nullptr, nullptr);
         SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         ASSERT_TRUE(link.SubclassWindow(label));
         const CRect rect = RectInParent(label);
@@ -553,7 +553,7 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
             });
         }
         EXPECT_EQ(dlg.DoModal(), IDOK) << "no key or click ended the dialog";
-        for (const std::string& address : Opened()) EXPECT_EQ(address, kAddress);
+        for (const std::string& address : Opened()) EXPECT_EQ(address, ADDRESS);
     }
 }
 
@@ -693,7 +693,7 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
         },
     };
     dlg.DoModal();
-    EXPECT_EQ(shown, kAddress);
+    EXPECT_EQ(shown, ADDRESS);
 }
 
 // Whether pixel (0xRRGGBB) is colour laid over background at some strength,
@@ -733,7 +733,7 @@ int PixelsOf(CLinkDlg& dlg, COLORREF colour, const fs::path& png) {
 
 TEST_F(HyperLinkTest, LabelIsPaintedUnderlinedInTheColourOfItsState) {
     CLinkDlg dlg;
-    const fs::path png = programs_.dir() / "dialog.png";
+    const fs::path png = m_programs.dir() / "dialog.png";
     int width = 0, normalBefore = 0, selectedBefore = 0, selectedAfter = 0;
     dlg.steps = {
         [&] {

@@ -12,9 +12,9 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kProbeDialog = 200;
-constexpr int kStatusId = 1001;
-constexpr UINT kMenuText = 101;
+constexpr UINT PROBE_DIALOG = 200;
+constexpr int STATUS_ID = 1001;
+constexpr UINT MENU_TEXT = 101;
 
 int g_helpCommands = 0;
 
@@ -43,11 +43,11 @@ void RegisterProbeResources() {
                                             {
                                                 PushButton(IDOK, "&OK", 140, 7, true),
                                                 PushButton(IDCANCEL, "Cancel", 140, 24),
-                                                {"Static", kStatusId, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
+                                                {"Static", STATUS_ID, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
                                             });
     ResourceSet resources;
-    resources.dialogs[kProbeDialog] = dialog;
-    resources.strings[kMenuText] = "&About Probe...";
+    resources.dialogs[PROBE_DIALOG] = dialog;
+    resources.strings[MENU_TEXT] = "&About Probe...";
     RegisterModuleResources(AfxGetResourceHandle(), resources);
 }
 
@@ -79,7 +79,7 @@ private:
 
 class CProbeDlg : public CDialog {
 public:
-    CProbeDlg() : CDialog(kProbeDialog), m_ctlStatus(log) {}
+    CProbeDlg() : CDialog(PROBE_DIALOG), m_ctlStatus(log) {}
 
     std::vector<std::string> log;
     CLoggingStatic m_ctlStatus;
@@ -111,14 +111,14 @@ public:
 
     std::string Text() {
         CString text;
-        GetDlgItem(kStatusId)->GetWindowText(text);
+        GetDlgItem(STATUS_ID)->GetWindowText(text);
         return std::string(text);
     }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, kStatusId, m_ctlStatus);
-        DDX_Text(pDX, kStatusId, m_strStatus);
+        DDX_Control(pDX, STATUS_ID, m_ctlStatus);
+        DDX_Text(pDX, STATUS_ID, m_strStatus);
     }
 };
 
@@ -127,7 +127,7 @@ class CTypingDlg : public CProbeDlg {
 public:
     BOOL OnInitDialog() override {
         const BOOL result = CProbeDlg::OnInitDialog();
-        GetDlgItem(kStatusId)->SetWindowText("typed");
+        GetDlgItem(STATUS_ID)->SetWindowText("typed");
         return result;
     }
 };
@@ -176,7 +176,7 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
 
 TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
     CProbeDlg dlg;
-    dlg.input = {{kStatusId, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.input = {{STATUS_ID, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     std::vector<std::string> moves;
     for (const std::string& line : dlg.log) {
@@ -188,7 +188,7 @@ TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
 TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     class CInnerDlg : public CDialog {
     public:
-        CInnerDlg() : CDialog(kProbeDialog) {}
+        CInnerDlg() : CDialog(PROBE_DIALOG) {}
         HWND owner = nullptr;
         BOOL ownerEnabled = TRUE;
         BOOL OnInitDialog() override {
@@ -200,7 +200,7 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     };
     class COuterDlg : public CDialog {
     public:
-        COuterDlg() : CDialog(kProbeDialog) {}
+        COuterDlg() : CDialog(PROBE_DIALOG) {}
         CInnerDlg inner;
         INT_PTR innerResult = 0;
         BOOL enabledAfter = FALSE;
@@ -224,18 +224,18 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
 // Records where it stands once open, then opens inner (if any) and ends.
 class CPlacedDlg : public CDialog {
 public:
-    CPlacedDlg() : CDialog(kProbeDialog) {}
+    CPlacedDlg() : CDialog(PROBE_DIALOG) {}
     CDialog* inner = nullptr;
     CRect placed;
     CRect moved;  // where it stood when inner opened
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        PostMessage(kMeasure);
+        PostMessage(MEASURE);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kMeasure) return CDialog::WindowProc(message, wParam, lParam);
+        if (message != MEASURE) return CDialog::WindowProc(message, wParam, lParam);
         GetWindowRect(&placed);
         if (inner != nullptr) {
             MoveWindow(10, 20, placed.Width(), placed.Height());
@@ -247,7 +247,7 @@ public:
     }
 
 private:
-    static constexpr UINT kMeasure = WM_APP + 8;
+    static constexpr UINT MEASURE = WM_APP + 8;
 };
 
 TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
@@ -271,7 +271,7 @@ TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
 TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
     class CHelpDlg : public CDialog {
     public:
-        CHelpDlg() : CDialog(kProbeDialog) {}
+        CHelpDlg() : CDialog(PROBE_DIALOG) {}
         BOOL OnInitDialog() override {
             SendMessage(WM_COMMAND, ID_HELP, 0);
             EndDialog(IDOK);
@@ -290,7 +290,7 @@ TEST_F(DialogTest, MissingTemplateFailsWithMinusOne) {
 
 TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
     CString text;
-    EXPECT_TRUE(text.LoadString(kMenuText));
+    EXPECT_TRUE(text.LoadString(MENU_TEXT));
     EXPECT_EQ(text, "&About Probe...");
     EXPECT_FALSE(text.LoadString(4321));
     EXPECT_TRUE(text.IsEmpty());
@@ -309,7 +309,7 @@ TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitI
 // Once open, shows an application message box and records who owned it and how it was captioned.
 class CBoxDlg : public CDialog {
 public:
-    CBoxDlg() : CDialog(kProbeDialog) {}
+    CBoxDlg() : CDialog(PROBE_DIALOG) {}
     CDialog* inner = nullptr;  // opened first, when set; the box is shown from there
     HWND opened = nullptr;
     HWND boxOwner = nullptr;
@@ -319,11 +319,11 @@ public:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         opened = m_hWnd;
-        PostMessage(kShowBox);
+        PostMessage(SHOW_BOX);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kShowBox) return CDialog::WindowProc(message, wParam, lParam);
+        if (message != SHOW_BOX) return CDialog::WindowProc(message, wParam, lParam);
         if (inner != nullptr) {
             inner->DoModal();
         } else {
@@ -335,7 +335,7 @@ public:
     }
 
 private:
-    static constexpr UINT kShowBox = WM_APP + 7;
+    static constexpr UINT SHOW_BOX = WM_APP + 7;
 
     // Runs in the box's own loop: presses OK once the box is the active window.
     void DismissBoxWhenShown() {

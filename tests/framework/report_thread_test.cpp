@@ -72,13 +72,13 @@ protected:
     void ServeUntilWorkerDone() {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.hwnd == statusWindow && msg.message == kWorkerDone) return;
+            if (msg.hwnd == statusWindow && msg.message == WORKER_DONE) return;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
     // Queued behind everything the worker has reported so far.
-    void PostWorkerDone() { PostMessageA(statusWindow, kWorkerDone, 0, 0); }
+    void PostWorkerDone() { PostMessageA(statusWindow, WORKER_DONE, 0, 0); }
     // Serves this thread's windows until the status line reads text; a text set last waits
     // for the display frame after the text shown before it.
     void ServeUntilStatusReads(const std::string& text) {
@@ -89,7 +89,7 @@ protected:
         }
     }
 
-    static constexpr UINT kWorkerDone = WM_APP + 1;
+    static constexpr UINT WORKER_DONE = WM_APP + 1;
     HWND statusWindow = nullptr;
     HWND listWindow = nullptr;
     HWND buttonWindow = nullptr;
@@ -108,10 +108,10 @@ CWinThread* StartWorker(std::function<void()>& work) {
 }
 
 TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
-    constexpr int kRows = 300;
+    constexpr int ROWS = 300;
     std::function<void()> work = [this] {
         button.EnableWindow(FALSE);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < ROWS; ++i) {
             const std::string n = std::to_string(i);
             // Each row goes on top, as a second scan's rows do: a status set out of order lands on a wrong row.
             EXPECT_EQ(list.InsertItem(LVIF_TEXT, 0, ("C:\\file" + n).c_str(), 0, 0, 0, 0), 0);
@@ -128,9 +128,9 @@ TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
     worker->WaitForExit();
     ServeUntilStatusReads("System scan complete");
 
-    ASSERT_EQ(list.GetItemCount(), kRows);
-    for (int row = 0; row < kRows; ++row) {
-        const std::string n = std::to_string(kRows - 1 - row);
+    ASSERT_EQ(list.GetItemCount(), ROWS);
+    for (int row = 0; row < ROWS; ++row) {
+        const std::string n = std::to_string(ROWS - 1 - row);
         ASSERT_EQ(std::string(list.GetItemText(row, 0)), "C:\\file" + n) << row;
         ASSERT_EQ(std::string(list.GetItemText(row, 1)), "status" + n) << row;
     }
@@ -156,11 +156,11 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
     HWND pacedWindow = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(paced.SubclassWindow(pacedWindow));
     paced.m_pList = &list;
-    constexpr int kTexts = 20000;
-    constexpr int kTextsPerRow = 100;
+    constexpr int TEXTS = 20000;
+    constexpr int TEXTS_PER_ROW = 100;
     std::function<void()> work = [&] {
-        for (int i = 0; i < kTexts; ++i) {
-            if (i % kTextsPerRow == 0) list.InsertItem(LVIF_TEXT, i / kTextsPerRow, std::to_string(i).c_str(), 0, 0, 0, 0);
+        for (int i = 0; i < TEXTS; ++i) {
+            if (i % TEXTS_PER_ROW == 0) list.InsertItem(LVIF_TEXT, i / TEXTS_PER_ROW, std::to_string(i).c_str(), 0, 0, 0, 0);
             paced.SetWindowText(std::to_string(i).c_str());
         }
         paced.SetWindowText("System scan complete");
@@ -176,14 +176,14 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
         DispatchMessageA(&msg);
     }
 
-    ASSERT_EQ(list.GetItemCount(), kTexts / kTextsPerRow);
-    for (int row = 0; row < kTexts / kTextsPerRow; ++row)
-        ASSERT_EQ(std::string(list.GetItemText(row, 0)), std::to_string(row * kTextsPerRow)) << row;
+    ASSERT_EQ(list.GetItemCount(), TEXTS / TEXTS_PER_ROW);
+    for (int row = 0; row < TEXTS / TEXTS_PER_ROW; ++row)
+        ASSERT_EQ(std::string(list.GetItemText(row, 0)), std::to_string(row * TEXTS_PER_ROW)) << row;
     // Each row may show the text set before it; beyond that, one text a frame.
-    EXPECT_LT(paced.textsSet, kTexts / 10);
+    EXPECT_LT(paced.textsSet, TEXTS / 10);
     for (size_t i = 0; i + 1 < paced.m_shown.size(); ++i) {
         const auto& [text, rows] = paced.m_shown[i];
-        EXPECT_GT(rows, std::stoi(text) / kTextsPerRow) << "text " << text << " shown before its row";
+        EXPECT_GT(rows, std::stoi(text) / TEXTS_PER_ROW) << "text " << text << " shown before its row";
     }
     paced.DestroyWindow();
 }

@@ -13,7 +13,7 @@ using namespace win;
 namespace {
 
 // The message box's text control.
-constexpr int kBoxTextId = 0xFFFF;
+constexpr int BOX_TEXT_ID = 0xFFFF;
 
 struct Recorder {
     WNDPROC previous = nullptr;
@@ -91,7 +91,7 @@ FinalBox AnswerFinalBox(CScannerDlg& dlg)
             if (box == nullptr)
                 return LRESULT(0);
             found.caption = WindowText(box);
-            found.text = WindowText(GetDlgItem(box, kBoxTextId));
+            found.text = WindowText(GetDlgItem(box, BOX_TEXT_ID));
             found.status = WindowText(dlg.m_ctlStatus.m_hWnd);
             found.scanEnabled = IsWindowEnabled(ScanButton(dlg)) != FALSE;
             Press(dlg.m_hWnd, IDOK);
@@ -130,7 +130,7 @@ namespace {
 void AnswerExitQuestion(HWND dialog)
 {
     HWND box = OwnedBox(dialog);
-    if (box == nullptr || WindowText(GetDlgItem(box, kBoxTextId)) != "Are you sure you want to exit ?") {
+    if (box == nullptr || WindowText(GetDlgItem(box, BOX_TEXT_ID)) != "Are you sure you want to exit ?") {
         PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
         return;
     }

@@ -16,9 +16,9 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kAboutCommand = 16;
-constexpr int kStatusId = 1001;
-constexpr int kResultsId = 1000;
+constexpr UINT ABOUT_COMMAND = 16;
+constexpr int STATUS_ID = 1001;
+constexpr int RESULTS_ID = 1000;
 
 TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
     TempMachine machine{"winxp"};
@@ -42,8 +42,8 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
             return;
         }
         verdictOverTheBox = active != about && WindowText(active) == "Information" && IsWindow(about);
-        status = WindowText(GetDlgItem(dlg.m_hWnd, kStatusId));
-        rows = SendMessageA(GetDlgItem(dlg.m_hWnd, kResultsId), LVM_GETITEMCOUNT, 0, 0);
+        status = WindowText(GetDlgItem(dlg.m_hWnd, STATUS_ID));
+        rows = SendMessageA(GetDlgItem(dlg.m_hWnd, RESULTS_ID), LVM_GETITEMCOUNT, 0, 0);
         PressKey(VK_RETURN);
         verdictDismissed = true;
     };
@@ -51,7 +51,7 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
     dlg.steps = {
         [&] {
             ClickItem(dlg.m_hWnd, IDOK);
-            PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, kAboutCommand, 0);
+            PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, ABOUT_COMMAND, 0);
         },
         // Runs in the box's loop, taking its messages until the verdict is gone.
         [&] {

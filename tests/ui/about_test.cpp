@@ -12,8 +12,8 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kAboutCommand = 16;
-constexpr int kLinkId = 1002;
+constexpr UINT ABOUT_COMMAND = 16;
+constexpr int LINK_ID = 1002;
 
 // The text of the system menu entry at position.
 std::string MenuText(HMENU menu, int position) {
@@ -24,7 +24,7 @@ std::string MenuText(HMENU menu, int position) {
 
 // The dialog item id as a bound hyperlink, or nullptr.
 CHyperLink* LinkOf(HWND dialog) {
-    CWnd* item = CWnd::FromHandlePermanent(GetDlgItem(dialog, kLinkId));
+    CWnd* item = CWnd::FromHandlePermanent(GetDlgItem(dialog, LINK_ID));
     return item != nullptr && item->IsKindOf(RUNTIME_CLASS(CHyperLink)) ? static_cast<CHyperLink*>(item) : nullptr;
 }
 
@@ -40,9 +40,9 @@ TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
         const int count = GetMenuItemCount(menu);
         ASSERT_GT(count, 2) << "the platform's own entries come first";
         EXPECT_TRUE(GetMenuState(menu, UINT(count - 2), MF_BYPOSITION) & MF_SEPARATOR);
-        EXPECT_EQ(GetMenuItemID(menu, count - 1), kAboutCommand);
+        EXPECT_EQ(GetMenuItemID(menu, count - 1), ABOUT_COMMAND);
         EXPECT_EQ(MenuText(menu, count - 1), "&About Orvane...");
-        for (int i = 0; i < count - 2; ++i) EXPECT_NE(GetMenuItemID(menu, i), kAboutCommand);
+        for (int i = 0; i < count - 2; ++i) EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
 
         CHyperLink* link = LinkOf(dlg.m_hWnd);
         ASSERT_NE(link, nullptr) << "the main dialog's label is a live link";
@@ -85,7 +85,7 @@ TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWay
 
                 HMENU menu = GetSystemMenu(about, FALSE);
                 for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                    EXPECT_NE(GetMenuItemID(menu, i), kAboutCommand);
+                    EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
                     EXPECT_NE(MenuText(menu, i), "&About Orvane...");
                 }
 

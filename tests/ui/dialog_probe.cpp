@@ -14,7 +14,7 @@ using namespace win;
 
 namespace {
 
-constexpr int kBoxTextId = 0xFFFF;
+constexpr int BOX_TEXT_ID = 0xFFFF;
 
 template <typename Pred>
 bool WaitFor(Pred pred)
@@ -71,7 +71,7 @@ ShownBox WaitForBox(HWND hwnd)
             box.hwnd = active;
             box.owner = hwnd;
             box.caption = WindowText(active);
-            box.text = WindowText(GetDlgItem(active, kBoxTextId));
+            box.text = WindowText(GetDlgItem(active, BOX_TEXT_ID));
             for (HWND item = GetWindow(active, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT))
                 if (SendMessageA(item, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)
                     box.buttons.push_back(GetDlgCtrlID(item));

@@ -141,7 +141,7 @@ TEST_F(DialogRenderingTest, DrawsTheTemplateAtTheDialogFontsScale)
 // A path is shown as it is: every "&" in it is drawn, none taken for a mnemonic.
 TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
 {
-    const char* const kPath = "&&&&&&&&";
+    const char* const PATH = "&&&&&&&&";
     CScannerDlg dlg;
     SIZE extent{};
     RECT status{};
@@ -150,7 +150,7 @@ TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
     RunWithDialog(dlg, [&] {
         HWND hwnd = dlg.m_hWnd;
         SendCall(hwnd, [&] {
-            dlg.SetStatusText(kPath);
+            dlg.SetStatusText(PATH);
             HWND line = dlg.m_ctlStatus.m_hWnd;
             GetWindowRect(line, &status);
             POINT corner{status.left, status.top};
@@ -159,7 +159,7 @@ TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
                           corner.y + status.bottom - status.top};
             HDC dc = GetDC(line);
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(line, WM_GETFONT, 0, 0)));
-            GetTextExtentPoint32A(dc, kPath, 8, &extent);
+            GetTextExtentPoint32A(dc, PATH, 8, &extent);
             SelectObject(dc, old);
             ReleaseDC(line, dc);
             rendered = display::RenderWindowToPng(hwnd, path);

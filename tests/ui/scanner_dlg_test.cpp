@@ -19,8 +19,8 @@ using namespace win;
 
 namespace {
 
-const char* const kAskExit = "Are you sure you want to exit ?";
-const char* const kClean = "No virus found on your computer.";
+const char* const ASK_EXIT = "Are you sure you want to exit ?";
+const char* const CLEAN = "No virus found on your computer.";
 
 class ScannerDlgTest : public ::testing::Test {
 protected:
@@ -121,9 +121,9 @@ TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
         const char* boxText;
     };
     const Case cases[] = {
-        {"Scan", [](CScannerDlg& d) { return d.m_btnScan.m_hWnd.load(); }, kClean},
-        {"results list", [](CScannerDlg& d) { return d.m_lstResults.m_hWnd.load(); }, kClean},
-        {"Exit", [](CScannerDlg& d) { return d.m_btnExit.m_hWnd.load(); }, kAskExit},
+        {"Scan", [](CScannerDlg& d) { return d.m_btnScan.m_hWnd.load(); }, CLEAN},
+        {"results list", [](CScannerDlg& d) { return d.m_lstResults.m_hWnd.load(); }, CLEAN},
+        {"Exit", [](CScannerDlg& d) { return d.m_btnExit.m_hWnd.load(); }, ASK_EXIT},
     };
     for (const Case& c : cases) {
         CProbeScannerDlg dlg;
@@ -134,7 +134,7 @@ TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
             SendCall(hwnd, [control] { return reinterpret_cast<LRESULT>(SetFocus(control)); });
             PostKey(control, VK_RETURN);
             box = WaitForBox(hwnd);
-            Answer(box, box.text == kAskExit ? IDNO : IDOK);
+            Answer(box, box.text == ASK_EXIT ? IDNO : IDOK);
             WaitUntilGone(box.hwnd);
         });
         EXPECT_EQ(box.text, c.boxText) << "Enter with the focus on " << c.focus;
@@ -192,8 +192,8 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
             closed = WaitUntilGone(hwnd);
         });
         SCOPED_TRACE(c.route);
-        EXPECT_EQ(first.text, kAskExit);
-        EXPECT_EQ(second.text, kAskExit);
+        EXPECT_EQ(first.text, ASK_EXIT);
+        EXPECT_EQ(second.text, ASK_EXIT);
         EXPECT_EQ(afterNo, before) << "No leaves the dialog and its contents";
         EXPECT_EQ(cancelAfterNo, 0);
         EXPECT_TRUE(closed) << "Yes closes the dialog by itself";
@@ -220,7 +220,7 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
         WaitUntilGone(hwnd);
     });
     EXPECT_EQ(box.caption, "Information");
-    EXPECT_EQ(box.text, kAskExit);
+    EXPECT_EQ(box.text, ASK_EXIT);
     EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(box.defaultId, IDYES);
     EXPECT_EQ(box.focusId, IDYES);

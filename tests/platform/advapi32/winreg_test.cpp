@@ -16,10 +16,10 @@ namespace {
 
 using namespace win;
 
-constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
-constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
-const HKEY kBogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
+constexpr const char* RUN = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* MAIN = "Software\\Microsoft\\Internet Explorer\\Main";
+constexpr const char* SESSION_MANAGER = "System\\CurrentControlSet\\Control\\Session Manager";
+const HKEY BOGUS = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
 
 // The sample text with one line replaced (or removed when `by` is empty).
 std::string Replaced(std::string text, const std::string& line, const std::string& by)
@@ -72,7 +72,7 @@ TEST_F(Registry, RegOpenKeyExA)
         LONG status;
     };
     const std::vector<Case> cases = {
-        {"Run key with full access", HKEY_LOCAL_MACHINE, kRun, KEY_ALL_ACCESS, ERROR_SUCCESS},
+        {"Run key with full access", HKEY_LOCAL_MACHINE, RUN, KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"names in another case", HKEY_LOCAL_MACHINE, "SOFTWARE\\microsoft\\Windows\\currentversion\\run",
          KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"parent known only through its children", HKEY_LOCAL_MACHINE, "Software\\Microsoft", KEY_QUERY_VALUE,
@@ -80,7 +80,7 @@ TEST_F(Registry, RegOpenKeyExA)
         {"class of web pages", HKEY_CLASSES_ROOT, ".htm", KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"open command of a class", HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", KEY_QUERY_VALUE,
          ERROR_SUCCESS},
-        {"through a link key", HKEY_LOCAL_MACHINE, kSessionManager, KEY_ALL_ACCESS, ERROR_SUCCESS},
+        {"through a link key", HKEY_LOCAL_MACHINE, SESSION_MANAGER, KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"the link key itself", HKEY_LOCAL_MACHINE, "System\\CurrentControlSet", KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"user hive", HKEY_CURRENT_USER, "Software\\Wine", KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"no subkey", HKEY_LOCAL_MACHINE, nullptr, KEY_QUERY_VALUE, ERROR_SUCCESS},
@@ -91,8 +91,8 @@ TEST_F(Registry, RegOpenKeyExA)
         {"value name is no key", HKEY_LOCAL_MACHINE, "Software\\Wine\\Drives\\d:", KEY_ALL_ACCESS,
          ERROR_FILE_NOT_FOUND},
         {"missing class", HKEY_CLASSES_ROOT, ".html", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
-        {"machine key is not in the user hive", HKEY_CURRENT_USER, kRun, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
-        {"bad handle", kBogus, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
+        {"machine key is not in the user hive", HKEY_CURRENT_USER, RUN, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
+        {"bad handle", BOGUS, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
         {"null handle", nullptr, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(Registry, RegOpenKeyExA)
             EXPECT_EQ(key, nullptr) << c.what;
         }
     }
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(machine.SystemReg(), sample) << "opening never creates a key";
 }
 
@@ -122,7 +122,7 @@ TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
 TEST_F(Registry, RegCloseKey)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     struct Case {
         const char* what;
         HKEY key;
@@ -136,7 +136,7 @@ TEST_F(Registry, RegCloseKey)
         {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, ERROR_SUCCESS},
         {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, ERROR_SUCCESS},
         {"null handle", nullptr, ERROR_INVALID_HANDLE},
-        {"bad handle", kBogus, ERROR_INVALID_HANDLE},
+        {"bad handle", BOGUS, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegCloseKey(c.key), c.status) << c.what;
@@ -188,7 +188,7 @@ TEST_F(Registry, RegQueryValueA)
         {"key known only through its children", HKEY_CLASSES_ROOT, "htmlfile", 260, ERROR_FILE_NOT_FOUND, "",
          260},
         {"missing key", HKEY_CLASSES_ROOT, ".html", 260, ERROR_FILE_NOT_FOUND, "", 260},
-        {"bad handle", kBogus, ".htm", 260, ERROR_INVALID_HANDLE, "", 260},
+        {"bad handle", BOGUS, ".htm", 260, ERROR_INVALID_HANDLE, "", 260},
     };
     for (const auto& c : cases) {
         char buffer[300];
@@ -227,12 +227,12 @@ TEST_F(Registry, RegQueryValueAOnAnOpenedKey)
 
 TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
 {
-    Key run(HKEY_LOCAL_MACHINE, kRun, KEY_ALL_ACCESS);
-    Key main(HKEY_LOCAL_MACHINE, kMain, KEY_ALL_ACCESS);
-    Key readOnly(HKEY_LOCAL_MACHINE, kRun, KEY_QUERY_VALUE);
+    Key run(HKEY_LOCAL_MACHINE, RUN, KEY_ALL_ACCESS);
+    Key main(HKEY_LOCAL_MACHINE, MAIN, KEY_ALL_ACCESS);
+    Key readOnly(HKEY_LOCAL_MACHINE, RUN, KEY_QUERY_VALUE);
     Key user(HKEY_CURRENT_USER, "Software\\Wine", KEY_ALL_ACCESS);
     HKEY closed = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &closed), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &closed), ERROR_SUCCESS);
     RegCloseKey(closed);
     ASSERT_EQ(run.status, ERROR_SUCCESS);
     ASSERT_EQ(main.status, ERROR_SUCCESS);
@@ -323,13 +323,13 @@ TEST_F(Registry, TheRegistryRepairOfTheScan)
 {
     auto repair = [] {
         HKEY key = HKEY_LOCAL_MACHINE;
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &key);
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &key);
         RegDeleteValueA(key, "MSKernel32");
         RegDeleteValueA(key, "Win32DLL");
         RegDeleteValueA(key, "WIN-BUGSFIX");
         RegCloseKey(key);
         key = nullptr;
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key);
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key);
         RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12);
         RegCloseKey(key);
     };
@@ -356,7 +356,7 @@ TEST_F(Registry, AMissingMainKeyIsNotCreated)
     std::string text = machine.SystemReg();
     std::string withoutMain = text;
     HKEY key = HKEY_LOCAL_MACHINE;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(SetText(key, "Start Page", "about:blank"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);

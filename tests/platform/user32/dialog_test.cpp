@@ -107,7 +107,7 @@ TEST_F(DialogTest, KeysReachTheExpectedCommands) {
 // Keys as the display hands them over, with the modifiers held at the time.
 TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
     using display::InputKind;
-    constexpr int kStillOpen = 99;
+    constexpr int STILL_OPEN = 99;
     struct Press {
         UINT key;
         bool alt;
@@ -119,10 +119,10 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
         std::vector<Press> presses;
         int result;
     } cases[] = {
-        {"F4 alone does nothing", {{VK_F4, false, false, false}}, kStillOpen},
-        {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, kStillOpen},
-        {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, kStillOpen},
-        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, kStillOpen},
+        {"F4 alone does nothing", {{VK_F4, false, false, false}}, STILL_OPEN},
+        {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, STILL_OPEN},
+        {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, STILL_OPEN},
+        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, STILL_OPEN},
         {"Alt+F4 closes as Cancel", {{VK_MENU, false, false, false}, {VK_F4, true, false, false}}, IDCANCEL},
     };
     for (const Case& c : cases) {
@@ -140,7 +140,7 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
                         event.control = press.control;
                         display::CurrentHost()->Input(event);
                     }
-                PostCall(d, [d] { EndDialog(d, kStillOpen); });
+                PostCall(d, [d] { EndDialog(d, STILL_OPEN); });
             });
         };
         EXPECT_EQ(RunModal(run, MainLikeTemplate()), c.result) << c.name;

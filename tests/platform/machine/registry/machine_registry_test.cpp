@@ -14,7 +14,7 @@ namespace {
 using namespace win;
 using namespace win::registry;
 
-constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* SESSION_MANAGER = "System\\CurrentControlSet\\Control\\Session Manager";
 
 TEST(MachineRegistry, ReadText)
 {
@@ -38,7 +38,7 @@ TEST(MachineRegistry, ReadText)
         {"default value", Hive::LocalMachine, "Software\\Classes\\.htm", "", "htmlfile"},
         {"dword is no text", Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "Num",
          std::nullopt},
-        {"list is no text", Hive::LocalMachine, kSessionManager, "PendingFileRenameOperations", std::nullopt},
+        {"list is no text", Hive::LocalMachine, SESSION_MANAGER, "PendingFileRenameOperations", std::nullopt},
         {"missing value", Hive::LocalMachine, "Software\\Wine\\Drives", "f:", std::nullopt},
         {"missing key", Hive::LocalMachine, "Software\\Wine\\Nothing", "d:", std::nullopt},
         {"other hive", Hive::CurrentUser, "Software\\Wine\\Drives", "d:", std::nullopt},
@@ -53,7 +53,7 @@ TEST(MachineRegistry, KeyExists)
     machine.UseSampleHives();
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion"));
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "software\\microsoft"));
-    EXPECT_TRUE(KeyExists(Hive::LocalMachine, kSessionManager));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, SESSION_MANAGER));
     EXPECT_FALSE(KeyExists(Hive::LocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion"));
     EXPECT_TRUE(KeyExists(Hive::CurrentUser, "Software\\Wine"));
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, "Software\\Classes"));
@@ -71,7 +71,7 @@ TEST(MachineRegistry, AppendMultiStringAddsToTheListBehindTheLinkKey)
     TempMachine machine;
     machine.UseSampleHives();
     std::string before = machine.SystemReg();
-    ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\x\\worm.vbs", ""}),
+    ASSERT_EQ(AppendMultiString(SESSION_MANAGER, "PendingFileRenameOperations", {"\\??\\C:\\x\\worm.vbs", ""}),
               ERROR_SUCCESS);
     std::string expected = before;
     std::string line = "\"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\C:\\\\windows\\\\old.dll\\0\\0\"\n";
@@ -99,7 +99,7 @@ TEST(MachineRegistry, AppendMultiStringCreatesKeyAndValue)
 TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
 {
     TempMachine machine;
-    ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
+    ASSERT_EQ(AppendMultiString(SESSION_MANAGER, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
     std::string text = machine.SystemReg();
     EXPECT_TRUE(text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
                                  "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager] "))

@@ -14,13 +14,13 @@ namespace {
 using namespace win;
 using namespace win::registry::detail;
 
-constexpr std::u16string_view kMachine = u"\\Registry\\Machine";
+constexpr std::u16string_view MACHINE = u"\\Registry\\Machine";
 
 RegistryFile ParseSample()
 {
-    auto file = RegistryFile::Parse(ReadWholeFile(FixturePath("wine-system.reg")), kMachine);
+    auto file = RegistryFile::Parse(ReadWholeFile(FixturePath("wine-system.reg")), MACHINE);
     EXPECT_TRUE(file.has_value());
-    return file.value_or(*RegistryFile::Parse("", kMachine));
+    return file.value_or(*RegistryFile::Parse("", MACHINE));
 }
 
 std::vector<BYTE> Bytes(std::initializer_list<int> values)
@@ -35,7 +35,7 @@ TEST(RegistryFile, SampleFilesRoundTripByteForByte)
 {
     for (const auto& path : {FixturePath("wine-system.reg"), FixturePath("wine-user-win98.reg")}) {
         std::string text = ReadWholeFile(path);
-        auto file = RegistryFile::Parse(text, kMachine);
+        auto file = RegistryFile::Parse(text, MACHINE);
         ASSERT_TRUE(file.has_value()) << path;
         EXPECT_EQ(file->Text(), text) << path;
     }
@@ -128,7 +128,7 @@ TEST(RegistryFile, MalformedTextIsRefused)
         {"last key without line end", "WINE REGISTRY Version 2\n[A] 1\n\n[B]"},
     };
     for (const auto& [what, text] : cases)
-        EXPECT_FALSE(RegistryFile::Parse(text, kMachine).has_value()) << what;
+        EXPECT_FALSE(RegistryFile::Parse(text, MACHINE).has_value()) << what;
 }
 
 TEST(RegistryFile, UnknownLinesAndCarriageReturnsAreKept)
@@ -136,7 +136,7 @@ TEST(RegistryFile, UnknownLinesAndCarriageReturnsAreKept)
     std::string text =
         "WINE REGISTRY Version 2\r\n;; comment\n\n#arch=win32\nsomething unknown\n[A] 5\r\n#time=1\n#class=\"c\"\n"
         "  \"x\" = dword:7\r\nstray\n\"y\"=\"z\"\n; no line end";
-    auto file = RegistryFile::Parse(text, kMachine);
+    auto file = RegistryFile::Parse(text, MACHINE);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->Text(), text);
     const Value* x = file->Find({u"A"}, u"X");

@@ -31,12 +31,12 @@ using namespace win;
 namespace fs = std::filesystem;
 namespace detail = win::registry::detail;
 
-constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
+constexpr const char* MAIN = "Software\\Microsoft\\Internet Explorer\\Main";
 
 LONG SetStartPage(const std::string& text)
 {
     HKEY key = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key);
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key);
     if (status != ERROR_SUCCESS)
         return status;
     status = RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -47,7 +47,7 @@ LONG SetStartPage(const std::string& text)
 
 std::optional<std::string> StartPage()
 {
-    return registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page");
+    return registry::ReadText(registry::Hive::LocalMachine, MAIN, "Start Page");
 }
 
 // Runs `body` in a child process and returns how it ended.
@@ -387,7 +387,7 @@ TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
 TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
 {
     HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
     const std::vector<std::pair<const char*, std::string>> files = {
         {"torn in a hex value", sample.substr(0, sample.find("00,64,00"))},
         {"not a registry file", "garbage\n"},
@@ -398,7 +398,7 @@ TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
         HKEY key = nullptr;
         char buffer[260];
         LONG size = sizeof buffer;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB) << what;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB) << what;
         EXPECT_EQ(key, nullptr) << what;
         EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size), ERROR_BADDB) << what;
         EXPECT_EQ(RegSetValueExA(opened, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12),
@@ -406,7 +406,7 @@ TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
             << what;
         EXPECT_EQ(RegDeleteValueA(opened, "Start Page"), ERROR_BADDB) << what;
         EXPECT_EQ(registry::AppendMultiString("Software\\X", "Y", {"z"}), ERROR_BADDB) << what;
-        EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page"), std::nullopt) << what;
+        EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, MAIN, "Start Page"), std::nullopt) << what;
         EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, "Software")) << what;
         EXPECT_EQ(machine.SystemReg(), text) << what;
     }
@@ -421,7 +421,7 @@ TEST_F(RegistryWrite, AnEmptyOrMissingFileIsAnEmptyRegistry)
         else
             WriteWholeFile(machine.SystemRegPath(), "");
         HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
         EXPECT_EQ(RegDeleteValueA(key, "x"), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
