@@ -54,10 +54,10 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                microseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
+                m_microseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
-    std::map<std::string, double> microseconds;
+    std::map<std::string, double> m_microseconds;
 };
 
 }  // namespace
@@ -79,10 +79,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     ReleaseSignatureEngine();
 
-    if (!reporter.microseconds.count(EXAMINE) || !reporter.microseconds.count(PLAIN))
+    if (!reporter.m_microseconds.count(EXAMINE) || !reporter.m_microseconds.count(PLAIN))
         return 1;
-    double examine = reporter.microseconds[EXAMINE];
-    double plain = reporter.microseconds[PLAIN];
+    double examine = reporter.m_microseconds[EXAMINE];
+    double plain = reporter.m_microseconds[PLAIN];
     std::printf("engine: %.2f us per 32768-byte head, %.1fx a plain pass (%s)\n", examine,
                 plain > 0 ? examine / plain : 0.0, pszPath);
     return 0;

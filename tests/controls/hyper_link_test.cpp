@@ -79,18 +79,14 @@ public:
     }
 };
 
-// Runs its steps one by one in its modal loop; each step runs after the
-// input that the step before it posted has been handled, and once waitUntil,
-// when a step set it, holds. Ends after the last.
-class CLinkDlg : public CDialog {
+// Runs its steps in its modal loop and ends after the last.
+class CLinkDlg : public CDialog, public DialogSteps {
 public:
     explicit CLinkDlg(DWORD dwStyle = LKS_DEFAULT, DWORD dwSecondStyle = LKS_DEFAULT)
         : CDialog(LINK_DIALOG), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
 
     CTestLink m_wndLink;
     CTestLink m_wndSecond;
-    std::vector<std::function<void()>> steps;
-    std::function<bool()> waitUntil;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
@@ -99,26 +95,8 @@ protected:
     }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        RunStep(0);
+        RunSteps(m_hWnd, [this] { EndDialog(IDOK); });
         return TRUE;
-    }
-
-private:
-    void RunStep(size_t index) {
-        PostCall(m_hWnd, [this, index] {
-            if (waitUntil && !waitUntil()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                RunStep(index);
-                return;
-            }
-            waitUntil = nullptr;
-            if (index == steps.size()) {
-                EndDialog(IDOK);
-                return;
-            }
-            steps[index]();
-            RunStep(index + 1);
-        });
     }
 };
 
@@ -207,7 +185,7 @@ TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAnd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLinkDlg dlg(c.style);
-        dlg.steps = {[&] {
+        dlg.m_steps = {[&] {
             CTestLink& link = dlg.m_wndLink;
             EXPECT_STREQ(link.GetRuntimeClass()->m_lpszClassName, "CHyperLink");
             EXPECT_TRUE(link.IsKindOf(RUNTIME_CLASS(CStatic)));
@@ -233,7 +211,7 @@ TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAnd
 
 TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
     CLinkDlg dlg;
-    dlg.steps = {[&] {
+    dlg.m_steps = {[&] {
         RECT placed{7, 30, 127, 38};
         MapDialogRect(dlg.m_hWnd, &placed);
         CRect window, client;
@@ -396,7 +374,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
 
     // Neither link loads it: the cursor request is not answered.
     CLinkDlg without(LKS_DEFAULT | LKS_NOHANDCURSOR, LKS_DEFAULT | LKS_NOHANDCURSOR);
-    without.steps = {[&] {
+    without.m_steps = {[&] {
         EXPECT_EQ(g_hHandCursor, nullptr);
         SetCursor(arrow);
         EXPECT_EQ(without.m_wndLink.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(without.m_wndLink.m_hWnd.load()),
@@ -409,7 +387,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
     // none itself, shows it too.
     HCURSOR hand = nullptr;
     CLinkDlg first(LKS_DEFAULT, LKS_DEFAULT | LKS_NOHANDCURSOR);
-    first.steps = {
+    first.m_steps = {
         [&] {
             hand = g_hHandCursor;
             EXPECT_EQ(hand, LoadCursorA(nullptr, IDC_HAND));
@@ -422,7 +400,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
     ASSERT_NE(hand, nullptr);
 
     CLinkDlg again;
-    again.steps = {[&] { EXPECT_EQ(g_hHandCursor, hand) << "loaded once, then reused"; }};
+    again.m_steps = {[&] { EXPECT_EQ(g_hHandCursor, hand) << "loaded once, then reused"; }};
     again.DoModal();
 }
 
@@ -535,15 +513,15 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
         CLinkDlg dlg(c.style);
         for (size_t i = 0; i < c.rows.size(); ++i) {
             const Row& row = c.rows[i];
-            dlg.steps.push_back([this, &dlg, &row] {
+            dlg.m_steps.push_back([this, &dlg, &row] {
                 Perform(dlg, row.act);
                 // An open that the row expects has happened once the opener ran and the link is
                 // followed (every opener here succeeds).
-                dlg.waitUntil = [this, &dlg, &row] {
+                dlg.m_waitUntil = [this, &dlg, &row] {
                     return Opened().size() >= row.expect.opens && (row.expect.opens == 0 || dlg.m_wndLink.Followed());
                 };
             });
-            dlg.steps.push_back([this, &dlg, &row, i] {
+            dlg.m_steps.push_back([this, &dlg, &row, i] {
                 SCOPED_TRACE("after row " + std::to_string(i + 1));
                 HWND link = dlg.m_wndLink.m_hWnd;
                 EXPECT_EQ(dlg.m_wndLink.Colour(), row.expect.colour);
@@ -562,12 +540,12 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
     CLinkDlg dlg;
     std::string boxCaption, boxText;
     bool ownerDisabled = false;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] { Perform(dlg, Act::Press); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+            dlg.m_waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
         },
         // Runs in the warning box's own loop.
         [&] {
@@ -599,12 +577,12 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
     CLinkDlg dlg;
     std::string boxText;
     int stepsWhileOpening = 0;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] { Perform(dlg, Act::Press); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return Opened().size() == 1; };
+            dlg.m_waitUntil = [&] { return Opened().size() == 1; };
         },
         // The opener now waits; the dialog's loop goes on meanwhile.
         [&] { ++stepsWhileOpening; },
@@ -614,7 +592,7 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
             EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd) << "no box before the opener has answered";
             EXPECT_EQ(dlg.m_wndLink.Colour(), g_crSelected);
             ReleaseOpener();
-            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+            dlg.m_waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
         },
         [&] {
             boxText = ChildTexts(GetActiveWindow());
@@ -635,12 +613,12 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
     OpenerExits(3, true);
     {
         CLinkDlg dlg;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { Perform(dlg, Act::Enter); },
             [&] { Perform(dlg, Act::Press); },
             [&] {
                 Perform(dlg, Act::Release);
-                dlg.waitUntil = [&] { return Opened().size() == 1; };
+                dlg.m_waitUntil = [&] { return Opened().size() == 1; };
             },
         };
         theApp.m_pMainWnd = &dlg;
@@ -653,10 +631,10 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
     CLinkDlg next;
     HWND active = nullptr;
     HWND shown = nullptr;
-    next.steps = {
+    next.m_steps = {
         [&] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-            next.waitUntil = [until] { return std::chrono::steady_clock::now() >= until; };
+            next.m_waitUntil = [until] { return std::chrono::steady_clock::now() >= until; };
         },
         [&] {
             active = GetActiveWindow();
@@ -670,7 +648,7 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
 TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress) {
     CLinkDlg dlg;
     std::string shown;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] {
             // Let the tooltip's delay run out, taking messages as the loop would.
@@ -689,7 +667,7 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
         [&] { EXPECT_FALSE(IsWindowVisible(dlg.m_wndLink.Tip())); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return dlg.m_wndLink.Followed(); };
+            dlg.m_waitUntil = [&] { return dlg.m_wndLink.Followed(); };
         },
     };
     dlg.DoModal();
@@ -735,7 +713,7 @@ TEST_F(HyperLinkTest, LabelIsPaintedUnderlinedInTheColourOfItsState) {
     CLinkDlg dlg;
     const fs::path png = m_programs.dir() / "dialog.png";
     int width = 0, normalBefore = 0, selectedBefore = 0, selectedAfter = 0;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] {
             CRect label;
             dlg.m_wndLink.GetClientRect(&label);

@@ -22,10 +22,10 @@ class CProbeApp : public CWinApp {
 public:
     void OnProbeHelp() { ++g_helpCommands; }
     BOOL InitInstance() override {
-        ++instancesStarted;
+        ++m_instancesStarted;
         return FALSE;
     }
-    int instancesStarted = 0;
+    int m_instancesStarted = 0;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -79,9 +79,9 @@ private:
 
 class CProbeDlg : public CDialog {
 public:
-    CProbeDlg() : CDialog(PROBE_DIALOG), m_ctlStatus(log) {}
+    CProbeDlg() : CDialog(PROBE_DIALOG), m_ctlStatus(m_log) {}
 
-    std::vector<std::string> log;
+    std::vector<std::string> m_log;
     CLoggingStatic m_ctlStatus;
     CString m_strStatus = "from member";
     struct Input {
@@ -91,21 +91,21 @@ public:
         LPARAM lParam;
     };
     // Messages to post to dialog items once the dialog is open, as a person's input would arrive.
-    std::vector<Input> input;
-    std::string textAfterInit;
+    std::vector<Input> m_input;
+    std::string m_textAfterInit;
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        textAfterInit = Text();
-        for (const Input& in : input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
+        m_textAfterInit = Text();
+        for (const Input& in : m_input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
         return TRUE;
     }
     void OnOK() override {
-        log.push_back("OnOK");
+        m_log.push_back("OnOK");
         CDialog::OnOK();
     }
     void OnCancel() override {
-        log.push_back("OnCancel");
+        m_log.push_back("OnCancel");
         CDialog::OnCancel();
     }
 
@@ -141,12 +141,12 @@ CProbeDlg::Input KeyTo(int itemId, UINT key) { return {itemId, WM_KEYDOWN, key, 
 
 TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsText) {
     CProbeDlg dlg;
-    dlg.input = {KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.m_input = {KeyTo(IDCANCEL, VK_ESCAPE)};
     dlg.DoModal();
-    ASSERT_GE(dlg.log.size(), 2u);
-    EXPECT_EQ(dlg.log[0], "presubclass Static");
-    EXPECT_EQ(dlg.log[1], "settext from member");
-    EXPECT_EQ(dlg.textAfterInit, "from member");
+    ASSERT_GE(dlg.m_log.size(), 2u);
+    EXPECT_EQ(dlg.m_log[0], "presubclass Static");
+    EXPECT_EQ(dlg.m_log[1], "settext from member");
+    EXPECT_EQ(dlg.m_textAfterInit, "from member");
     EXPECT_EQ(dlg.m_ctlStatus.m_hWnd, nullptr) << "the control is unbound once the dialog is gone";
 }
 
@@ -166,20 +166,20 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
     };
     for (const Case& c : cases) {
         CTypingDlg typing;
-        typing.input = {KeyTo(c.focusItem, c.key)};
+        typing.m_input = {KeyTo(c.focusItem, c.key)};
         EXPECT_EQ(typing.DoModal(), c.result) << c.name;
-        ASSERT_FALSE(typing.log.empty()) << c.name;
-        EXPECT_EQ(typing.log.back(), c.handler) << c.name;
+        ASSERT_FALSE(typing.m_log.empty()) << c.name;
+        EXPECT_EQ(typing.m_log.back(), c.handler) << c.name;
         EXPECT_EQ(std::string(typing.m_strStatus), c.memberAfter) << c.name;
     }
 }
 
 TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
     CProbeDlg dlg;
-    dlg.input = {{STATUS_ID, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.m_input = {{STATUS_ID, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     std::vector<std::string> moves;
-    for (const std::string& line : dlg.log) {
+    for (const std::string& line : dlg.m_log) {
         if (line.find("move") != std::string::npos) moves.push_back(line);
     }
     EXPECT_EQ(moves, (std::vector<std::string>{"pretranslate move", "dispatch move"}));
@@ -189,11 +189,11 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     class CInnerDlg : public CDialog {
     public:
         CInnerDlg() : CDialog(PROBE_DIALOG) {}
-        HWND owner = nullptr;
-        BOOL ownerEnabled = TRUE;
+        HWND m_owner = nullptr;
+        BOOL m_ownerEnabled = TRUE;
         BOOL OnInitDialog() override {
-            owner = GetWindow(m_hWnd, GW_OWNER);
-            ownerEnabled = IsWindowEnabled(owner);
+            m_owner = GetWindow(m_hWnd, GW_OWNER);
+            m_ownerEnabled = IsWindowEnabled(m_owner);
             EndDialog(IDOK);
             return TRUE;
         }
@@ -201,12 +201,12 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     class COuterDlg : public CDialog {
     public:
         COuterDlg() : CDialog(PROBE_DIALOG) {}
-        CInnerDlg inner;
-        INT_PTR innerResult = 0;
-        BOOL enabledAfter = FALSE;
+        CInnerDlg m_inner;
+        INT_PTR m_innerResult = 0;
+        BOOL m_enabledAfter = FALSE;
         BOOL OnInitDialog() override {
-            innerResult = inner.DoModal();
-            enabledAfter = IsWindowEnabled(m_hWnd);
+            m_innerResult = m_inner.DoModal();
+            m_enabledAfter = IsWindowEnabled(m_hWnd);
             EndDialog(IDCANCEL);
             return TRUE;
         }
@@ -215,19 +215,19 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     theApp.m_pMainWnd = &outer;
     EXPECT_EQ(outer.DoModal(), IDCANCEL);
     theApp.m_pMainWnd = nullptr;
-    EXPECT_EQ(outer.innerResult, IDOK);
-    EXPECT_NE(outer.inner.owner, nullptr);
-    EXPECT_FALSE(outer.inner.ownerEnabled);
-    EXPECT_TRUE(outer.enabledAfter);
+    EXPECT_EQ(outer.m_innerResult, IDOK);
+    EXPECT_NE(outer.m_inner.m_owner, nullptr);
+    EXPECT_FALSE(outer.m_inner.m_ownerEnabled);
+    EXPECT_TRUE(outer.m_enabledAfter);
 }
 
 // Records where it stands once open, then opens inner (if any) and ends.
 class CPlacedDlg : public CDialog {
 public:
     CPlacedDlg() : CDialog(PROBE_DIALOG) {}
-    CDialog* inner = nullptr;
-    CRect placed;
-    CRect moved;  // where it stood when inner opened
+    CDialog* m_inner = nullptr;
+    CRect m_placed;
+    CRect m_moved;  // where it stood when inner opened
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
@@ -236,11 +236,11 @@ public:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != MEASURE) return CDialog::WindowProc(message, wParam, lParam);
-        GetWindowRect(&placed);
-        if (inner != nullptr) {
-            MoveWindow(10, 20, placed.Width(), placed.Height());
-            GetWindowRect(&moved);
-            inner->DoModal();
+        GetWindowRect(&m_placed);
+        if (m_inner != nullptr) {
+            MoveWindow(10, 20, m_placed.Width(), m_placed.Height());
+            GetWindowRect(&m_moved);
+            m_inner->DoModal();
         }
         EndDialog(IDOK);
         return 0;
@@ -253,19 +253,19 @@ private:
 TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
     CPlacedDlg inner;
     CPlacedDlg main;
-    main.inner = &inner;
+    main.m_inner = &inner;
     theApp.m_pMainWnd = &main;
     main.DoModal();
     theApp.m_pMainWnd = nullptr;
 
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_GT(main.placed.Width(), 0);
-    EXPECT_EQ(main.placed.left, (screenWidth - main.placed.Width()) / 2);
-    EXPECT_EQ(main.placed.top, (screenHeight - main.placed.Height()) / 2);
-    ASSERT_EQ(main.moved.left, 10);
-    EXPECT_EQ(inner.placed.left, (main.moved.left + main.moved.right - inner.placed.Width()) / 2);
-    EXPECT_EQ(inner.placed.top, (main.moved.top + main.moved.bottom - inner.placed.Height()) / 2);
+    ASSERT_GT(main.m_placed.Width(), 0);
+    EXPECT_EQ(main.m_placed.left, (screenWidth - main.m_placed.Width()) / 2);
+    EXPECT_EQ(main.m_placed.top, (screenHeight - main.m_placed.Height()) / 2);
+    ASSERT_EQ(main.m_moved.left, 10);
+    EXPECT_EQ(inner.m_placed.left, (main.m_moved.left + main.m_moved.right - inner.m_placed.Width()) / 2);
+    EXPECT_EQ(inner.m_placed.top, (main.m_moved.top + main.m_moved.bottom - inner.m_placed.Height()) / 2);
 }
 
 TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
@@ -299,9 +299,9 @@ TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
 TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitInstanceRefuses) {
     char path[] = "/opt/probe/Probe.exe";
     char* argv[] = {path, nullptr};
-    theApp.instancesStarted = 0;
+    theApp.m_instancesStarted = 0;
     EXPECT_EQ(AfxWinMain(1, argv), 0);
-    EXPECT_EQ(theApp.instancesStarted, 1);
+    EXPECT_EQ(theApp.m_instancesStarted, 1);
     EXPECT_STREQ(AfxGetApp()->m_pszAppName, "Probe");
     EXPECT_STREQ(AfxGetAppName(), "Probe");
 }
@@ -310,25 +310,25 @@ TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitI
 class CBoxDlg : public CDialog {
 public:
     CBoxDlg() : CDialog(PROBE_DIALOG) {}
-    CDialog* inner = nullptr;  // opened first, when set; the box is shown from there
-    HWND opened = nullptr;
-    HWND boxOwner = nullptr;
-    std::string boxCaption;
-    int answer = 0;
+    CDialog* m_inner = nullptr;  // opened first, when set; the box is shown from there
+    HWND m_opened = nullptr;
+    HWND m_boxOwner = nullptr;
+    std::string m_boxCaption;
+    int m_answer = 0;
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        opened = m_hWnd;
+        m_opened = m_hWnd;
         PostMessage(SHOW_BOX);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message != SHOW_BOX) return CDialog::WindowProc(message, wParam, lParam);
-        if (inner != nullptr) {
-            inner->DoModal();
+        if (m_inner != nullptr) {
+            m_inner->DoModal();
         } else {
             DismissBoxWhenShown();
-            answer = AfxMessageBox("Can't open link:\n\nThe specified file was not found.", MB_ICONEXCLAMATION);
+            m_answer = AfxMessageBox("Can't open link:\n\nThe specified file was not found.", MB_ICONEXCLAMATION);
         }
         EndDialog(IDOK);
         return 0;
@@ -345,10 +345,10 @@ private:
                 DismissBoxWhenShown();
                 return;
             }
-            boxOwner = GetWindow(active, GW_OWNER);
+            m_boxOwner = GetWindow(active, GW_OWNER);
             CString caption;
             CWnd::FromHandle(active)->GetWindowText(caption);
-            boxCaption = caption;
+            m_boxCaption = caption;
             SendMessageA(active, WM_COMMAND, IDOK, 0);
         });
     }
@@ -360,20 +360,20 @@ TEST_F(DialogTest, ApplicationMessageBoxIsCaptionedWithTheAppNameAndOwnedByTheWi
     CBoxDlg main;
     theApp.m_pMainWnd = &main;
     EXPECT_EQ(main.DoModal(), IDOK);
-    EXPECT_EQ(main.answer, IDOK);
-    EXPECT_EQ(main.boxCaption, "Orvane");
-    EXPECT_EQ(main.boxOwner, main.opened);
+    EXPECT_EQ(main.m_answer, IDOK);
+    EXPECT_EQ(main.m_boxCaption, "Orvane");
+    EXPECT_EQ(main.m_boxOwner, main.m_opened);
 
     // A box shown from a dialog over the main window belongs to that dialog.
     CBoxDlg inner;
     CBoxDlg outer;
-    outer.inner = &inner;
+    outer.m_inner = &inner;
     theApp.m_pMainWnd = &outer;
     EXPECT_EQ(outer.DoModal(), IDOK);
     theApp.m_pMainWnd = nullptr;
-    EXPECT_EQ(inner.boxCaption, "Orvane");
-    EXPECT_EQ(inner.boxOwner, inner.opened);
-    EXPECT_NE(inner.opened, outer.opened);
+    EXPECT_EQ(inner.m_boxCaption, "Orvane");
+    EXPECT_EQ(inner.m_boxOwner, inner.m_opened);
+    EXPECT_NE(inner.m_opened, outer.m_opened);
 }
 
 }  // namespace

@@ -1,32 +1,11 @@
 #include "tests/support/input.h"
 
-#include <memory>
+#include <chrono>
+#include <thread>
 
 #include "platform/user32/thread_call.h"
 
 using namespace win;
-
-namespace {
-
-struct Steps {
-    HWND hwnd;
-    std::vector<std::function<void()>> steps;
-    std::function<void()> last;
-};
-
-void RunStep(const std::shared_ptr<Steps>& run, size_t index)
-{
-    PostCall(run->hwnd, [run, index] {
-        if (index == run->steps.size()) {
-            run->last();
-            return;
-        }
-        run->steps[index]();
-        RunStep(run, index + 1);
-    });
-}
-
-}  // namespace
 
 void PostKey(HWND hwnd, UINT key, bool alt)
 {
@@ -56,7 +35,27 @@ std::string WindowText(HWND hwnd)
     return text;
 }
 
-void RunSteps(HWND hwnd, std::vector<std::function<void()>> steps, std::function<void()> last)
+void DialogSteps::RunSteps(HWND hwnd, std::function<void()> last)
 {
-    RunStep(std::make_shared<Steps>(Steps{hwnd, std::move(steps), std::move(last)}), 0);
+    m_hwnd = hwnd;
+    m_last = std::move(last);
+    RunStep(0);
+}
+
+void DialogSteps::RunStep(size_t index)
+{
+    PostCall(m_hwnd, [this, index] {
+        if (m_waitUntil && !m_waitUntil()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RunStep(index);
+            return;
+        }
+        m_waitUntil = nullptr;
+        if (index == m_steps.size()) {
+            m_last();
+            return;
+        }
+        m_steps[index]();
+        RunStep(index + 1);
+    });
 }

@@ -20,7 +20,22 @@ void ClickItem(win::HWND dialog, int id);
 
 std::string WindowText(win::HWND hwnd);
 
-// Runs steps one at a time on hwnd's thread, each in whatever modal loop runs
-// then, after the input that the step before it posted has been handled;
-// then runs last.
-void RunSteps(win::HWND hwnd, std::vector<std::function<void()>> steps, std::function<void()> last);
+// Steps that play the part of a person, run one at a time on a window's
+// thread, each in whatever modal loop runs then: after the input that the
+// step before it posted has been handled and, when a step set m_waitUntil,
+// once that holds. A dialog that takes them as a base starts them when it
+// opens.
+class DialogSteps {
+public:
+    std::vector<std::function<void()>> m_steps;
+    std::function<bool()> m_waitUntil;
+
+    // Runs the steps on hwnd's thread, then last.
+    void RunSteps(win::HWND hwnd, std::function<void()> last);
+
+private:
+    void RunStep(size_t index);
+
+    win::HWND m_hwnd = nullptr;
+    std::function<void()> m_last;
+};

@@ -48,7 +48,7 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
         verdictDismissed = true;
     };
 
-    dlg.steps = {
+    dlg.m_steps = {
         [&] {
             ClickItem(dlg.m_hWnd, IDOK);
             PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, ABOUT_COMMAND, 0);

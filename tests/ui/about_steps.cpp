@@ -22,6 +22,6 @@ void CSteppedScannerDlg::Run()
 BOOL CSteppedScannerDlg::OnInitDialog()
 {
     const BOOL result = CScannerDlg::OnInitDialog();
-    RunSteps(m_hWnd, steps, [this] { EndDialog(IDCANCEL); });
+    RunSteps(m_hWnd, [this] { EndDialog(IDCANCEL); });
     return result;
 }

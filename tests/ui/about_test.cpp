@@ -35,7 +35,7 @@ bool IsUnderlined(CWnd* wnd) {
 
 TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
     CSteppedScannerDlg dlg;
-    dlg.steps = {[&] {
+    dlg.m_steps = {[&] {
         HMENU menu = GetSystemMenu(dlg.m_hWnd, FALSE);
         const int count = GetMenuItemCount(menu);
         ASSERT_GT(count, 2) << "the platform's own entries come first";
@@ -67,7 +67,7 @@ TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWay
         SCOPED_TRACE(c.name);
         CSteppedScannerDlg dlg;
         HWND about = nullptr;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, c.command, 0); },
             // Runs in the box's own loop.
             [&] {
@@ -112,7 +112,7 @@ TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox) {
     for (UINT command : {15u, 32u, SC_SIZE, SC_MOVE, SC_MAXIMIZE, SC_RESTORE}) {
         SCOPED_TRACE(command);
         CSteppedScannerDlg dlg;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, command, 0); },
             [&] {
                 EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd);

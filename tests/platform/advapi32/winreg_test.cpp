@@ -53,13 +53,13 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        machine.UseSampleHives();
-        sample = machine.SystemReg();
-        userText = ReadWholeFile(machine.UserRegPath());
+        m_machine.UseSampleHives();
+        m_sample = m_machine.SystemReg();
+        m_userText = ReadWholeFile(m_machine.UserRegPath());
     }
-    TempMachine machine;
-    std::string sample;
-    std::string userText;
+    TempMachine m_machine;
+    std::string m_sample;
+    std::string m_userText;
 };
 
 TEST_F(Registry, RegOpenKeyExA)
@@ -106,7 +106,7 @@ TEST_F(Registry, RegOpenKeyExA)
         }
     }
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(machine.SystemReg(), sample) << "opening never creates a key";
+    EXPECT_EQ(m_machine.SystemReg(), m_sample) << "opening never creates a key";
 }
 
 TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
@@ -116,7 +116,7 @@ TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
     Key run(windows.handle, "currentversion\\run", KEY_ALL_ACCESS);
     ASSERT_EQ(run.status, ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueA(run.handle, "KeepMe"), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemReg(), Replaced(sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
+    EXPECT_EQ(m_machine.SystemReg(), Replaced(m_sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
 }
 
 TEST_F(Registry, RegCloseKey)
@@ -149,12 +149,12 @@ TEST_F(Registry, RegCloseKey)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Wine", 0, KEY_QUERY_VALUE, &again), ERROR_SUCCESS)
         << "predefined keys still work after RegCloseKey";
     RegCloseKey(again);
-    EXPECT_EQ(machine.SystemReg(), sample);
+    EXPECT_EQ(m_machine.SystemReg(), m_sample);
 }
 
 TEST_F(Registry, RegQueryValueA)
 {
-    WriteWholeFile(machine.SystemRegPath(), sample +
+    WriteWholeFile(m_machine.SystemRegPath(), m_sample +
                                     "\n[Software\\\\Classes\\\\numbered] 1700000000\n#time=1\n@=dword:00000001\n"
                                     "\n[Software\\\\Classes\\\\accented] 1700000000\n#time=1\n@=\"\\xe9t\\xe9\"\n"
                                     "\n[Software\\\\Classes\\\\expanded] 1700000000\n#time=1\n@=str(2):\"%a%\"\n"
@@ -239,7 +239,7 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
     ASSERT_EQ(readOnly.status, ERROR_SUCCESS);
     ASSERT_EQ(user.status, ERROR_SUCCESS);
 
-    std::string text = sample;
+    std::string text = m_sample;
     struct Case {
         const char* what;
         HKEY key;
@@ -278,9 +278,9 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
         EXPECT_EQ(status, c.status) << c.what;
         if (!c.line.empty())
             text = Replaced(text, c.line, c.by);
-        EXPECT_EQ(machine.SystemReg(), text) << c.what;
+        EXPECT_EQ(m_machine.SystemReg(), text) << c.what;
     }
-    EXPECT_EQ(ReadWholeFile(machine.UserRegPath()), userText);
+    EXPECT_EQ(ReadWholeFile(m_machine.UserRegPath()), m_userText);
 }
 
 TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
@@ -301,8 +301,8 @@ TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
     ASSERT_EQ(RegSetValueExA(key.handle, "z", 0, REG_NONE, nullptr, 0), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, nullptr, "caf\xc3\xa9"), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, "quote\"d", "\"q\""), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemReg(),
-              Replaced(sample, "\"e:\"=\"network\"",
+    EXPECT_EQ(m_machine.SystemReg(),
+              Replaced(m_sample, "\"e:\"=\"network\"",
                        "\"e:\"=\"network\"\n\"n\"=dword:0000002a\n\"b\"=hex:de,ad\n\"m\"=str(7):\"a\\0b\\0\"\n"
                        "\"x\"=str(2):\"%WINDIR%\\\\x\"\n\"z\"=hex(0):\n@=\"caf\\xe9\"\n\"quote\\\"d\"=\"\\\"q\\\"\""));
     EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, "Software\\Wine\\Drives", ""), "caf\xc3\xa9");
@@ -315,8 +315,8 @@ TEST_F(Registry, WritesThroughALinkKeyLandInItsTarget)
     ASSERT_EQ(key.status, ERROR_SUCCESS);
     const BYTE one[] = {1, 0, 0, 0};
     ASSERT_EQ(RegSetValueExA(key.handle, "SafeDllSearchMode", 0, REG_DWORD, one + 1, 4 - 1), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemReg(),
-              Replaced(sample, "\"SafeDllSearchMode\"=dword:00000001", "\"SafeDllSearchMode\"=hex(4):00,00,00"));
+    EXPECT_EQ(m_machine.SystemReg(),
+              Replaced(m_sample, "\"SafeDllSearchMode\"=dword:00000001", "\"SafeDllSearchMode\"=hex(4):00,00,00"));
 }
 
 TEST_F(Registry, TheRegistryRepairOfTheScan)
@@ -333,34 +333,34 @@ TEST_F(Registry, TheRegistryRepairOfTheScan)
         RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12);
         RegCloseKey(key);
     };
-    std::string expected = sample;
+    std::string expected = m_sample;
     expected = Replaced(expected, "\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"", "");
     expected = Replaced(expected, "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"", "");
     expected = Replaced(expected, "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"", "");
     expected = Replaced(expected, "\"Start Page\"=\"http://www.example.com/\"", "\"Start Page\"=\"about:blank\"");
     repair();
-    EXPECT_EQ(machine.SystemReg(), expected);
+    EXPECT_EQ(m_machine.SystemReg(), expected);
 
     struct stat before, after;
-    ASSERT_EQ(::stat(machine.SystemRegPath().c_str(), &before), 0);
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &before), 0);
     repair();
-    ASSERT_EQ(::stat(machine.SystemRegPath().c_str(), &after), 0);
-    EXPECT_EQ(machine.SystemReg(), expected) << "a second run changes nothing";
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &after), 0);
+    EXPECT_EQ(m_machine.SystemReg(), expected) << "a second run changes nothing";
     EXPECT_EQ(before.st_ino, after.st_ino) << "and does not even rewrite the file";
 }
 
 TEST_F(Registry, AMissingMainKeyIsNotCreated)
 {
-    WriteWholeFile(machine.SystemRegPath(), Replaced(Replaced(sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
+    WriteWholeFile(m_machine.SystemRegPath(), Replaced(Replaced(m_sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
                                          "\"Start Page\"=\"http://www.example.com/\"", ""));
-    std::string text = machine.SystemReg();
+    std::string text = m_machine.SystemReg();
     std::string withoutMain = text;
     HKEY key = HKEY_LOCAL_MACHINE;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(SetText(key, "Start Page", "about:blank"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(machine.SystemReg(), withoutMain);
+    EXPECT_EQ(m_machine.SystemReg(), withoutMain);
 }
 
 }  // namespace
