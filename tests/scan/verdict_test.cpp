@@ -27,7 +27,7 @@ namespace {
 const char* const RESTART = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN = "No virus found on your computer.";
 const char* const REGISTRY_BUSY = "The registry could not be repaired: a Windows program is running on this machine. "
-                                  "Close it and scan again.";
+                                 "Close it and scan again.";
 const char* const LOVE = "C:\\stuck\\love.vbs";
 
 using Rows = std::vector<std::pair<std::string, std::string>>;

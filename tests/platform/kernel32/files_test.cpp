@@ -62,7 +62,7 @@ TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
 // The items of the REG_MULTI_SZ value as system.reg holds it, hex(7) or str(7).
 std::string MultiStringInSystemReg(const TempMachine& machine, const std::string& valueName)
 {
-    std::istringstream lines(ReadWholeFile(machine.Root() / "system.reg"));
+    std::istringstream lines(ReadWholeFile(machine.SystemRegPath()));
     std::string line, value;
     while (std::getline(lines, line)) {
         if (!line.starts_with("\"" + valueName + "\"="))
