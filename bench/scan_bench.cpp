@@ -34,12 +34,13 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/display/display.h"
-#include "platform/machine/machine.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "ui/scanner_dlg.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 #include "ui/program_resources.h"
+#include "ui/scanner_dlg.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,32 +50,6 @@ namespace {
 constexpr std::size_t HEAD_SIZE = 32768;
 constexpr int FILES_PER_DIRECTORY = 50;
 constexpr int DIRECTORIES_PER_LEVEL = 20;
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// A machine root with drive C: only, fixed, on the NT family.
-fs::path MakeMachine()
-{
-    std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    fs::path root = pattern;
-    fs::create_directories(root / "drive_c" / "windows");
-    fs::create_directories(root / "dosdevices");
-    fs::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-    WriteText(root / "system.reg",
-              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
-              "[Software\\\\Wine\\\\Drives] 1700000000\n#time=1da1b2c3d4e5f60\n\"c:\"=\"hd\"\n");
-    WriteText(root / "user.reg",
-              "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n"
-              "[Software\\\\Wine] 1700000000\n#time=1da1b2c3d4e5f60\n\"Version\"=\"winxp\"\n");
-    return root;
-}
 
 // A size as files on a desktop disk have them: some empty, most a few KiB
 // (median about 4 KiB), a few up to 1 MiB.
@@ -89,7 +64,6 @@ std::size_t FileSize(std::mt19937& random)
     return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
 }
 
-const std::string INFECTED("\x77\x05\x7F\x1D\x3B\x1A\x3D\x15", 8);
 
 bool IsInfected(int i)
 {
@@ -113,7 +87,7 @@ void RestoreInfected(const fs::path& driveC, int files)
 {
     for (int i = 0; i < files; i++)
         if (IsInfected(i))
-            WriteText(DirectoryOf(driveC, i) / FileName(i), INFECTED);
+            WriteWholeFile(DirectoryOf(driveC, i) / FileName(i), InfectedBytes());
 }
 
 // Nested directories, FILES_PER_DIRECTORY files in each leaf; every
@@ -132,7 +106,7 @@ int MakeTree(const fs::path& driveC, int files)
         std::size_t size = FileSize(random);
         std::ofstream out(directory / FileName(i), std::ios::binary);
         if (IsInfected(i))
-            out << INFECTED;
+            out << InfectedBytes();
         out.write(bytes.data() + (i * 4099) % 4096, static_cast<std::streamsize>(std::min(size, bytes.size() - 4096)));
     }
     return files;
@@ -246,8 +220,9 @@ int main(int argc, char** argv)
             onScreen = true;
     }
 
-    fs::path root = MakeMachine();
-    win::machine::UseRoot(root);
+    // Drive C: only, fixed, on the NT family.
+    TempMachine machine{"winxp"};
+    const fs::path& root = machine.Root();
     win::RegisterModuleResources(AfxGetResourceHandle(), ProgramResources());
 
     std::printf("making %d files in %s\n", files, root.c_str());
@@ -279,9 +254,6 @@ int main(int argc, char** argv)
     start = Clock::now();
     int rawFiles = RawWalk(root / "drive_c");
     double rawSeconds = Seconds(Clock::now() - start);
-
-    std::error_code ec;
-    fs::remove_all(root, ec);
 
     double scanRate = walked / scanSeconds;
     double platformRate = platformFiles / platformSeconds;

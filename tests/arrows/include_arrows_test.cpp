@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 6> kFolders = {"engine", "platform", "framework", "scan", "controls", "ui"};
+constexpr std::array<std::string_view, 6> FOLDERS = {"engine", "platform", "framework", "scan", "controls", "ui"};
 
 bool Within(std::string_view path, std::string_view folder)
 {
@@ -33,7 +33,7 @@ bool WithinAny(std::string_view path, std::initializer_list<std::string_view> fo
 // nullopt when the arrow is allowed.
 std::optional<std::string> Forbidden(std::string_view from, std::string_view target)
 {
-    if (std::none_of(kFolders.begin(), kFolders.end(), [&](std::string_view folder) { return Within(target, folder); }))
+    if (std::none_of(FOLDERS.begin(), FOLDERS.end(), [&](std::string_view folder) { return Within(target, folder); }))
         return "names no folder of ours from the source root, so its arrow cannot be checked";
     if (Within(from, "engine") && !Within(target, "engine"))
         return "engine depends on nothing";
@@ -101,7 +101,7 @@ std::optional<std::string> QuotedInclude(std::string_view text)
 std::vector<Include> ReadIncludes(const fs::path& root)
 {
     std::vector<Include> includes;
-    for (std::string_view folder : kFolders) {
+    for (std::string_view folder : FOLDERS) {
         if (!fs::is_directory(root / folder))
             continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
@@ -189,7 +189,7 @@ TEST(IncludeArrows, EveryIncludeOfOursFollowsTheArrows)
 {
     fs::path root = ORVANE_SOURCE_DIR;
     auto includes = ReadIncludes(root);
-    for (std::string_view folder : kFolders)
+    for (std::string_view folder : FOLDERS)
         EXPECT_TRUE(std::any_of(includes.begin(), includes.end(),
                                 [&](const Include& include) { return Within(include.file, folder); }))
             << "no include read under " << folder << "/ in " << root;

@@ -19,21 +19,22 @@
 #include "controls/link_launch.h"
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
-#include "platform/shell32/recording_programs.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/input.h"
+#include "tests/support/recording_programs.h"
 
 using namespace win;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kLinkDialog = 300;
-constexpr int kLinkId = 1002;
-constexpr int kSecondLinkId = 1003;
-constexpr int kApplyId = 1004;
-const char* const kAddress = "http://www.example.org/";
+constexpr UINT LINK_DIALOG = 300;
+constexpr int LINK_ID = 1002;
+constexpr int SECOND_LINK_ID = 1003;
+constexpr int APPLY_ID = 1004;
+const char* const ADDRESS = "http://www.example.org/";
 
 CWinApp theApp("Orvane");
 
@@ -47,10 +48,10 @@ DialogTemplate LinkDialogTemplate() {
     const DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
     const DWORD label = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
     dialog.items = {
-        {"Button", kApplyId, "Apply", 0, 140, 7, 50, 14, button | BS_PUSHBUTTON, 0},
+        {"Button", APPLY_ID, "Apply", 0, 140, 7, 50, 14, button | BS_PUSHBUTTON, 0},
         {"Button", IDOK, "OK", 0, 140, 24, 50, 14, button | BS_DEFPUSHBUTTON, 0},
-        {"Static", kLinkId, kAddress, 0, 7, 30, 120, 8, label, 0},
-        {"Static", kSecondLinkId, "www.example.net", 0, 7, 42, 120, 8, label, 0},
+        {"Static", LINK_ID, ADDRESS, 0, 7, 30, 120, 8, label, 0},
+        {"Static", SECOND_LINK_ID, "www.example.net", 0, 7, 42, 120, 8, label, 0},
     };
     return dialog;
 }
@@ -78,46 +79,24 @@ public:
     }
 };
 
-// Runs its steps one by one in its modal loop; each step runs after the
-// input that the step before it posted has been handled, and once waitUntil,
-// when a step set it, holds. Ends after the last.
-class CLinkDlg : public CDialog {
+// Runs its steps in its modal loop and ends after the last.
+class CLinkDlg : public CDialog, public DialogSteps {
 public:
     explicit CLinkDlg(DWORD dwStyle = LKS_DEFAULT, DWORD dwSecondStyle = LKS_DEFAULT)
-        : CDialog(kLinkDialog), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
+        : CDialog(LINK_DIALOG), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
 
     CTestLink m_wndLink;
     CTestLink m_wndSecond;
-    std::vector<std::function<void()>> steps;
-    std::function<bool()> waitUntil;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, kLinkId, m_wndLink);
-        DDX_Control(pDX, kSecondLinkId, m_wndSecond);
+        DDX_Control(pDX, LINK_ID, m_wndLink);
+        DDX_Control(pDX, SECOND_LINK_ID, m_wndSecond);
     }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        RunStep(0);
+        RunSteps(m_hWnd, [this] { EndDialog(IDOK); });
         return TRUE;
-    }
-
-private:
-    void RunStep(size_t index) {
-        PostCall(m_hWnd, [this, index] {
-            if (waitUntil && !waitUntil()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                RunStep(index);
-                return;
-            }
-            waitUntil = nullptr;
-            if (index == steps.size()) {
-                EndDialog(IDOK);
-                return;
-            }
-            steps[index]();
-            RunStep(index + 1);
-        });
     }
 };
 
@@ -133,13 +112,6 @@ void Pointer(UINT message, HWND hwnd, int x, int y) {
     if (message == WM_MOUSEMOVE && capture == nullptr)
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
     PostMessageA(target, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(point.x), WORD(point.y)));
-}
-
-// A key press as the keyboard sends it: to the window with the focus.
-void Key(UINT key) {
-    HWND focus = GetFocus();
-    PostMessageA(focus, WM_KEYDOWN, key, 1);
-    PostMessageA(focus, WM_KEYUP, key, LPARAM(0xC0000001));
 }
 
 // The texts of a window's children, one after another.
@@ -160,20 +132,20 @@ protected:
     static void SetUpTestSuite() {
         display::UseHeadless();
         ResourceSet resources;
-        resources.dialogs[kLinkDialog] = LinkDialogTemplate();
+        resources.dialogs[LINK_DIALOG] = LinkDialogTemplate();
         RegisterModuleResources(AfxGetResourceHandle(), resources);
     }
 
     void SetUp() override {
-        fs::create_directories(programs_.dir() / "machine");
-        machine::UseRoot(programs_.dir() / "machine");
+        fs::create_directories(m_programs.dir() / "machine");
+        machine::UseRoot(m_programs.dir() / "machine");
         OpenerExits(0);
     }
 
     // The opener answers with exitCode from now on (0 opens, 3 finds no program);
     // with held, only once Release() is called, and it says when it is done.
     void OpenerExits(int exitCode, bool held = false) {
-        fs::path opener = programs_.bin() / "xdg-open";
+        fs::path opener = m_programs.bin() / "xdg-open";
         std::ofstream script(opener);
         script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log().string() << "'\n";
         if (held)
@@ -194,11 +166,11 @@ protected:
         return lines;
     }
 
-    fs::path Log() const { return programs_.dir() / "opened.log"; }
-    fs::path ReleaseMark() const { return programs_.dir() / "release"; }
-    fs::path DoneMark() const { return programs_.dir() / "done"; }
+    fs::path Log() const { return m_programs.dir() / "opened.log"; }
+    fs::path ReleaseMark() const { return m_programs.dir() / "release"; }
+    fs::path DoneMark() const { return m_programs.dir() / "done"; }
 
-    RecordingPrograms programs_;
+    RecordingPrograms m_programs;
 };
 
 TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAndTooltip) {
@@ -213,7 +185,7 @@ TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAnd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLinkDlg dlg(c.style);
-        dlg.steps = {[&] {
+        dlg.m_steps = {[&] {
             CTestLink& link = dlg.m_wndLink;
             EXPECT_STREQ(link.GetRuntimeClass()->m_lpszClassName, "CHyperLink");
             EXPECT_TRUE(link.IsKindOf(RUNTIME_CLASS(CStatic)));
@@ -239,7 +211,7 @@ TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAnd
 
 TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
     CLinkDlg dlg;
-    dlg.steps = {[&] {
+    dlg.m_steps = {[&] {
         RECT placed{7, 30, 127, 38};
         MapDialogRect(dlg.m_hWnd, &placed);
         CRect window, client;
@@ -249,7 +221,7 @@ TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
 
         CDC* dc = dlg.m_wndLink.GetDC();
         CFont* previous = dc->SelectObject(dlg.m_wndLink.GetFont());
-        const CSize extent = dc->GetTextExtent(CString(kAddress));
+        const CSize extent = dc->GetTextExtent(CString(ADDRESS));
         dc->SelectObject(previous);
         dlg.m_wndLink.ReleaseDC(dc);
 
@@ -267,13 +239,13 @@ class HyperLinkFitTest : public HyperLinkTest {
 protected:
     void SetUp() override {
         HyperLinkTest::SetUp();
-        parent_ = CreateWindowExA(0, "Static", "", WS_POPUP, 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExA(0, "Static", "", WS_POPUP, 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
     }
-    void TearDown() override { DestroyWindow(parent_); }
+    void TearDown() override { DestroyWindow(m_parent); }
 
     // A label at 10, 20 of the parent, bound to link.
     HWND MakeLabel(CTestLink& link, DWORD style, int width, int height, HFONT font, const char* text = "example.org") {
-        HWND label = CreateWindowExA(0, "Static", text, WS_CHILD | WS_VISIBLE | style, 10, 20, width, height, parent_,
+        HWND label = CreateWindowExA(0, "Static", text, WS_CHILD | WS_VISIBLE | style, 10, 20, width, height, m_parent,
                                      nullptr, nullptr, nullptr);
         if (font != nullptr) SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         EXPECT_TRUE(link.SubclassWindow(label));
@@ -284,8 +256,8 @@ protected:
         CRect rect;
         GetWindowRect(label, &rect);
         POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
-        ScreenToClient(parent_, &topLeft);
-        ScreenToClient(parent_, &bottomRight);
+        ScreenToClient(m_parent, &topLeft);
+        ScreenToClient(m_parent, &bottomRight);
         return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     }
 
@@ -306,7 +278,7 @@ protected:
         return extent;
     }
 
-    HWND parent_ = nullptr;
+    HWND m_parent = nullptr;
 };
 
 TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
@@ -341,7 +313,7 @@ TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
         SCOPED_TRACE(c.name);
         CTestLink link;
         HWND label = CreateWindowExA(c.exStyle, "Static", text, WS_CHILD | WS_VISIBLE | c.style, 10, 20, c.width,
-                                     c.height, parent_, nullptr, nullptr, nullptr);
+                                     c.height, m_parent, nullptr, nullptr, nullptr);
         SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         ASSERT_TRUE(link.SubclassWindow(label));
         const CRect rect = RectInParent(label);
@@ -402,7 +374,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
 
     // Neither link loads it: the cursor request is not answered.
     CLinkDlg without(LKS_DEFAULT | LKS_NOHANDCURSOR, LKS_DEFAULT | LKS_NOHANDCURSOR);
-    without.steps = {[&] {
+    without.m_steps = {[&] {
         EXPECT_EQ(g_hHandCursor, nullptr);
         SetCursor(arrow);
         EXPECT_EQ(without.m_wndLink.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(without.m_wndLink.m_hWnd.load()),
@@ -415,7 +387,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
     // none itself, shows it too.
     HCURSOR hand = nullptr;
     CLinkDlg first(LKS_DEFAULT, LKS_DEFAULT | LKS_NOHANDCURSOR);
-    first.steps = {
+    first.m_steps = {
         [&] {
             hand = g_hHandCursor;
             EXPECT_EQ(hand, LoadCursorA(nullptr, IDC_HAND));
@@ -428,7 +400,7 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
     ASSERT_NE(hand, nullptr);
 
     CLinkDlg again;
-    again.steps = {[&] { EXPECT_EQ(g_hHandCursor, hand) << "loaded once, then reused"; }};
+    again.m_steps = {[&] { EXPECT_EQ(g_hHandCursor, hand) << "loaded once, then reused"; }};
     again.DoModal();
 }
 
@@ -465,9 +437,9 @@ void Perform(CLinkDlg& dlg, Act act) {
     case Act::Press: Pointer(WM_LBUTTONDOWN, link, 2, 2); break;
     case Act::Release: Pointer(WM_LBUTTONUP, link, 2, 2); break;
     case Act::PressOnDialog: Pointer(WM_LBUTTONDOWN, dlg.m_hWnd, 3, 3); break;
-    case Act::Space: Key(VK_SPACE); break;
-    case Act::OtherKey: Key('A'); break;
-    case Act::TabAway: Key(VK_TAB); break;
+    case Act::Space: PressKey(VK_SPACE); break;
+    case Act::OtherKey: PressKey('A'); break;
+    case Act::TabAway: PressKey(VK_TAB); break;
     }
 }
 
@@ -541,15 +513,15 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
         CLinkDlg dlg(c.style);
         for (size_t i = 0; i < c.rows.size(); ++i) {
             const Row& row = c.rows[i];
-            dlg.steps.push_back([this, &dlg, &row] {
+            dlg.m_steps.push_back([this, &dlg, &row] {
                 Perform(dlg, row.act);
                 // An open that the row expects has happened once the opener ran and the link is
                 // followed (every opener here succeeds).
-                dlg.waitUntil = [this, &dlg, &row] {
+                dlg.m_waitUntil = [this, &dlg, &row] {
                     return Opened().size() >= row.expect.opens && (row.expect.opens == 0 || dlg.m_wndLink.Followed());
                 };
             });
-            dlg.steps.push_back([this, &dlg, &row, i] {
+            dlg.m_steps.push_back([this, &dlg, &row, i] {
                 SCOPED_TRACE("after row " + std::to_string(i + 1));
                 HWND link = dlg.m_wndLink.m_hWnd;
                 EXPECT_EQ(dlg.m_wndLink.Colour(), row.expect.colour);
@@ -559,7 +531,7 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
             });
         }
         EXPECT_EQ(dlg.DoModal(), IDOK) << "no key or click ended the dialog";
-        for (const std::string& address : Opened()) EXPECT_EQ(address, kAddress);
+        for (const std::string& address : Opened()) EXPECT_EQ(address, ADDRESS);
     }
 }
 
@@ -568,12 +540,12 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
     CLinkDlg dlg;
     std::string boxCaption, boxText;
     bool ownerDisabled = false;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] { Perform(dlg, Act::Press); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+            dlg.m_waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
         },
         // Runs in the warning box's own loop.
         [&] {
@@ -584,7 +556,7 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
             boxCaption = caption;
             boxText = ChildTexts(box);
             ownerDisabled = !IsWindowEnabled(dlg.m_hWnd);
-            Key(VK_RETURN);
+            PressKey(VK_RETURN);
         },
         [&] { Perform(dlg, Act::TabAway); },
         [&] {
@@ -605,12 +577,12 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
     CLinkDlg dlg;
     std::string boxText;
     int stepsWhileOpening = 0;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] { Perform(dlg, Act::Press); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return Opened().size() == 1; };
+            dlg.m_waitUntil = [&] { return Opened().size() == 1; };
         },
         // The opener now waits; the dialog's loop goes on meanwhile.
         [&] { ++stepsWhileOpening; },
@@ -620,11 +592,11 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
             EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd) << "no box before the opener has answered";
             EXPECT_EQ(dlg.m_wndLink.Colour(), g_crSelected);
             ReleaseOpener();
-            dlg.waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
+            dlg.m_waitUntil = [&] { return GetActiveWindow() != dlg.m_hWnd; };
         },
         [&] {
             boxText = ChildTexts(GetActiveWindow());
-            Key(VK_RETURN);
+            PressKey(VK_RETURN);
         },
         [&] { EXPECT_FALSE(dlg.m_wndLink.Followed()); },
     };
@@ -641,12 +613,12 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
     OpenerExits(3, true);
     {
         CLinkDlg dlg;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { Perform(dlg, Act::Enter); },
             [&] { Perform(dlg, Act::Press); },
             [&] {
                 Perform(dlg, Act::Release);
-                dlg.waitUntil = [&] { return Opened().size() == 1; };
+                dlg.m_waitUntil = [&] { return Opened().size() == 1; };
             },
         };
         theApp.m_pMainWnd = &dlg;
@@ -659,10 +631,10 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
     CLinkDlg next;
     HWND active = nullptr;
     HWND shown = nullptr;
-    next.steps = {
+    next.m_steps = {
         [&] {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-            next.waitUntil = [until] { return std::chrono::steady_clock::now() >= until; };
+            next.m_waitUntil = [until] { return std::chrono::steady_clock::now() >= until; };
         },
         [&] {
             active = GetActiveWindow();
@@ -676,7 +648,7 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
 TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress) {
     CLinkDlg dlg;
     std::string shown;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] { Perform(dlg, Act::Enter); },
         [&] {
             // Let the tooltip's delay run out, taking messages as the loop would.
@@ -695,11 +667,11 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
         [&] { EXPECT_FALSE(IsWindowVisible(dlg.m_wndLink.Tip())); },
         [&] {
             Perform(dlg, Act::Release);
-            dlg.waitUntil = [&] { return dlg.m_wndLink.Followed(); };
+            dlg.m_waitUntil = [&] { return dlg.m_wndLink.Followed(); };
         },
     };
     dlg.DoModal();
-    EXPECT_EQ(shown, kAddress);
+    EXPECT_EQ(shown, ADDRESS);
 }
 
 // Whether pixel (0xRRGGBB) is colour laid over background at some strength,
@@ -739,9 +711,9 @@ int PixelsOf(CLinkDlg& dlg, COLORREF colour, const fs::path& png) {
 
 TEST_F(HyperLinkTest, LabelIsPaintedUnderlinedInTheColourOfItsState) {
     CLinkDlg dlg;
-    const fs::path png = programs_.dir() / "dialog.png";
+    const fs::path png = m_programs.dir() / "dialog.png";
     int width = 0, normalBefore = 0, selectedBefore = 0, selectedAfter = 0;
-    dlg.steps = {
+    dlg.m_steps = {
         [&] {
             CRect label;
             dlg.m_wndLink.GetClientRect(&label);

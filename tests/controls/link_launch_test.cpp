@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <list>
 #include <optional>
 #include <string>
 
 #include "controls/link_launch.h"
 #include "platform/advapi32/winreg.h"
-#include "platform/machine/machine.h"
-#include "platform/shell32/recording_programs.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/recording_programs.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
@@ -36,21 +36,15 @@ class LinkLaunchTest : public ::testing::Test {
 protected:
     void MakeMachine(const std::string& htmClass, const std::optional<std::string>& commandValue)
     {
-        fs::path root = programs_.dir() / ("machine" + std::to_string(machines_++));
-        fs::create_directories(root / "drive_c" / "Program Files" / "Web");
-        fs::create_directories(root / "dosdevices");
-        fs::create_directory_symlink("../drive_c", root / "dosdevices" / "c:");
-        std::ofstream reg(root / "system.reg");
-        reg << "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+        TempMachine& machine = m_machines.emplace_back();
+        fs::create_directories(machine.DriveC() / "Program Files" / "Web");
+        std::string keys;
         if (!htmClass.empty())
-            reg << "[Software\\\\Classes\\\\.htm] 1700000000\n#time=1da1b2c3d4e5f60\n@=\""
-                << htmClass << "\"\n\n";
+            keys += "[Software\\\\Classes\\\\.htm] 1700000000\n#time=1da1b2c3d4e5f60\n@=\"" + htmClass + "\"\n\n";
         if (commandValue)
-            reg << "[Software\\\\Classes\\\\htmlfile\\\\shell\\\\open\\\\command] 1700000000\n"
-                << "#time=1da1b2c3d4e5f60\n@=" << *commandValue << "\n\n";
-        reg.close();
-        win::machine::UseRoot(root);
-        machineRoot_ = root;
+            keys += "[Software\\\\Classes\\\\htmlfile\\\\shell\\\\open\\\\command] 1700000000\n"
+                    "#time=1da1b2c3d4e5f60\n@=" + *commandValue + "\n\n";
+        machine.WriteSystemReg(keys);
     }
 
     void MakeMachineWithCommand(const std::string& command)
@@ -58,9 +52,8 @@ protected:
         MakeMachine("htmlfile", "\"" + RegistryText(command) + "\"");
     }
 
-    RecordingPrograms programs_;
-    fs::path machineRoot_;
-    int machines_ = 0;
+    RecordingPrograms m_programs;
+    std::list<TempMachine> m_machines;  // the last one made is in use
 };
 
 TEST_F(LinkLaunchTest, FallbackStartsTheRegisteredProgramWithTheAddress)
@@ -82,7 +75,7 @@ TEST_F(LinkLaunchTest, FallbackStartsTheRegisteredProgramWithTheAddress)
         programs.WriteOnPath("xdg-open", 3);
         programs.WriteOnPath("web");
         MakeMachineWithCommand(c.command);
-        programs.Write(machineRoot_ / "drive_c" / "Program Files" / "Web" / "web.sh", "web");
+        programs.Write(m_machines.back().DriveC() / "Program Files" / "Web" / "web.sh", "web");
 
         EXPECT_GT(OpenAddress(ADDRESS, win::SW_SHOW), 32);
         EXPECT_EQ(programs.Arguments("xdg-open"), Arguments{ADDRESS});
@@ -92,12 +85,12 @@ TEST_F(LinkLaunchTest, FallbackStartsTheRegisteredProgramWithTheAddress)
 
 TEST_F(LinkLaunchTest, AnAddressOfAnyLengthIsHandedOnWhole)
 {
-    programs_.WriteOnPath("xdg-open", 3);
-    programs_.WriteOnPath("web");
+    m_programs.WriteOnPath("xdg-open", 3);
+    m_programs.WriteOnPath("web");
     MakeMachineWithCommand(R"(web "%1")");
     std::string address = "http://example.org/" + std::string(2000, 'a');
     EXPECT_GT(OpenAddress(address.c_str(), win::SW_SHOW), 32);
-    EXPECT_EQ(programs_.Arguments("web", true), Arguments{address});
+    EXPECT_EQ(m_programs.Arguments("web", true), Arguments{address});
 }
 
 TEST_F(LinkLaunchTest, AnswersTheShellsResultWhenTheFallbackCannotBeFound)
@@ -125,14 +118,14 @@ TEST_F(LinkLaunchTest, AnswersTheShellsResultWhenTheFallbackCannotBeFound)
 
 TEST_F(LinkLaunchTest, ShellSuccessNeedsNoFallback)
 {
-    programs_.WriteOnPath("xdg-open", 0);
+    m_programs.WriteOnPath("xdg-open", 0);
     MakeMachineWithCommand(R"(missing-web-program "%1")");
     EXPECT_GT(OpenAddress(ADDRESS, win::SW_SHOW), 32);
 }
 
 TEST_F(LinkLaunchTest, FallbackThatCannotStartAnswersWhy)
 {
-    programs_.WriteOnPath("xdg-open", 3);
+    m_programs.WriteOnPath("xdg-open", 3);
     MakeMachineWithCommand(R"(missing-web-program "%1")");
     EXPECT_EQ(OpenAddress(ADDRESS, win::SW_SHOW), 2);
 }

@@ -87,9 +87,6 @@ expected=$'https://www.example.com/\nhttp://www.example.com'
 [[ $(cat "$opened") == "$expected" ]] || fail "the opener received: $(cat "$opened")"
 
 press "$main" Escape
-box=$(wait_window Information 10) || exit 1
-wait_until 10 "the exit question does not show" window_has_text "$box" "Are you sure you want to exit ?"
-press "$box" Return
-wait_program_exit 20 || fail "the program ended with status $?"
+confirm_exit
 [[ $(opened_count) == 2 ]] || fail "something more was opened: $(cat "$opened")"
 echo "PASS"

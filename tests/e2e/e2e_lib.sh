@@ -192,6 +192,16 @@ wait_program_exit() {
     return $status
 }
 
+# Answers Yes (Enter) to the exit question once it shows and waits up to $1
+# seconds (20) for the program to end.
+confirm_exit() {
+    local box
+    box=$(wait_window Information 10) || exit 1
+    wait_until 10 "the exit question does not show" window_has_text "$box" "Are you sure you want to exit ?"
+    press "$box" Return
+    wait_program_exit "${1:-20}" || fail "the program ended with status $?"
+}
+
 # Fills C:\Data with folders of files of a full head each, enough that a
 # sweep takes several seconds: one folder written, the others hard links to
 # its files.

@@ -53,8 +53,5 @@ wait_until 10 "Escape did not put the dialog back: now at $(window_geometry "$ma
 
 # The moved dialog still answers: Escape asks before leaving.
 press "$main" Escape
-box=$(wait_window Information 10)
-wait_until 10 "the exit question does not show" window_has_text "$box" "Are you sure you want to exit ?"
-press "$box" Return
-wait_program_exit 20 || fail "the program ended with status $?"
+confirm_exit
 echo "PASS"

@@ -44,8 +44,5 @@ grep -qF '"KeepMe"="C:\\windows\\keep.exe"' "$reg" || fail "an unrelated Run val
 grep -qF '"Start Page"="about:blank"' "$reg" || fail "the start page was not reset: $(grep 'Start Page' "$reg")"
 
 press "$main" Escape
-box=$(wait_window Information 10)
-wait_until 10 "the exit question does not show" window_has_text "$box" "Are you sure you want to exit ?"
-press "$box" Return
-wait_program_exit 20 || fail "the program ended with status $?"
+confirm_exit
 echo "PASS"

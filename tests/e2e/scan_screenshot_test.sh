@@ -31,8 +31,5 @@ wait_until 10 "the verdict box stayed open" window_gone Information
 # The caption's close box asks, as Exit does.
 read -r x y < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} END{print x+w-12, y+12}')
 xdotool mousemove "$x" "$y" click 1
-box=$(wait_window Information 10)
-wait_until 10 "the exit question does not show" window_has_text "$box" "Are you sure you want to exit ?"
-press "$box" Return
-wait_program_exit 20 || fail "the program ended with status $?"
+confirm_exit
 echo "PASS: screenshot in $shot"

@@ -17,19 +17,19 @@ protected:
     {
         const char* forced = std::getenv("ORVANE_ENGINE_PATH");
         if (forced)
-            saved_ = forced;
-        hadForced_ = forced != nullptr;
+            m_saved = forced;
+        m_hadForced = forced != nullptr;
     }
     void TearDown() override
     {
-        if (hadForced_)
-            ::setenv("ORVANE_ENGINE_PATH", saved_.c_str(), 1);
+        if (m_hadForced)
+            ::setenv("ORVANE_ENGINE_PATH", m_saved.c_str(), 1);
         else
             ::unsetenv("ORVANE_ENGINE_PATH");
     }
 
-    std::string saved_;
-    bool hadForced_ = false;
+    std::string m_saved;
+    bool m_hadForced = false;
 };
 
 TEST_F(EnginePathTest, PortableAlwaysRunsAndTheWidestIsTheDefault)

@@ -43,14 +43,14 @@ class ExamineFileHeadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("orvane-engine-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        m_dir = fs::temp_directory_path() / ("orvane-engine-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
         ASSERT_EQ(CreateSignatureEngine(), 0);
     }
     void TearDown() override
     {
         ReleaseSignatureEngine();
-        fs::remove_all(dir_);
+        fs::remove_all(m_dir);
     }
 
     // Writes the file and examines it through a stream opened "rb".
@@ -59,7 +59,7 @@ protected:
         std::vector<unsigned char> content(c.size, 0);
         for (const Placed& p : c.placed)
             std::copy(p.bytes.begin(), p.bytes.end(), content.begin() + p.offset);
-        fs::path file = dir_ / "sample";
+        fs::path file = m_dir / "sample";
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(content.data()), content.size());
         FILE* stream = std::fopen(file.c_str(), "rb");
@@ -68,21 +68,21 @@ protected:
         return result;
     }
 
-    fs::path dir_;
+    fs::path m_dir;
 };
 
-const std::vector<unsigned char> kRowA = BigEndian(g_signatureTable[3]);
+const std::vector<unsigned char> ROW_A = BigEndian(g_signatureTable[3]);
 
 std::vector<HeadCase> Cases()
 {
     std::vector<HeadCase> cases = {
-        {"8 bytes of row 3 alone are VBS.LoveLetter.A", 8, {{0, kRowA}}, "VBS.LoveLetter.A"},
+        {"8 bytes of row 3 alone are VBS.LoveLetter.A", 8, {{0, ROW_A}}, "VBS.LoveLetter.A"},
         {"row 3 reversed is clean", 8, {{0, {0x15, 0x3D, 0x1A, 0x3B, 0x1D, 0x7F, 0x05, 0x77}}}, nullptr},
-        {"row 3 behind 5 zero bytes is found at offset 5", 13, {{5, kRowA}}, "VBS.LoveLetter.A"},
-        {"row 3 in the last 8 bytes of the head is found", 32768, {{32760, kRowA}}, "VBS.LoveLetter.A"},
-        {"row 3 in the last 8 bytes of a longer file is found", 40000, {{32760, kRowA}}, "VBS.LoveLetter.A"},
-        {"row 3 at offset 32768 is never seen", 40000, {{32768, kRowA}}, nullptr},
-        {"row 3 far beyond the head is never seen", 40000, {{39992, kRowA}}, nullptr},
+        {"row 3 behind 5 zero bytes is found at offset 5", 13, {{5, ROW_A}}, "VBS.LoveLetter.A"},
+        {"row 3 in the last 8 bytes of the head is found", 32768, {{32760, ROW_A}}, "VBS.LoveLetter.A"},
+        {"row 3 in the last 8 bytes of a longer file is found", 40000, {{32760, ROW_A}}, "VBS.LoveLetter.A"},
+        {"row 3 at offset 32768 is never seen", 40000, {{32768, ROW_A}}, nullptr},
+        {"row 3 far beyond the head is never seen", 40000, {{39992, ROW_A}}, nullptr},
         {"empty file is clean", 0, {}, nullptr},
         {"all-zero file is clean", 50000, {}, nullptr},
         {"two stretches: the earlier window wins over the lower row", 4096,
@@ -117,15 +117,15 @@ TEST_F(ExamineFileHeadTest, DetectsBySignatureWindowsOfTheHead)
 
 TEST_F(ExamineFileHeadTest, NothingOfThePreviousFileStaysInTheHead)
 {
-    ASSERT_EQ(Examine({"infected tail", 32768, {{32760, kRowA}}, nullptr}), 1);
+    ASSERT_EQ(Examine({"infected tail", 32768, {{32760, ROW_A}}, nullptr}), 1);
     EXPECT_EQ(Examine({"shorter zero file", 32760, {}, nullptr}), 0);
 }
 
 TEST_F(ExamineFileHeadTest, ReadsTheStreamFromItsStart)
 {
-    fs::path file = dir_ / "advanced";
+    fs::path file = m_dir / "advanced";
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(kRowA.data()), kRowA.size());
+        .write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
     FILE* stream = std::fopen(file.c_str(), "rb");
     std::fgetc(stream);
     EXPECT_EQ(ExamineFileHead(stream), 1);
@@ -136,7 +136,7 @@ TEST_F(ExamineFileHeadTest, ReadsAPipeThroughTheStream)
 {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], kRowA.data(), kRowA.size()), static_cast<ssize_t>(kRowA.size()));
+    ASSERT_EQ(::write(ends[1], ROW_A.data(), ROW_A.size()), static_cast<ssize_t>(ROW_A.size()));
     ::close(ends[1]);
     FILE* stream = ::fdopen(ends[0], "rb");
     EXPECT_EQ(ExamineFileHead(stream), 1);
@@ -147,8 +147,8 @@ TEST_F(ExamineFileHeadTest, ReadsAPipeThroughTheStream)
 
 TEST_F(ExamineFileHeadTest, AReadErrorIsLeftOnTheStreamAndFindsNothing)
 {
-    ASSERT_EQ(Examine({"infected head before", 32768, {{100, kRowA}}, nullptr}), 1);
-    FILE* directory = std::fopen(dir_.c_str(), "rb");
+    ASSERT_EQ(Examine({"infected head before", 32768, {{100, ROW_A}}, nullptr}), 1);
+    FILE* directory = std::fopen(m_dir.c_str(), "rb");
     ASSERT_NE(directory, nullptr);
     EXPECT_EQ(ExamineFileHead(directory), 0);
     EXPECT_TRUE(std::ferror(directory));
@@ -160,7 +160,7 @@ TEST(SignatureEngineLifetime, NoEngineExaminesNothingAndReleasesHarmlessly)
     ASSERT_EQ(g_pEngine, nullptr);
     fs::path file = fs::temp_directory_path() / ("orvane-noengine-" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(kRowA.data()), kRowA.size());
+        .write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
     FILE* stream = std::fopen(file.c_str(), "rb");
     const char* before = "untouched";
     g_pszDetection = before;

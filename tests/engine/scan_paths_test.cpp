@@ -12,7 +12,7 @@
 
 #include "engine/file_head.h"
 #include "engine/signature_engine.h"
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ class ScanPathTest : public ::testing::TestWithParam<EnginePath> {
 protected:
     void SetUp() override
     {
-        engine_.Init();
-        engine_.UsePath(GetParam());
-        reference_.Init();
+        m_engine.Init();
+        m_engine.UsePath(GetParam());
+        m_reference.Init();
     }
 
     // The path's answer and window against the reference's, on exactly
@@ -39,34 +39,34 @@ protected:
         SCOPED_TRACE(what);
         Buffer exact(buffer);
         int nSize = static_cast<int>(exact.size());
-        int nExpected = reference_.ScanBufferStepwise(exact.data(), nSize);
-        EXPECT_EQ(engine_.ScanBuffer(exact.data(), nSize), nExpected);
-        EXPECT_EQ(engine_.m_nTail, reference_.m_nTail);
-        EXPECT_EQ(engine_.m_nHead, reference_.m_nHead);
+        int nExpected = m_reference.ScanBufferStepwise(exact.data(), nSize);
+        EXPECT_EQ(m_engine.ScanBuffer(exact.data(), nSize), nExpected);
+        EXPECT_EQ(m_engine.m_nTail, m_reference.m_nTail);
+        EXPECT_EQ(m_engine.m_nHead, m_reference.m_nHead);
         return nExpected;
     }
 
     Buffer Planted(std::size_t size, std::size_t offset, std::int64_t target)
     {
-        Buffer buffer = RandomBytes(size, random_);
-        PlantWindow(buffer.data() + offset, target, random_);
+        Buffer buffer = RandomBytes(size, m_random);
+        PlantWindow(buffer.data() + offset, target, m_random);
         return buffer;
     }
 
-    CSignatureEngine engine_;
-    CSignatureEngine reference_;
-    std::mt19937_64 random_{19990326};
+    CSignatureEngine m_engine;
+    CSignatureEngine m_reference;
+    std::mt19937_64 m_random{19990326};
 };
 
 TEST_P(ScanPathTest, RandomBuffersOfRandomLengths)
 {
     std::uniform_int_distribution<std::size_t> sizes(256, 6000);
     for (int round = 0; round < 200; ++round) {
-        Buffer buffer = RandomBytes(sizes(random_), random_);
+        Buffer buffer = RandomBytes(sizes(m_random), m_random);
         std::uniform_int_distribution<std::size_t> offsets(0, buffer.size() - 256);
         for (int planted = round % 4; planted > 0; --planted) {
-            std::int64_t target = planted == 3 ? NEAR_MISS : g_signatureTable[random_() % SIGNATURE_COUNT];
-            PlantWindow(buffer.data() + offsets(random_), target, random_);
+            std::int64_t target = planted == 3 ? NEAR_MISS : g_signatureTable[m_random() % SIGNATURE_COUNT];
+            PlantWindow(buffer.data() + offsets(m_random), target, m_random);
         }
         ExpectSameAsReference(buffer, "round " + std::to_string(round));
     }
@@ -94,20 +94,20 @@ TEST_P(ScanPathTest, EveryLengthFindsItsLastWindow)
 
 TEST_P(ScanPathTest, NearMissesBeforeASignatureAreSkipped)
 {
-    Buffer buffer = RandomBytes(3000, random_);
+    Buffer buffer = RandomBytes(3000, m_random);
     for (std::size_t offset : {0u, 7u, 8u, 100u, 101u, 900u})
-        PlantWindow(buffer.data() + offset, NEAR_MISS, random_);
+        PlantWindow(buffer.data() + offset, NEAR_MISS, m_random);
     EXPECT_EQ(ExpectSameAsReference(buffer, "near misses alone"), -1);
-    PlantWindow(buffer.data() + 1500, g_signatureTable[4], random_);
+    PlantWindow(buffer.data() + 1500, g_signatureTable[4], m_random);
     EXPECT_EQ(ExpectSameAsReference(buffer, "near misses, then row 4"), 4);
 }
 
 TEST_P(ScanPathTest, TwoSignaturesTheFirstWindowWins)
 {
     for (std::size_t gap : {1u, 7u, 8u, 9u, 16u, 33u, 1000u}) {
-        Buffer buffer = RandomBytes(4096, random_);
-        PlantWindow(buffer.data() + 500 + gap, g_signatureTable[0], random_);
-        PlantWindow(buffer.data() + 500, g_signatureTable[5], random_);
+        Buffer buffer = RandomBytes(4096, m_random);
+        PlantWindow(buffer.data() + 500 + gap, g_signatureTable[0], m_random);
+        PlantWindow(buffer.data() + 500, g_signatureTable[5], m_random);
         EXPECT_EQ(ExpectSameAsReference(buffer, "gap " + std::to_string(gap)), 5);
     }
 }
@@ -121,11 +121,11 @@ protected:
         ScanPathTest::SetUp();
         ASSERT_EQ(CreateSignatureEngine(), 0);
         g_pEngine->UsePath(GetParam());
-        file_ = std::tmpfile();
+        m_file = std::tmpfile();
     }
     void TearDown() override
     {
-        std::fclose(file_);
+        std::fclose(m_file);
         ReleaseSignatureEngine();
     }
 
@@ -133,21 +133,21 @@ protected:
     int ExpectSameAsReference(const Buffer& content, const std::string& what)
     {
         SCOPED_TRACE(what);
-        EXPECT_EQ(::ftruncate(fileno(file_), 0), 0);
-        EXPECT_EQ(::pwrite(fileno(file_), content.data(), content.size(), 0),
+        EXPECT_EQ(::ftruncate(fileno(m_file), 0), 0);
+        EXPECT_EQ(::pwrite(fileno(m_file), content.data(), content.size(), 0),
                   static_cast<ssize_t>(content.size()));
         Buffer head(FILE_HEAD_SIZE, 0);
         std::copy_n(content.begin(), std::min(content.size(), head.size()), head.begin());
-        int nExpected = reference_.ScanBufferStepwise(head.data(), FILE_HEAD_SIZE);
+        int nExpected = m_reference.ScanBufferStepwise(head.data(), FILE_HEAD_SIZE);
 
         const char* before = "untouched";
         g_pszDetection = before;
-        EXPECT_EQ(ExamineFileHead(file_), nExpected == -1 ? 0 : 1);
+        EXPECT_EQ(ExamineFileHead(m_file), nExpected == -1 ? 0 : 1);
         EXPECT_EQ(g_pszDetection, nExpected == -1 ? before : g_signatureNames[nExpected]);
         return nExpected;
     }
 
-    FILE* file_ = nullptr;
+    FILE* m_file = nullptr;
 };
 
 TEST_P(FileHeadPathTest, SignaturesStraddlingTheEndOfAShortFile)
@@ -158,8 +158,8 @@ TEST_P(FileHeadPathTest, SignaturesStraddlingTheEndOfAShortFile)
             if (size + cut < 256)
                 continue;
             std::size_t offset = size + cut - 256;
-            Buffer content = RandomBytes(offset + 256, random_);
-            PlantWindow(content.data() + offset, g_signatureTable[cut % SIGNATURE_COUNT], random_, cut);
+            Buffer content = RandomBytes(offset + 256, m_random);
+            PlantWindow(content.data() + offset, g_signatureTable[cut % SIGNATURE_COUNT], m_random, cut);
             content.resize(size);
             int nRow = ExpectSameAsReference(content, "size " + std::to_string(size) + ", cut " + std::to_string(cut));
             if (offset <= FILE_HEAD_SIZE - 256) {
@@ -173,10 +173,10 @@ TEST_P(FileHeadPathTest, FilesOfRandomLengthsWithPlantedSignatures)
 {
     std::uniform_int_distribution<std::size_t> sizes(0, 34000);
     for (int round = 0; round < 40; ++round) {
-        Buffer content = RandomBytes(sizes(random_), random_);
+        Buffer content = RandomBytes(sizes(m_random), m_random);
         for (int planted = content.size() >= 256 ? round % 3 : 0; planted > 0; --planted) {
-            std::size_t offset = random_() % (content.size() - 255);
-            PlantWindow(content.data() + offset, g_signatureTable[random_() % SIGNATURE_COUNT], random_);
+            std::size_t offset = m_random() % (content.size() - 255);
+            PlantWindow(content.data() + offset, g_signatureTable[m_random() % SIGNATURE_COUNT], m_random);
         }
         // A signature value at the very end, to be completed by zeros.
         if (round % 5 == 0 && content.size() >= 8)
@@ -192,8 +192,8 @@ TEST_P(FileHeadPathTest, FilesShorterThanAWindow)
     EXPECT_EQ(ExpectSameAsReference({}, "empty"), -1);
     for (std::size_t size = 8; size < 256; size += 17) {
         std::size_t offset = size % 8;
-        Buffer content = RandomBytes(offset + 256, random_);
-        PlantWindow(content.data() + offset, g_signatureTable[size % SIGNATURE_COUNT], random_,
+        Buffer content = RandomBytes(offset + 256, m_random);
+        PlantWindow(content.data() + offset, g_signatureTable[size % SIGNATURE_COUNT], m_random,
                     offset + 256 - size);
         content.resize(size);
         EXPECT_EQ(ExpectSameAsReference(content, "size " + std::to_string(size)),

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/signature_engine.h"
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 
 namespace {
 
@@ -14,13 +14,13 @@ using Buffer = std::vector<unsigned char>;
 
 class SignatureEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { engine_.Init(); }
+    void SetUp() override { m_engine.Init(); }
 
-    Buffer RandomBuffer(std::size_t size) { return RandomBytes(size, random_); }
+    Buffer RandomBuffer(std::size_t size) { return RandomBytes(size, m_random); }
 
     void PlantWindow(Buffer& buffer, std::size_t offset, std::int64_t target)
     {
-        ::PlantWindow(buffer.data() + offset, target, random_);
+        ::PlantWindow(buffer.data() + offset, target, m_random);
     }
 
     // Offset and row of the first window whose closed-form hash is a signature.
@@ -39,37 +39,37 @@ protected:
         return {};
     }
 
-    CSignatureEngine engine_;
-    std::mt19937_64 random_{20000504};
+    CSignatureEngine m_engine;
+    std::mt19937_64 m_random{20000504};
 };
 
 TEST_F(SignatureEngineTest, RollingHashEqualsClosedFormAtEveryOffset)
 {
     for (std::size_t size : {256u, 257u, 1000u, 4096u}) {
         Buffer buffer = RandomBuffer(size);
-        engine_.m_pData = buffer.data();
-        engine_.m_nSize = static_cast<int>(size);
+        m_engine.m_pData = buffer.data();
+        m_engine.m_nSize = static_cast<int>(size);
         std::int64_t hash;
-        engine_.InitWindow(hash);
+        m_engine.InitWindow(hash);
         for (;;) {
-            ASSERT_EQ(engine_.m_nHead - engine_.m_nTail, 256);
-            ASSERT_EQ(hash, ClosedFormHash(buffer.data() + engine_.m_nTail))
-                << "size " << size << ", window at " << engine_.m_nTail;
-            if (engine_.AtEnd())
+            ASSERT_EQ(m_engine.m_nHead - m_engine.m_nTail, 256);
+            ASSERT_EQ(hash, ClosedFormHash(buffer.data() + m_engine.m_nTail))
+                << "size " << size << ", window at " << m_engine.m_nTail;
+            if (m_engine.AtEnd())
                 break;
-            engine_.RollWindow(hash);
+            m_engine.RollWindow(hash);
         }
-        EXPECT_EQ(engine_.m_nTail, static_cast<int>(size) - 256);
+        EXPECT_EQ(m_engine.m_nTail, static_cast<int>(size) - 256);
     }
 }
 
 TEST_F(SignatureEngineTest, MixByteIsATrueRotation)
 {
     std::int64_t hash = std::numeric_limits<std::int64_t>::min();  // only the top bit set
-    engine_.MixByte(hash, 0xFF);
+    m_engine.MixByte(hash, 0xFF);
     EXPECT_EQ(hash, 0x80 ^ 0xFF);
     hash = -1;
-    engine_.MixByte(hash, 0x01);
+    m_engine.MixByte(hash, 0x01);
     EXPECT_EQ(hash, static_cast<std::int64_t>(0xFFFFFFFFFFFFFFFEu));
 }
 
@@ -78,7 +78,7 @@ TEST_F(SignatureEngineTest, RandomBuffersMatchTheClosedFormVerdict)
     for (int round = 0; round < 20; ++round) {
         Buffer buffer = RandomBuffer(2048);
         Hit expected = FirstHitByClosedForm(buffer);
-        EXPECT_EQ(engine_.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), expected.row);
+        EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), expected.row);
     }
 }
 
@@ -88,13 +88,13 @@ TEST_F(SignatureEngineTest, PlantedWindowsAreFoundWhereTheyStart)
     for (int row = 0; row < SIGNATURE_COUNT; ++row) {
         for (int round = 0; round < 5; ++round) {
             Buffer buffer = RandomBuffer(4096);
-            std::size_t offset = offsets(random_);
+            std::size_t offset = offsets(m_random);
             PlantWindow(buffer, offset, g_signatureTable[row]);
             Hit expected = FirstHitByClosedForm(buffer);
             ASSERT_EQ(expected.offset, static_cast<int>(offset));
 
-            EXPECT_EQ(engine_.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), row);
-            EXPECT_EQ(engine_.m_nTail, static_cast<int>(offset));
+            EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), row);
+            EXPECT_EQ(m_engine.m_nTail, static_cast<int>(offset));
         }
     }
 }
@@ -104,52 +104,52 @@ TEST_F(SignatureEngineTest, FirstWindowWinsWhateverTheRowOrder)
     Buffer buffer = RandomBuffer(8192);
     PlantWindow(buffer, 700, g_signatureTable[5]);
     PlantWindow(buffer, 5000, g_signatureTable[0]);
-    EXPECT_EQ(engine_.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), 5);
-    EXPECT_EQ(engine_.m_nTail, 700);
+    EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), 5);
+    EXPECT_EQ(m_engine.m_nTail, 700);
 
     PlantWindow(buffer, 300, g_signatureTable[0]);
-    EXPECT_EQ(engine_.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), 0);
-    EXPECT_EQ(engine_.m_nTail, 300);
+    EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), static_cast<int>(buffer.size())), 0);
+    EXPECT_EQ(m_engine.m_nTail, 300);
 }
 
 TEST_F(SignatureEngineTest, BufferOfOneWindowIsTested)
 {
     Buffer buffer(256, 0);
     PlantWindow(buffer, 0, g_signatureTable[2]);
-    EXPECT_EQ(engine_.ScanBuffer(buffer.data(), 256), 2);
+    EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), 256), 2);
 
     Buffer clean = RandomBuffer(256);
-    EXPECT_EQ(engine_.ScanBuffer(clean.data(), 256), FirstHitByClosedForm(clean).row);
+    EXPECT_EQ(m_engine.ScanBuffer(clean.data(), 256), FirstHitByClosedForm(clean).row);
 }
 
 TEST_F(SignatureEngineTest, LastWindowIsTested)
 {
     Buffer buffer = RandomBuffer(1024);
     PlantWindow(buffer, 1024 - 256, g_signatureTable[4]);
-    EXPECT_EQ(engine_.ScanBuffer(buffer.data(), 1024), 4);
-    EXPECT_EQ(engine_.m_nTail, 1024 - 256);
+    EXPECT_EQ(m_engine.ScanBuffer(buffer.data(), 1024), 4);
+    EXPECT_EQ(m_engine.m_nTail, 1024 - 256);
 }
 
 TEST_F(SignatureEngineTest, FindSignatureFindsEveryRowAndNothingElse)
 {
     for (int row = 0; row < SIGNATURE_COUNT; ++row) {
-        EXPECT_EQ(engine_.FindSignature(g_signatureTable[row]), row);
-        EXPECT_EQ(engine_.FindSignature(g_signatureTable[row] - 1), -1);
-        EXPECT_EQ(engine_.FindSignature(g_signatureTable[row] + 1), -1);
+        EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row]), row);
+        EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row] - 1), -1);
+        EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row] + 1), -1);
         std::int64_t topBitSet = static_cast<std::int64_t>(
             static_cast<std::uint64_t>(g_signatureTable[row]) | (1ull << 63));
-        EXPECT_EQ(engine_.FindSignature(topBitSet), -1);
+        EXPECT_EQ(m_engine.FindSignature(topBitSet), -1);
     }
     for (std::int64_t miss : {std::int64_t{0}, std::int64_t{-1},
                               std::numeric_limits<std::int64_t>::min(),
                               std::numeric_limits<std::int64_t>::max()})
-        EXPECT_EQ(engine_.FindSignature(miss), -1) << miss;
+        EXPECT_EQ(m_engine.FindSignature(miss), -1) << miss;
 }
 
 TEST_F(SignatureEngineTest, FindSignatureOnAnEmptyTableFindsNothing)
 {
-    engine_.m_nCount = 0;
-    EXPECT_EQ(engine_.FindSignature(g_signatureTable[0]), -1);
+    m_engine.m_nCount = 0;
+    EXPECT_EQ(m_engine.FindSignature(g_signatureTable[0]), -1);
 }
 
 TEST(SignatureTable, IsAscendingWithANameForEveryRow)

@@ -6,14 +6,15 @@
 #include "framework/framework.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/dialog_templates.h"
 
 using namespace win;
 
 namespace {
 
-constexpr UINT kProbeDialog = 200;
-constexpr int kStatusId = 1001;
-constexpr UINT kMenuText = 101;
+constexpr UINT PROBE_DIALOG = 200;
+constexpr int STATUS_ID = 1001;
+constexpr UINT MENU_TEXT = 101;
 
 int g_helpCommands = 0;
 
@@ -21,10 +22,10 @@ class CProbeApp : public CWinApp {
 public:
     void OnProbeHelp() { ++g_helpCommands; }
     BOOL InitInstance() override {
-        ++instancesStarted;
+        ++m_instancesStarted;
         return FALSE;
     }
-    int instancesStarted = 0;
+    int m_instancesStarted = 0;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -37,20 +38,16 @@ END_MESSAGE_MAP()
 CProbeApp theApp;
 
 void RegisterProbeResources() {
-    DialogTemplate dialog;
-    dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    dialog.cx = 200;
-    dialog.cy = 80;
-    dialog.caption = "Probe";
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    dialog.items = {
-        {"Button", IDOK, "&OK", 0, 140, 7, 50, 14, child | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
-        {"Button", IDCANCEL, "Cancel", 0, 140, 24, 50, 14, child | WS_TABSTOP | BS_PUSHBUTTON, 0},
-        {"Static", kStatusId, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
-    };
+    DialogTemplate dialog = CaptionedDialog("Probe", 200, 80,
+                                            {
+                                                PushButton(IDOK, "&OK", 140, 7, true),
+                                                PushButton(IDCANCEL, "Cancel", 140, 24),
+                                                {"Static", STATUS_ID, "Static", 0, 7, 7, 120, 8, child | SS_LEFT, 0},
+                                            });
     ResourceSet resources;
-    resources.dialogs[kProbeDialog] = dialog;
-    resources.strings[kMenuText] = "&About Probe...";
+    resources.dialogs[PROBE_DIALOG] = dialog;
+    resources.strings[MENU_TEXT] = "&About Probe...";
     RegisterModuleResources(AfxGetResourceHandle(), resources);
 }
 
@@ -82,9 +79,9 @@ private:
 
 class CProbeDlg : public CDialog {
 public:
-    CProbeDlg() : CDialog(kProbeDialog), m_ctlStatus(log) {}
+    CProbeDlg() : CDialog(PROBE_DIALOG), m_ctlStatus(m_log) {}
 
-    std::vector<std::string> log;
+    std::vector<std::string> m_log;
     CLoggingStatic m_ctlStatus;
     CString m_strStatus = "from member";
     struct Input {
@@ -94,34 +91,34 @@ public:
         LPARAM lParam;
     };
     // Messages to post to dialog items once the dialog is open, as a person's input would arrive.
-    std::vector<Input> input;
-    std::string textAfterInit;
+    std::vector<Input> m_input;
+    std::string m_textAfterInit;
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        textAfterInit = Text();
-        for (const Input& in : input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
+        m_textAfterInit = Text();
+        for (const Input& in : m_input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
         return TRUE;
     }
     void OnOK() override {
-        log.push_back("OnOK");
+        m_log.push_back("OnOK");
         CDialog::OnOK();
     }
     void OnCancel() override {
-        log.push_back("OnCancel");
+        m_log.push_back("OnCancel");
         CDialog::OnCancel();
     }
 
     std::string Text() {
         CString text;
-        GetDlgItem(kStatusId)->GetWindowText(text);
+        GetDlgItem(STATUS_ID)->GetWindowText(text);
         return std::string(text);
     }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override {
-        DDX_Control(pDX, kStatusId, m_ctlStatus);
-        DDX_Text(pDX, kStatusId, m_strStatus);
+        DDX_Control(pDX, STATUS_ID, m_ctlStatus);
+        DDX_Text(pDX, STATUS_ID, m_strStatus);
     }
 };
 
@@ -130,7 +127,7 @@ class CTypingDlg : public CProbeDlg {
 public:
     BOOL OnInitDialog() override {
         const BOOL result = CProbeDlg::OnInitDialog();
-        GetDlgItem(kStatusId)->SetWindowText("typed");
+        GetDlgItem(STATUS_ID)->SetWindowText("typed");
         return result;
     }
 };
@@ -144,12 +141,12 @@ CProbeDlg::Input KeyTo(int itemId, UINT key) { return {itemId, WM_KEYDOWN, key, 
 
 TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsText) {
     CProbeDlg dlg;
-    dlg.input = {KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.m_input = {KeyTo(IDCANCEL, VK_ESCAPE)};
     dlg.DoModal();
-    ASSERT_GE(dlg.log.size(), 2u);
-    EXPECT_EQ(dlg.log[0], "presubclass Static");
-    EXPECT_EQ(dlg.log[1], "settext from member");
-    EXPECT_EQ(dlg.textAfterInit, "from member");
+    ASSERT_GE(dlg.m_log.size(), 2u);
+    EXPECT_EQ(dlg.m_log[0], "presubclass Static");
+    EXPECT_EQ(dlg.m_log[1], "settext from member");
+    EXPECT_EQ(dlg.m_textAfterInit, "from member");
     EXPECT_EQ(dlg.m_ctlStatus.m_hWnd, nullptr) << "the control is unbound once the dialog is gone";
 }
 
@@ -169,20 +166,20 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
     };
     for (const Case& c : cases) {
         CTypingDlg typing;
-        typing.input = {KeyTo(c.focusItem, c.key)};
+        typing.m_input = {KeyTo(c.focusItem, c.key)};
         EXPECT_EQ(typing.DoModal(), c.result) << c.name;
-        ASSERT_FALSE(typing.log.empty()) << c.name;
-        EXPECT_EQ(typing.log.back(), c.handler) << c.name;
+        ASSERT_FALSE(typing.m_log.empty()) << c.name;
+        EXPECT_EQ(typing.m_log.back(), c.handler) << c.name;
         EXPECT_EQ(std::string(typing.m_strStatus), c.memberAfter) << c.name;
     }
 }
 
 TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
     CProbeDlg dlg;
-    dlg.input = {{kStatusId, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
+    dlg.m_input = {{STATUS_ID, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     std::vector<std::string> moves;
-    for (const std::string& line : dlg.log) {
+    for (const std::string& line : dlg.m_log) {
         if (line.find("move") != std::string::npos) moves.push_back(line);
     }
     EXPECT_EQ(moves, (std::vector<std::string>{"pretranslate move", "dispatch move"}));
@@ -191,25 +188,25 @@ TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
 TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     class CInnerDlg : public CDialog {
     public:
-        CInnerDlg() : CDialog(kProbeDialog) {}
-        HWND owner = nullptr;
-        BOOL ownerEnabled = TRUE;
+        CInnerDlg() : CDialog(PROBE_DIALOG) {}
+        HWND m_owner = nullptr;
+        BOOL m_ownerEnabled = TRUE;
         BOOL OnInitDialog() override {
-            owner = GetWindow(m_hWnd, GW_OWNER);
-            ownerEnabled = IsWindowEnabled(owner);
+            m_owner = GetWindow(m_hWnd, GW_OWNER);
+            m_ownerEnabled = IsWindowEnabled(m_owner);
             EndDialog(IDOK);
             return TRUE;
         }
     };
     class COuterDlg : public CDialog {
     public:
-        COuterDlg() : CDialog(kProbeDialog) {}
-        CInnerDlg inner;
-        INT_PTR innerResult = 0;
-        BOOL enabledAfter = FALSE;
+        COuterDlg() : CDialog(PROBE_DIALOG) {}
+        CInnerDlg m_inner;
+        INT_PTR m_innerResult = 0;
+        BOOL m_enabledAfter = FALSE;
         BOOL OnInitDialog() override {
-            innerResult = inner.DoModal();
-            enabledAfter = IsWindowEnabled(m_hWnd);
+            m_innerResult = m_inner.DoModal();
+            m_enabledAfter = IsWindowEnabled(m_hWnd);
             EndDialog(IDCANCEL);
             return TRUE;
         }
@@ -218,63 +215,63 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
     theApp.m_pMainWnd = &outer;
     EXPECT_EQ(outer.DoModal(), IDCANCEL);
     theApp.m_pMainWnd = nullptr;
-    EXPECT_EQ(outer.innerResult, IDOK);
-    EXPECT_NE(outer.inner.owner, nullptr);
-    EXPECT_FALSE(outer.inner.ownerEnabled);
-    EXPECT_TRUE(outer.enabledAfter);
+    EXPECT_EQ(outer.m_innerResult, IDOK);
+    EXPECT_NE(outer.m_inner.m_owner, nullptr);
+    EXPECT_FALSE(outer.m_inner.m_ownerEnabled);
+    EXPECT_TRUE(outer.m_enabledAfter);
 }
 
 // Records where it stands once open, then opens inner (if any) and ends.
 class CPlacedDlg : public CDialog {
 public:
-    CPlacedDlg() : CDialog(kProbeDialog) {}
-    CDialog* inner = nullptr;
-    CRect placed;
-    CRect moved;  // where it stood when inner opened
+    CPlacedDlg() : CDialog(PROBE_DIALOG) {}
+    CDialog* m_inner = nullptr;
+    CRect m_placed;
+    CRect m_moved;  // where it stood when inner opened
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        PostMessage(kMeasure);
+        PostMessage(MEASURE);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kMeasure) return CDialog::WindowProc(message, wParam, lParam);
-        GetWindowRect(&placed);
-        if (inner != nullptr) {
-            MoveWindow(10, 20, placed.Width(), placed.Height());
-            GetWindowRect(&moved);
-            inner->DoModal();
+        if (message != MEASURE) return CDialog::WindowProc(message, wParam, lParam);
+        GetWindowRect(&m_placed);
+        if (m_inner != nullptr) {
+            MoveWindow(10, 20, m_placed.Width(), m_placed.Height());
+            GetWindowRect(&m_moved);
+            m_inner->DoModal();
         }
         EndDialog(IDOK);
         return 0;
     }
 
 private:
-    static constexpr UINT kMeasure = WM_APP + 8;
+    static constexpr UINT MEASURE = WM_APP + 8;
 };
 
 TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
     CPlacedDlg inner;
     CPlacedDlg main;
-    main.inner = &inner;
+    main.m_inner = &inner;
     theApp.m_pMainWnd = &main;
     main.DoModal();
     theApp.m_pMainWnd = nullptr;
 
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_GT(main.placed.Width(), 0);
-    EXPECT_EQ(main.placed.left, (screenWidth - main.placed.Width()) / 2);
-    EXPECT_EQ(main.placed.top, (screenHeight - main.placed.Height()) / 2);
-    ASSERT_EQ(main.moved.left, 10);
-    EXPECT_EQ(inner.placed.left, (main.moved.left + main.moved.right - inner.placed.Width()) / 2);
-    EXPECT_EQ(inner.placed.top, (main.moved.top + main.moved.bottom - inner.placed.Height()) / 2);
+    ASSERT_GT(main.m_placed.Width(), 0);
+    EXPECT_EQ(main.m_placed.left, (screenWidth - main.m_placed.Width()) / 2);
+    EXPECT_EQ(main.m_placed.top, (screenHeight - main.m_placed.Height()) / 2);
+    ASSERT_EQ(main.m_moved.left, 10);
+    EXPECT_EQ(inner.m_placed.left, (main.m_moved.left + main.m_moved.right - inner.m_placed.Width()) / 2);
+    EXPECT_EQ(inner.m_placed.top, (main.m_moved.top + main.m_moved.bottom - inner.m_placed.Height()) / 2);
 }
 
 TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
     class CHelpDlg : public CDialog {
     public:
-        CHelpDlg() : CDialog(kProbeDialog) {}
+        CHelpDlg() : CDialog(PROBE_DIALOG) {}
         BOOL OnInitDialog() override {
             SendMessage(WM_COMMAND, ID_HELP, 0);
             EndDialog(IDOK);
@@ -293,7 +290,7 @@ TEST_F(DialogTest, MissingTemplateFailsWithMinusOne) {
 
 TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
     CString text;
-    EXPECT_TRUE(text.LoadString(kMenuText));
+    EXPECT_TRUE(text.LoadString(MENU_TEXT));
     EXPECT_EQ(text, "&About Probe...");
     EXPECT_FALSE(text.LoadString(4321));
     EXPECT_TRUE(text.IsEmpty());
@@ -302,9 +299,9 @@ TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
 TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitInstanceRefuses) {
     char path[] = "/opt/probe/Probe.exe";
     char* argv[] = {path, nullptr};
-    theApp.instancesStarted = 0;
+    theApp.m_instancesStarted = 0;
     EXPECT_EQ(AfxWinMain(1, argv), 0);
-    EXPECT_EQ(theApp.instancesStarted, 1);
+    EXPECT_EQ(theApp.m_instancesStarted, 1);
     EXPECT_STREQ(AfxGetApp()->m_pszAppName, "Probe");
     EXPECT_STREQ(AfxGetAppName(), "Probe");
 }
@@ -312,33 +309,33 @@ TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitI
 // Once open, shows an application message box and records who owned it and how it was captioned.
 class CBoxDlg : public CDialog {
 public:
-    CBoxDlg() : CDialog(kProbeDialog) {}
-    CDialog* inner = nullptr;  // opened first, when set; the box is shown from there
-    HWND opened = nullptr;
-    HWND boxOwner = nullptr;
-    std::string boxCaption;
-    int answer = 0;
+    CBoxDlg() : CDialog(PROBE_DIALOG) {}
+    CDialog* m_inner = nullptr;  // opened first, when set; the box is shown from there
+    HWND m_opened = nullptr;
+    HWND m_boxOwner = nullptr;
+    std::string m_boxCaption;
+    int m_answer = 0;
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        opened = m_hWnd;
-        PostMessage(kShowBox);
+        m_opened = m_hWnd;
+        PostMessage(SHOW_BOX);
         return TRUE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != kShowBox) return CDialog::WindowProc(message, wParam, lParam);
-        if (inner != nullptr) {
-            inner->DoModal();
+        if (message != SHOW_BOX) return CDialog::WindowProc(message, wParam, lParam);
+        if (m_inner != nullptr) {
+            m_inner->DoModal();
         } else {
             DismissBoxWhenShown();
-            answer = AfxMessageBox("Can't open link:\n\nThe specified file was not found.", MB_ICONEXCLAMATION);
+            m_answer = AfxMessageBox("Can't open link:\n\nThe specified file was not found.", MB_ICONEXCLAMATION);
         }
         EndDialog(IDOK);
         return 0;
     }
 
 private:
-    static constexpr UINT kShowBox = WM_APP + 7;
+    static constexpr UINT SHOW_BOX = WM_APP + 7;
 
     // Runs in the box's own loop: presses OK once the box is the active window.
     void DismissBoxWhenShown() {
@@ -348,10 +345,10 @@ private:
                 DismissBoxWhenShown();
                 return;
             }
-            boxOwner = GetWindow(active, GW_OWNER);
+            m_boxOwner = GetWindow(active, GW_OWNER);
             CString caption;
             CWnd::FromHandle(active)->GetWindowText(caption);
-            boxCaption = caption;
+            m_boxCaption = caption;
             SendMessageA(active, WM_COMMAND, IDOK, 0);
         });
     }
@@ -363,20 +360,20 @@ TEST_F(DialogTest, ApplicationMessageBoxIsCaptionedWithTheAppNameAndOwnedByTheWi
     CBoxDlg main;
     theApp.m_pMainWnd = &main;
     EXPECT_EQ(main.DoModal(), IDOK);
-    EXPECT_EQ(main.answer, IDOK);
-    EXPECT_EQ(main.boxCaption, "Orvane");
-    EXPECT_EQ(main.boxOwner, main.opened);
+    EXPECT_EQ(main.m_answer, IDOK);
+    EXPECT_EQ(main.m_boxCaption, "Orvane");
+    EXPECT_EQ(main.m_boxOwner, main.m_opened);
 
     // A box shown from a dialog over the main window belongs to that dialog.
     CBoxDlg inner;
     CBoxDlg outer;
-    outer.inner = &inner;
+    outer.m_inner = &inner;
     theApp.m_pMainWnd = &outer;
     EXPECT_EQ(outer.DoModal(), IDOK);
     theApp.m_pMainWnd = nullptr;
-    EXPECT_EQ(inner.boxCaption, "Orvane");
-    EXPECT_EQ(inner.boxOwner, inner.opened);
-    EXPECT_NE(inner.opened, outer.opened);
+    EXPECT_EQ(inner.m_boxCaption, "Orvane");
+    EXPECT_EQ(inner.m_boxOwner, inner.m_opened);
+    EXPECT_NE(inner.m_opened, outer.m_opened);
 }
 
 }  // namespace

@@ -3,6 +3,6 @@
 
 namespace {
 
-const int kHeadless = setenv("ORVANE_HEADLESS", "1", 1);
+const int HEADLESS = setenv("ORVANE_HEADLESS", "1", 1);
 
 }  // namespace

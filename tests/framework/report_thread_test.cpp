@@ -9,6 +9,7 @@
 
 #include "framework/framework.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
@@ -38,69 +39,63 @@ TEST(AfxBeginThread, RefusesWhatItCannotStart) {
 // Counts the texts that reach the window.
 class CCountingStatic : public CStatic {
 public:
-    std::atomic<int> textsSet{0};
+    std::atomic<int> m_textsSet{0};
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_SETTEXT) ++textsSet;
+        if (message == WM_SETTEXT) ++m_textsSet;
         return CStatic::WindowProc(message, wParam, lParam);
     }
 };
-
-std::string TextOf(HWND hWnd) {
-    CString text;
-    CWnd::FromHandle(hWnd)->GetWindowText(text);
-    return std::string(text);
-}
 
 // The controls a scan reports to, made and bound on this test's thread.
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
-        listWindow = CreateWindowExA(0, "SysListView32", "", WS_POPUP | LVS_REPORT, 0, 0, 300, 200, nullptr, nullptr,
+        m_statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+        m_listWindow = CreateWindowExA(0, "SysListView32", "", WS_POPUP | LVS_REPORT, 0, 0, 300, 200, nullptr, nullptr,
                                      nullptr, nullptr);
-        buttonWindow = CreateWindowExA(0, "Button", "&Scan", WS_POPUP, 0, 0, 50, 14, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(status.SubclassWindow(statusWindow));
-        ASSERT_TRUE(list.SubclassWindow(listWindow));
-        ASSERT_TRUE(button.SubclassWindow(buttonWindow));
-        list.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
-        list.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
+        m_buttonWindow = CreateWindowExA(0, "Button", "&Scan", WS_POPUP, 0, 0, 50, 14, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(m_status.SubclassWindow(m_statusWindow));
+        ASSERT_TRUE(m_list.SubclassWindow(m_listWindow));
+        ASSERT_TRUE(m_button.SubclassWindow(m_buttonWindow));
+        m_list.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
+        m_list.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
     }
     void TearDown() override {
-        status.DestroyWindow();
-        list.DestroyWindow();
-        button.DestroyWindow();
+        m_status.DestroyWindow();
+        m_list.DestroyWindow();
+        m_button.DestroyWindow();
     }
 
     // Serves this thread's windows until the worker's last report has been handled here.
     void ServeUntilWorkerDone() {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.hwnd == statusWindow && msg.message == kWorkerDone) return;
+            if (msg.hwnd == m_statusWindow && msg.message == WORKER_DONE) return;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
     // Queued behind everything the worker has reported so far.
-    void PostWorkerDone() { PostMessageA(statusWindow, kWorkerDone, 0, 0); }
+    void PostWorkerDone() { PostMessageA(m_statusWindow, WORKER_DONE, 0, 0); }
     // Serves this thread's windows until the status line reads text; a text set last waits
     // for the display frame after the text shown before it.
     void ServeUntilStatusReads(const std::string& text) {
         MSG msg;
-        while (TextOf(statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        while (WindowText(m_statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
 
-    static constexpr UINT kWorkerDone = WM_APP + 1;
-    HWND statusWindow = nullptr;
-    HWND listWindow = nullptr;
-    HWND buttonWindow = nullptr;
-    CCountingStatic status;
-    CListCtrl list;
-    CButton button;
+    static constexpr UINT WORKER_DONE = WM_APP + 1;
+    HWND m_statusWindow = nullptr;
+    HWND m_listWindow = nullptr;
+    HWND m_buttonWindow = nullptr;
+    CCountingStatic m_status;
+    CListCtrl m_list;
+    CButton m_button;
 };
 
 CWinThread* StartWorker(std::function<void()>& work) {
@@ -113,18 +108,18 @@ CWinThread* StartWorker(std::function<void()>& work) {
 }
 
 TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
-    constexpr int kRows = 300;
+    constexpr int ROWS = 300;
     std::function<void()> work = [this] {
-        button.EnableWindow(FALSE);
-        for (int i = 0; i < kRows; ++i) {
+        m_button.EnableWindow(FALSE);
+        for (int i = 0; i < ROWS; ++i) {
             const std::string n = std::to_string(i);
             // Each row goes on top, as a second scan's rows do: a status set out of order lands on a wrong row.
-            EXPECT_EQ(list.InsertItem(LVIF_TEXT, 0, ("C:\\file" + n).c_str(), 0, 0, 0, 0), 0);
-            EXPECT_TRUE(list.SetItemText(0, 1, ("status" + n).c_str()));
-            status.SetWindowText(("C:\\file" + n).c_str());
+            EXPECT_EQ(m_list.InsertItem(LVIF_TEXT, 0, ("C:\\file" + n).c_str(), 0, 0, 0, 0), 0);
+            EXPECT_TRUE(m_list.SetItemText(0, 1, ("status" + n).c_str()));
+            m_status.SetWindowText(("C:\\file" + n).c_str());
         }
-        button.EnableWindow(TRUE);
-        status.SetWindowText("System scan complete");
+        m_button.EnableWindow(TRUE);
+        m_status.SetWindowText("System scan complete");
         PostWorkerDone();
     };
     CWinThread* worker = StartWorker(work);
@@ -133,13 +128,13 @@ TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
     worker->WaitForExit();
     ServeUntilStatusReads("System scan complete");
 
-    ASSERT_EQ(list.GetItemCount(), kRows);
-    for (int row = 0; row < kRows; ++row) {
-        const std::string n = std::to_string(kRows - 1 - row);
-        ASSERT_EQ(std::string(list.GetItemText(row, 0)), "C:\\file" + n) << row;
-        ASSERT_EQ(std::string(list.GetItemText(row, 1)), "status" + n) << row;
+    ASSERT_EQ(m_list.GetItemCount(), ROWS);
+    for (int row = 0; row < ROWS; ++row) {
+        const std::string n = std::to_string(ROWS - 1 - row);
+        ASSERT_EQ(std::string(m_list.GetItemText(row, 0)), "C:\\file" + n) << row;
+        ASSERT_EQ(std::string(m_list.GetItemText(row, 1)), "status" + n) << row;
     }
-    EXPECT_TRUE(IsWindowEnabled(buttonWindow));
+    EXPECT_TRUE(IsWindowEnabled(m_buttonWindow));
 }
 
 // Records, for every text shown, how many rows the list held then.
@@ -160,12 +155,12 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
     CRowCheckingStatic paced;
     HWND pacedWindow = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(paced.SubclassWindow(pacedWindow));
-    paced.m_pList = &list;
-    constexpr int kTexts = 20000;
-    constexpr int kTextsPerRow = 100;
+    paced.m_pList = &m_list;
+    constexpr int TEXTS = 20000;
+    constexpr int TEXTS_PER_ROW = 100;
     std::function<void()> work = [&] {
-        for (int i = 0; i < kTexts; ++i) {
-            if (i % kTextsPerRow == 0) list.InsertItem(LVIF_TEXT, i / kTextsPerRow, std::to_string(i).c_str(), 0, 0, 0, 0);
+        for (int i = 0; i < TEXTS; ++i) {
+            if (i % TEXTS_PER_ROW == 0) m_list.InsertItem(LVIF_TEXT, i / TEXTS_PER_ROW, std::to_string(i).c_str(), 0, 0, 0, 0);
             paced.SetWindowText(std::to_string(i).c_str());
         }
         paced.SetWindowText("System scan complete");
@@ -181,14 +176,14 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
         DispatchMessageA(&msg);
     }
 
-    ASSERT_EQ(list.GetItemCount(), kTexts / kTextsPerRow);
-    for (int row = 0; row < kTexts / kTextsPerRow; ++row)
-        ASSERT_EQ(std::string(list.GetItemText(row, 0)), std::to_string(row * kTextsPerRow)) << row;
+    ASSERT_EQ(m_list.GetItemCount(), TEXTS / TEXTS_PER_ROW);
+    for (int row = 0; row < TEXTS / TEXTS_PER_ROW; ++row)
+        ASSERT_EQ(std::string(m_list.GetItemText(row, 0)), std::to_string(row * TEXTS_PER_ROW)) << row;
     // Each row may show the text set before it; beyond that, one text a frame.
-    EXPECT_LT(paced.textsSet, kTexts / 10);
+    EXPECT_LT(paced.m_textsSet, TEXTS / 10);
     for (size_t i = 0; i + 1 < paced.m_shown.size(); ++i) {
         const auto& [text, rows] = paced.m_shown[i];
-        EXPECT_GT(rows, std::stoi(text) / kTextsPerRow) << "text " << text << " shown before its row";
+        EXPECT_GT(rows, std::stoi(text) / TEXTS_PER_ROW) << "text " << text << " shown before its row";
     }
     paced.DestroyWindow();
 }
@@ -196,7 +191,7 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
 TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
     std::promise<void> allPosted;
     std::function<void()> work = [&] {
-        for (int i = 0; i < 1000; ++i) status.SetWindowText(("text " + std::to_string(i)).c_str());
+        for (int i = 0; i < 1000; ++i) m_status.SetWindowText(("text " + std::to_string(i)).c_str());
         PostWorkerDone();
         allPosted.set_value();
     };
@@ -207,16 +202,16 @@ TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
     ServeUntilWorkerDone();
     worker->WaitForExit();
 
-    EXPECT_EQ(status.textsSet, 1);
-    EXPECT_EQ(TextOf(statusWindow), "text 999");
+    EXPECT_EQ(m_status.m_textsSet, 1);
+    EXPECT_EQ(WindowText(m_statusWindow), "text 999");
 }
 
 TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierReports) {
     std::atomic<bool> boxReturned{false};
     std::atomic<int> answer{0};
     std::function<void()> work = [&] {
-        status.SetWindowText("System scan complete");
-        answer = status.MessageBox("No virus found on your computer.", "Information", MB_ICONINFORMATION | MB_OK);
+        m_status.SetWindowText("System scan complete");
+        answer = m_status.MessageBox("No virus found on your computer.", "Information", MB_ICONINFORMATION | MB_OK);
         boxReturned = true;
         PostWorkerDone();
     };
@@ -226,15 +221,15 @@ TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierRe
     std::string statusWhenBoxShown;
     std::function<void()> dismissBox = [&] {
         HWND box = GetActiveWindow();
-        if (box == nullptr || box == statusWindow || GetWindow(box, GW_OWNER) != statusWindow) {
-            PostCall(statusWindow, dismissBox);
+        if (box == nullptr || box == m_statusWindow || GetWindow(box, GW_OWNER) != m_statusWindow) {
+            PostCall(m_statusWindow, dismissBox);
             return;
         }
         sawBlockedWorker = !boxReturned;
-        statusWhenBoxShown = TextOf(statusWindow);
+        statusWhenBoxShown = WindowText(m_statusWindow);
         SendMessageA(box, WM_COMMAND, IDOK, 0);
     };
-    PostCall(statusWindow, dismissBox);
+    PostCall(m_statusWindow, dismissBox);
 
     CWinThread* worker = StartWorker(work);
     ASSERT_NE(worker, nullptr);
@@ -252,20 +247,20 @@ TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
     std::atomic<int> answer{-1};
     std::function<void()> work = [&] {
         started.wait();
-        answer = status.MessageBox("lost", "Information", MB_OK);
-        status.SetWindowText("late");
-        button.EnableWindow(FALSE);
-        EXPECT_EQ(list.InsertItem(LVIF_TEXT, 0, "late", 0, 0, 0, 0), -1);
-        list.SetItemText(0, 1, "late");
+        answer = m_status.MessageBox("lost", "Information", MB_OK);
+        m_status.SetWindowText("late");
+        m_button.EnableWindow(FALSE);
+        EXPECT_EQ(m_list.InsertItem(LVIF_TEXT, 0, "late", 0, 0, 0, 0), -1);
+        m_list.SetItemText(0, 1, "late");
     };
     CWinThread* worker = StartWorker(work);
     ASSERT_NE(worker, nullptr);
     go.set_value();
     // The windows go without serving their queue, whether or not the box was queued yet;
     // the box's owner goes last, so the calls after the box find the others gone.
-    list.DestroyWindow();
-    button.DestroyWindow();
-    status.DestroyWindow();
+    m_list.DestroyWindow();
+    m_button.DestroyWindow();
+    m_status.DestroyWindow();
     worker->WaitForExit();
     EXPECT_EQ(answer, 0);
 }
@@ -274,22 +269,22 @@ TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsS
     std::promise<void> firstSet;
     std::promise<void> rebound;
     std::function<void()> work = [&] {
-        status.SetWindowText("for the old window");
+        m_status.SetWindowText("for the old window");
         firstSet.set_value();
         rebound.get_future().wait();
-        status.SetWindowText("for the new window");
+        m_status.SetWindowText("for the new window");
         PostWorkerDone();
     };
     CWinThread* worker = StartWorker(work);
     ASSERT_NE(worker, nullptr);
     firstSet.get_future().wait();
-    status.DestroyWindow();
-    statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(status.SubclassWindow(statusWindow));
+    m_status.DestroyWindow();
+    m_statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_status.SubclassWindow(m_statusWindow));
     rebound.set_value();
     ServeUntilWorkerDone();
     worker->WaitForExit();
-    EXPECT_EQ(TextOf(statusWindow), "for the new window");
+    EXPECT_EQ(WindowText(m_statusWindow), "for the new window");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using namespace win::registry::detail;
 
 namespace {
 
-constexpr std::u16string_view kRoot = u"\\Registry\\Machine";
-constexpr std::string_view kMiniHeader = "WINE REGISTRY Version 2\n[K]\n";
+constexpr std::u16string_view ROOT = u"\\Registry\\Machine";
+constexpr std::string_view MINI_HEADER = "WINE REGISTRY Version 2\n[K]\n";
 
 [[noreturn]] void Fail(const char* what, std::string_view before, std::string_view after)
 {
@@ -61,11 +61,11 @@ bool LeftOver(const std::vector<std::string_view>& whole, const std::vector<std:
 // True when `lines` are nothing but values named `name`, as a file of one key.
 bool OnlyValuesNamed(const std::string& lines, std::u16string_view name)
 {
-    std::string text = std::string(kMiniHeader) + lines;
-    auto mini = RegistryFile::Parse(text, kRoot);
+    std::string text = std::string(MINI_HEADER) + lines;
+    auto mini = RegistryFile::Parse(text, ROOT);
     if (!mini || mini->Delete({u"K"}, name) != ERROR_SUCCESS)
         return false;
-    return mini->Text() == kMiniHeader;
+    return mini->Text() == MINI_HEADER;
 }
 
 // A key recorded only as the parent of others gets a section of its own,
@@ -76,8 +76,8 @@ std::string WithoutNewSection(const std::string& lines, const KeyPath& key)
     std::vector<std::string_view> split = Lines(lines);
     if (split.size() < 3 || split[0] != "\n" || !split[2].starts_with("#time="))
         return lines;
-    std::string section = std::string(kMiniHeader.substr(0, kMiniHeader.find('\n') + 1)) + std::string(split[1]);
-    auto mini = RegistryFile::Parse(section, kRoot);
+    std::string section = std::string(MINI_HEADER.substr(0, MINI_HEADER.find('\n') + 1)) + std::string(split[1]);
+    auto mini = RegistryFile::Parse(section, ROOT);
     if (!mini || !mini->Exists(key))
         return lines;
     return lines.substr(split[0].size() + split[1].size() + split[2].size());
@@ -86,7 +86,7 @@ std::string WithoutNewSection(const std::string& lines, const KeyPath& key)
 // A changed text must parse again, to the same text.
 void CheckReparses(std::string_view before, const std::string& after)
 {
-    auto again = RegistryFile::Parse(after, kRoot);
+    auto again = RegistryFile::Parse(after, ROOT);
     if (!again)
         Fail("the written text does not parse", before, after);
     if (again->Text() != after)
@@ -183,7 +183,7 @@ Value WithPendingEntry(const Value* existing)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    auto file = RegistryFile::Parse(input, kRoot);
+    auto file = RegistryFile::Parse(input, ROOT);
     if (!file)
         return 0;
     if (file->Text() != input)

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/kernel32/fileapi.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,7 @@ Outcome CheckAll(CScannerDlg& dlg, const std::vector<std::string>& paths)
     return outcome;
 }
 
-const std::string kClean = "Dear friend, here is the letter you asked for.\n";
+const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
 
 class CheckFileTest : public ::testing::TestWithParam<Case> {
 protected:
@@ -149,8 +150,8 @@ TEST_P(CheckFileTest, RecordsAndRemoves)
     for (size_t i = 0; i < c.files.size(); i++) {
         fs::path file = machine.DriveC() / c.files[i].path;
         EXPECT_EQ(fs::exists(fs::symlink_status(file)), bool(c.stillThere[i])) << c.files[i].path;
-        if (c.stillThere[i] && c.files[i].bytes == kClean) {
-            EXPECT_EQ(ReadWholeFile(file), kClean) << "a clean file is never changed";
+        if (c.stillThere[i] && c.files[i].bytes == CLEAN) {
+            EXPECT_EQ(ReadWholeFile(file), CLEAN) << "a clean file is never changed";
         }
         if (c.deferred[i]) {
             wininitExpected += "[rename]\r\nNUL=" + shortPaths[i] + "\r\n";
@@ -183,34 +184,34 @@ TEST_P(CheckFileTest, RecordsAndRemoves)
     }
 }
 
-const Plant kCleanFile{"letters/clean.txt", kClean};
-const Plant kFifo{"pipes/LOVE.vbs", "", false, true};
-const Plant kInfected{"LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes()};
-const Plant kInfected2{"docs/Very Long Love Letter Name.vbs", std::string(5, '\0') + InfectedBytes()};
-const Plant kInfected3{"mirc/script.ini", std::string("\x01\x77\x1D\x21\x06\x1E\x25\x03", 8)};
-const Plant kReadOnly{"readonly/LOVE.vbs", InfectedBytes(), true};
-const Plant kStuck{"locked/Love Letter For You.vbs", InfectedBytes()};
-const Plant kStuck2{"locked/Second Love Letter.vbs", InfectedBytes()};
+const Plant CLEAN_FILE{"letters/clean.txt", CLEAN};
+const Plant FIFO{"pipes/LOVE.vbs", "", false, true};
+const Plant INFECTED{"LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes()};
+const Plant INFECTED2{"docs/Very Long Love Letter Name.vbs", std::string(5, '\0') + InfectedBytes()};
+const Plant INFECTED3{"mirc/script.ini", std::string("\x01\x77\x1D\x21\x06\x1E\x25\x03", 8)};
+const Plant READ_ONLY{"readonly/LOVE.vbs", InfectedBytes(), true};
+const Plant STUCK{"locked/Love Letter For You.vbs", InfectedBytes()};
+const Plant STUCK2{"locked/Second Love Letter.vbs", InfectedBytes()};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckFileTest,
     ::testing::Values(
-        Case{"clean_file_is_passed_over", "winxp", {kCleanFile}, "", {}, 0, {true}, {false}},
-        Case{"fifo_cannot_be_opened", "winxp", {kFifo}, "", {}, 0, {true}, {false}},
-        Case{"infected_file_is_deleted", "winxp", {kInfected}, "",
+        Case{"clean_file_is_passed_over", "winxp", {CLEAN_FILE}, "", {}, 0, {true}, {false}},
+        Case{"fifo_cannot_be_opened", "winxp", {FIFO}, "", {}, 0, {true}, {false}},
+        Case{"infected_file_is_deleted", "winxp", {INFECTED}, "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}}, 1, {false}, {false}},
-        Case{"read_only_infected_file_is_deleted", "win98", {kReadOnly}, "",
+        Case{"read_only_infected_file_is_deleted", "win98", {READ_ONLY}, "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}}, 1, {false}, {false}},
-        Case{"stuck_file_on_win98_goes_to_wininit", "win98", {kStuck}, "",
+        Case{"stuck_file_on_win98_goes_to_wininit", "win98", {STUCK}, "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}}, 1, {true}, {true}},
-        Case{"two_stuck_files_give_two_sections", "win98", {kStuck, kStuck2}, "",
+        Case{"two_stuck_files_give_two_sections", "win98", {STUCK, STUCK2}, "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}, {"1", "VBS.LoveLetter.A"}, {"1", "Deleted"}}, 2,
              {true, true}, {true, true}},
-        Case{"wininit_without_final_line_break_is_continued", "win98", {kStuck}, "[boot]\r\nshell=x",
+        Case{"wininit_without_final_line_break_is_continued", "win98", {STUCK}, "[boot]\r\nshell=x",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}}, 1, {true}, {true}},
-        Case{"stuck_file_on_nt_goes_to_pending_operations", "winxp", {kStuck}, "",
+        Case{"stuck_file_on_nt_goes_to_pending_operations", "winxp", {STUCK}, "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}}, 1, {true}, {true}},
-        Case{"three_infected_files_give_six_rows", "winxp", {kInfected, kCleanFile, kInfected2, kInfected3},
+        Case{"three_infected_files_give_six_rows", "winxp", {INFECTED, CLEAN_FILE, INFECTED2, INFECTED3},
              "",
              {{"0", "VBS.LoveLetter.A"}, {"0", "Deleted"}, {"2", "VBS.LoveLetter.A"}, {"2", "Deleted"},
               {"3", "VBS.LoveLetter(mIRC)"}, {"3", "Deleted"}},

@@ -15,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/kernel32/examined_file.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kClean = "Dear friend, here is the letter you asked for.\n";
+const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
 
 // What the swap does, run once on the worker between the examination and
 // the first change to the examined file.
@@ -61,10 +62,10 @@ protected:
 TEST_P(SwapTest, DeletesNothingButTheExaminedFile)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     fs::path outside = machine.Root() / "outside";
     fs::create_directories(outside / "dir");
-    std::ofstream(outside / "dir" / "love.vbs") << kClean;
+    std::ofstream(outside / "dir" / "love.vbs") << CLEAN;
     machine.WriteFile(c.planted, InfectedBytes());
     g_swap = [&] { c.swap(machine.DriveC(), outside); };
     win::paths::SetBeforeChangeHook(RunSwapOnce);
@@ -80,7 +81,7 @@ TEST_P(SwapTest, DeletesNothingButTheExaminedFile)
     std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
     EXPECT_EQ(rows, (Rows{{windowsPath, "VBS.LoveLetter.A"}, {windowsPath, c.removalRow}}));
     for (const fs::path& kept : c.untouched)
-        EXPECT_EQ(ReadWholeFile(machine.Root() / kept), kClean) << kept;
+        EXPECT_EQ(ReadWholeFile(machine.Root() / kept), CLEAN) << kept;
     if (*c.deleted) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(machine.DriveC() / c.deleted)));
     }
@@ -100,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"file_swapped_for_a_case_twin", "dir/love.vbs",
              [](const fs::path& c, const fs::path&) {
                  fs::remove(c / "dir" / "love.vbs");
-                 std::ofstream(c / "dir" / "LOVE.vbs") << kClean;
+                 std::ofstream(c / "dir" / "LOVE.vbs") << CLEAN;
              },
              "", {"drive_c/dir/LOVE.vbs", "outside/dir/love.vbs"}, "Not deleted"},
         Case{"file_replaced_under_its_own_name", "dir/love.vbs",
              [](const fs::path& c, const fs::path&) {
-                 std::ofstream(c / "dir" / "new.tmp") << kClean;
+                 std::ofstream(c / "dir" / "new.tmp") << CLEAN;
                  fs::rename(c / "dir" / "new.tmp", c / "dir" / "love.vbs");
              },
              "", {"drive_c/dir/love.vbs", "outside/dir/love.vbs"}, "Not deleted"},
@@ -154,7 +155,7 @@ void RemoveDeepTree(int parent)
 TEST(DeepTreeTest, TwentyThousandLevelsEndWithAVerdict)
 {
     PrepareHeadlessProgram();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     int driveC = ::open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY);
     MakeDeepTree(driveC, 20000);
 

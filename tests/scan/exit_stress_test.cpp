@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -28,12 +29,12 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-constexpr int kIterations = 50;
-constexpr unsigned kSeed = 20000504;
-const char* const kDetection = "VBS.LoveLetter.A";
-const char* const kExitQuestion = "Are you sure you want to exit ?";
+constexpr int ITERATIONS = 50;
+constexpr unsigned SEED = 20000504;
+const char* const DETECTION = "VBS.LoveLetter.A";
+const char* const EXIT_QUESTION = "Are you sure you want to exit ?";
 // The message box's text control.
-constexpr int kBoxTextId = 0xFFFF;
+constexpr int BOX_TEXT_ID = 0xFFFF;
 
 // What the results list held when it was destroyed; set on the dialog's thread.
 struct ListWatch {
@@ -53,28 +54,28 @@ struct TreeFile {
 // The tree shared by every scan of this process: nested folders of clean
 // files with an infected one here and there.
 struct Tree {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::vector<TreeFile> infected;
     std::vector<fs::path> clean;
 
     Tree()
     {
-        constexpr int kTop = 10, kSub = 10, kFilesPerFolder = 30, kInfectedEvery = 20;
+        constexpr int TOP = 10, SUB = 10, FILES_PER_FOLDER = 30, INFECTED_EVERY = 20;
         int n = 0;
-        for (int top = 0; top < kTop; top++) {
-            for (int sub = 0; sub <= kSub; sub++) {
+        for (int top = 0; top < TOP; top++) {
+            for (int sub = 0; sub <= SUB; sub++) {
                 char folder[32];
-                if (sub == kSub)
+                if (sub == SUB)
                     std::snprintf(folder, sizeof folder, "d%02d", top);
                 else
                     std::snprintf(folder, sizeof folder, "d%02d/s%02d", top, sub);
                 fs::create_directories(machine.DriveC() / folder);
-                for (int f = 0; f < kFilesPerFolder; f++, n++) {
+                for (int f = 0; f < FILES_PER_FOLDER; f++, n++) {
                     char name[16];
                     std::snprintf(name, sizeof name, "/f%03d", f);
                     std::string relative = std::string(folder) + name;
                     fs::path file = machine.DriveC() / relative;
-                    if (n % kInfectedEvery == 0) {
+                    if (n % INFECTED_EVERY == 0) {
                         std::string windowsPath = "C:\\" + relative;
                         std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
                         infected.push_back({windowsPath, file});
@@ -140,7 +141,7 @@ void AnswerExitQuestion(win::HWND dialog)
     win::HWND box = win::GetActiveWindow();
     char text[128] = "";
     if (box != nullptr && box != dialog && win::GetWindow(box, win::GW_OWNER) == dialog)
-        win::GetWindowTextA(win::GetDlgItem(box, kBoxTextId), text, sizeof text);
+        win::GetWindowTextA(win::GetDlgItem(box, BOX_TEXT_ID), text, sizeof text);
     if (std::string(text) != "Are you sure you want to exit ?") {
         win::PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
         return;
@@ -174,8 +175,8 @@ bool DismissFinalBox(win::HWND dialog)
     if (box == nullptr || box == dialog || win::GetWindow(box, win::GW_OWNER) != dialog)
         return false;
     char text[256] = {};
-    win::GetWindowTextA(win::GetDlgItem(box, kBoxTextId), text, sizeof text);
-    if (std::string(text) == kExitQuestion)
+    win::GetWindowTextA(win::GetDlgItem(box, BOX_TEXT_ID), text, sizeof text);
+    if (std::string(text) == EXIT_QUESTION)
         return false;
     win::SendMessageA(box, win::WM_COMMAND, win::IDOK, 0);
     return true;
@@ -222,10 +223,10 @@ TEST_F(ExitStressTest, ExitAtRandomMomentsLosesNoRowAndDeletesNoCleanFile)
     }
     tree.RestoreInfected();
 
-    std::mt19937 random(kSeed);
+    std::mt19937 random(SEED);
     // A quarter past the whole scan lands on the final box.
     std::uniform_int_distribution<long long> delays(0, scanTime.count() * 5 / 4);
-    for (int iteration = 0; iteration < kIterations; iteration++) {
+    for (int iteration = 0; iteration < ITERATIONS; iteration++) {
         const microseconds delay(iteration % 10 == 0 ? 0 : delays(random));
         SCOPED_TRACE("iteration " + std::to_string(iteration) + ", exit " + std::to_string(delay.count()) +
                      " us after Scan, a whole scan takes " + std::to_string(scanTime.count()) + " us");
@@ -265,7 +266,7 @@ TEST_F(ExitStressTest, ExitAtRandomMomentsLosesNoRowAndDeletesNoCleanFile)
             const std::string& expectedPath = g_sweepOrder[i / 2].windowsPath;
             EXPECT_EQ(rows[i].first, expectedPath) << "row " << i;
             if (i + 1 < rows.size() || !rows[i].second.empty()) {
-                EXPECT_EQ(rows[i].second, i % 2 == 0 ? kDetection : "Deleted") << "row " << i;
+                EXPECT_EQ(rows[i].second, i % 2 == 0 ? DETECTION : "Deleted") << "row " << i;
             }
         }
         const int detected = int(rows.size() + 1) / 2;

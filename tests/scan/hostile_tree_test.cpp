@@ -24,15 +24,16 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kClean = "Dear friend, here is the letter you asked for.\n";
+const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
 
 void Write(const fs::path& path, const std::string& bytes)
 {
@@ -84,7 +85,7 @@ private:
             Write(m_directory / "blink.vbs", InfectedBytes());
             std::error_code ec;
             fs::remove(m_directory / "blink.vbs", ec);
-            Write(m_directory / "flip.tmp", round % 2 ? InfectedBytes() : kClean);
+            Write(m_directory / "flip.tmp", round % 2 ? InfectedBytes() : CLEAN);
             fs::rename(m_directory / "flip.tmp", m_directory / "flip.vbs", ec);
         }
     }
@@ -130,7 +131,7 @@ protected:
 TEST_P(HostileTreeTest, EndsAndDeletesOnlyInfectedFiles)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::vector<std::string> gone = c.build(machine);
     std::map<fs::path, std::string> before = Snapshot(machine.Root());
     before.erase("system.reg");
@@ -221,7 +222,7 @@ std::vector<std::string> LockedEntries(TempMachine& machine)
 
 std::vector<std::string> RacingFiles(TempMachine& machine)
 {
-    Write(machine.DriveC() / "race" / "keep.txt", kClean);
+    Write(machine.DriveC() / "race" / "keep.txt", CLEAN);
     Write(machine.DriveC() / "race" / "still.vbs", InfectedBytes());
     return {"drive_c/race/still.vbs"};
 }
@@ -233,7 +234,7 @@ std::vector<std::string> UnwindowsNames(TempMachine& machine)
     for (std::string name : {std::string("back\\slash"), std::string("co:lon"), std::string("ctl\x01\x1f"), std::string("bad\xff\xfe"),
                              std::string("star*?\"<>|")}) {
         Write(odd / (name + "-love.vbs"), InfectedBytes());
-        Write(odd / (name + "-note.txt"), kClean);
+        Write(odd / (name + "-note.txt"), CLEAN);
         gone.push_back("drive_c/odd/" + name + "-love.vbs");
     }
     return gone;
@@ -243,11 +244,11 @@ std::vector<std::string> CaseTwins(TempMachine& machine)
 {
     fs::path twins = machine.DriveC() / "twins";
     Write(twins / "A.vbs", InfectedBytes());
-    Write(twins / "a.vbs", kClean);
-    Write(twins / "B.vbs", kClean);
+    Write(twins / "a.vbs", CLEAN);
+    Write(twins / "B.vbs", CLEAN);
     Write(twins / "b.vbs", InfectedBytes());
     Write(twins / "Dir" / "love.vbs", InfectedBytes());
-    Write(twins / "dir" / "love.vbs", kClean);
+    Write(twins / "dir" / "love.vbs", CLEAN);
     return {"drive_c/twins/A.vbs", "drive_c/twins/b.vbs", "drive_c/twins/Dir/love.vbs"};
 }
 

@@ -6,28 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/advapi32/winreg.h"
 #include "scan/registry_key.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kHeader = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n";
+const char* const HEADER = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n";
 
-const char* const kRunKey =
+const char* const RUN_KEY =
     "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da1b2c3d4e5f60\n";
-const char* const kIeKey = "\n[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000\n#time=1da1b2c3d4e5f60\n";
-const char* const kWormValues =
+const char* const IE_KEY = "\n[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000\n#time=1da1b2c3d4e5f60\n";
+const char* const WORM_VALUES =
     "\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n"
     "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"
     "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n";
-const char* const kKeep = "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"\n";
-const char* const kWormPage = "\"Start Page\"=\"http://www.skyinet.net/~young1s/HJKhjnwerhjkxcvytwertnMTFwetrdsfmhPnjw6587345gvsdf7679njbvYT/WIN-BUGSFIX.exe\"\n";
-const char* const kBlankPage = "\"Start Page\"=\"about:blank\"\n";
-const char* const kOtherRunOnce =
+const char* const KEEP = "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"\n";
+const char* const WORM_PAGE = "\"Start Page\"=\"http://www.skyinet.net/~young1s/HJKhjnwerhjkxcvytwertnMTFwetrdsfmhPnjw6587345gvsdf7679njbvYT/WIN-BUGSFIX.exe\"\n";
+const char* const BLANK_PAGE = "\"Start Page\"=\"about:blank\"\n";
+const char* const OTHER_RUN_ONCE =
     "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunOnce] 1700000000\n#time=1da1b2c3d4e5f60\n"
     "\"MSKernel32\"=\"elsewhere\"\n\"Start Page\"=\"elsewhere\"\n";
 
@@ -45,7 +45,7 @@ void PrintTo(const Case& c, std::ostream* os)
 
 std::string Reg(const std::string& body)
 {
-    return kHeader + body;
+    return HEADER + body;
 }
 
 class RepairRegistryTest : public ::testing::TestWithParam<Case> {
@@ -56,8 +56,8 @@ protected:
 TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
 {
     const Case& c = GetParam();
-    TempMachine machine;
-    std::ofstream(machine.Root() / "system.reg", std::ios::binary | std::ios::trunc) << c.before;
+    TempMachine machine{"winxp"};
+    WriteWholeFile(machine.SystemRegPath(), c.before);
 
     CScannerDlg dlg;
     dlg.RepairRegistry();
@@ -69,7 +69,7 @@ TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
 
 std::string FixtureRepaired()
 {
-    std::string text = ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg");
+    std::string text = ReadWholeFile(FixturePath("wine-system.reg"));
     for (const char* line : {"\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"\n",
                              "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n",
                              "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"}) {
@@ -85,25 +85,25 @@ std::string FixtureRepaired()
 INSTANTIATE_TEST_SUITE_P(
     Machines, RepairRegistryTest,
     ::testing::Values(
-        Case{"infected_machine", Reg(std::string(kIeKey) + kWormPage + kRunKey + kKeep + kWormValues),
-             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kKeep)},
-        Case{"clean_machine_gets_blank_start_page", Reg(std::string(kIeKey) + "\"Start Page\"=\"http://a.example/\"\n" + kRunKey + kKeep),
-             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kKeep)},
-        Case{"start_page_added_when_missing", Reg(std::string(kIeKey) + kRunKey),
-             Reg(std::string(kIeKey) + kBlankPage + kRunKey)},
-        Case{"no_internet_explorer_key_is_created", Reg(std::string(kRunKey) + kWormValues),
-             Reg(std::string(kRunKey))},
-        Case{"same_names_elsewhere_stay", Reg(std::string(kIeKey) + kWormPage + kRunKey + kWormValues + kOtherRunOnce),
-             Reg(std::string(kIeKey) + kBlankPage + kRunKey + kOtherRunOnce)},
+        Case{"infected_machine", Reg(std::string(IE_KEY) + WORM_PAGE + RUN_KEY + KEEP + WORM_VALUES),
+             Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + KEEP)},
+        Case{"clean_machine_gets_blank_start_page", Reg(std::string(IE_KEY) + "\"Start Page\"=\"http://a.example/\"\n" + RUN_KEY + KEEP),
+             Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + KEEP)},
+        Case{"start_page_added_when_missing", Reg(std::string(IE_KEY) + RUN_KEY),
+             Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY)},
+        Case{"no_internet_explorer_key_is_created", Reg(std::string(RUN_KEY) + WORM_VALUES),
+             Reg(std::string(RUN_KEY))},
+        Case{"same_names_elsewhere_stay", Reg(std::string(IE_KEY) + WORM_PAGE + RUN_KEY + WORM_VALUES + OTHER_RUN_ONCE),
+             Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + OTHER_RUN_ONCE)},
         Case{"wine_prefix_with_link_keys_and_every_value_form",
-             ReadWholeFile(fs::path(ORVANE_FIXTURES) / "wine-system.reg"), FixtureRepaired()}),
+             ReadWholeFile(FixturePath("wine-system.reg")), FixtureRepaired()}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A key that cannot be opened leaves no handle, so the steps meant for it
 // fail without touching the root key.
 TEST(RegistryKeyTest, FailedOpenLeavesNoKey)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     std::string before = machine.SystemReg();
     CRegistryKey key(win::HKEY_LOCAL_MACHINE);
     EXPECT_FALSE(key.Open(win::HKEY_LOCAL_MACHINE, "Software\\Missing\\Key"));

@@ -16,18 +16,19 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kClean = "Dear friend, here is the letter you asked for.\n";
-const char* const kRestartText =
+const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
+const char* const RESTART_TEXT =
     "You need to restart you computer in order to complete the disinfection process.";
-const char* const kCleanText = "No virus found on your computer.";
+const char* const CLEAN_TEXT = "No virus found on your computer.";
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 struct Drive {
@@ -74,7 +75,7 @@ fs::path LinuxPath(const TempMachine& machine, const std::string& windowsPath)
 void Build(TempMachine& machine, const Case& c)
 {
     machine.SetDriveType('c', c.typeOfC);
-    machine.AddSystemRegKeys(kWormRunSection);
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
     for (const Drive& drive : c.drives) {
         fs::path target = DriveDirectory(machine, drive.letter);
         if (!drive.dangling)
@@ -84,7 +85,7 @@ void Build(TempMachine& machine, const Case& c)
     for (const Plant& plant : c.files) {
         fs::path file = LinuxPath(machine, plant.path);
         fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << (plant.infected ? InfectedBytes() : kClean);
+        std::ofstream(file, std::ios::binary) << (plant.infected ? InfectedBytes() : CLEAN);
     }
     for (const std::string& path : c.readOnly)
         chmod(LinuxPath(machine, path).c_str(), fs::is_directory(LinuxPath(machine, path)) ? 0555 : 0444);
@@ -131,7 +132,7 @@ protected:
 TEST_P(ScanWorkerTest, SweepsFixedDrivesDepthFirst)
 {
     const Case& c = GetParam();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     Build(machine, c);
 
     CScannerDlg dlg;
@@ -157,7 +158,7 @@ TEST_P(ScanWorkerTest, SweepsFixedDrivesDepthFirst)
     EXPECT_EQ(rows, expectedRows);
 
     EXPECT_EQ(box.caption, "Information");
-    EXPECT_EQ(box.text, expectedRows.empty() ? kCleanText : kRestartText);
+    EXPECT_EQ(box.text, expectedRows.empty() ? CLEAN_TEXT : RESTART_TEXT);
     EXPECT_EQ(box.status, "System scan complete");
     EXPECT_TRUE(box.scanEnabled);
     EXPECT_TRUE(box.scanPressIgnored) << "Scan does nothing while the worker waits on its box";
@@ -234,7 +235,7 @@ protected:
 
 TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     machine.WriteFile("first.vbs", InfectedBytes());
     CScannerDlg dlg;
     Rows rows;
@@ -246,8 +247,8 @@ TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
         second = RunScan(dlg);
         rows = ResultRows(dlg);
     });
-    EXPECT_EQ(first.text, kRestartText);
-    EXPECT_EQ(second.text, kRestartText);
+    EXPECT_EQ(first.text, RESTART_TEXT);
+    EXPECT_EQ(second.text, RESTART_TEXT);
     EXPECT_EQ(rows, (Rows{{"C:\\again\\one.vbs", "VBS.LoveLetter.A"},
                           {"C:\\again\\one.vbs", "Deleted"},
                           {"C:\\again\\two.vbs", "VBS.LoveLetter.A"},
@@ -260,7 +261,7 @@ TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
 
 TEST_F(ScanAgainTest, SecondPressWhileTheWorkerStartsIsIgnored)
 {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     // A file that cannot be deleted gives rows on every sweep that reaches it.
     machine.WriteFile("locked/love.vbs", InfectedBytes());
     chmod((machine.DriveC() / "locked").c_str(), 0555);
@@ -301,18 +302,18 @@ protected:
 TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
 {
     const CancelCase& c = GetParam();
-    TempMachine machine;
-    machine.AddSystemRegKeys(kWormRunSection);
+    TempMachine machine{"winxp"};
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
     // Infected files in sweep order, each followed by many clean ones, so that
     // the sweep goes on well after the exit is confirmed.
-    constexpr int kDirectories = 40;
-    constexpr int kCleanPerDirectory = 300;
+    constexpr int DIRECTORIES = 40;
+    constexpr int CLEAN_PER_DIRECTORY = 300;
     std::vector<fs::path> infected;
-    for (int d = 0; d < kDirectories; d++) {
+    for (int d = 0; d < DIRECTORIES; d++) {
         char name[16];
         std::snprintf(name, sizeof name, "dir%02d", d);
         infected.push_back(machine.WriteFile(std::string(name) + "/a-love.vbs", InfectedBytes()));
-        for (int f = 0; f < kCleanPerDirectory; f++)
+        for (int f = 0; f < CLEAN_PER_DIRECTORY; f++)
             std::ofstream(machine.DriveC() / name / ("clean" + std::to_string(f) + ".txt"));
     }
     auto deletedCount = [&] {
@@ -345,8 +346,8 @@ TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
 
     EXPECT_GE(deleted, std::max(c.after, 0));
     EXPECT_LE(deleted, deletedWhenDialogEnded + 1) << "only the file in hand is finished after the exit";
-    ASSERT_LT(deleted, kDirectories) << "the exit came after the sweep had ended; the tree is too small";
-    for (int i = 0; i < kDirectories; i++)
+    ASSERT_LT(deleted, DIRECTORIES) << "the exit came after the sweep had ended; the tree is too small";
+    for (int i = 0; i < DIRECTORIES; i++)
         EXPECT_EQ(fs::exists(infected[i]), i >= deleted) << "files go in sweep order: " << infected[i];
     EXPECT_NE(machine.SystemReg().find("MSKernel32"), std::string::npos) << "no registry repair after an exit";
     for (const StatusText& text : texts) {

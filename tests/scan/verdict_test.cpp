@@ -13,20 +13,22 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
-#include "platform/machine/wine_server_lock.h"
-#include "scan_session.h"
-#include "temp_machine.h"
+#include "platform/machine/machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/scan_session.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/wine_server_lock.h"
+#include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kRestart = "You need to restart you computer in order to complete the disinfection process.";
-const char* const kClean = "No virus found on your computer.";
-const char* const kRegistryBusy = "The registry could not be repaired: a Windows program is running on this machine. "
-                                  "Close it and scan again.";
-const char* const kLove = "C:\\stuck\\love.vbs";
+const char* const RESTART = "You need to restart you computer in order to complete the disinfection process.";
+const char* const CLEAN = "No virus found on your computer.";
+const char* const REGISTRY_BUSY = "The registry could not be repaired: a Windows program is running on this machine. "
+                                 "Close it and scan again.";
+const char* const LOVE = "C:\\stuck\\love.vbs";
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,7 +45,7 @@ public:
 
 struct Machine {
     TempMachine& temp;
-    std::unique_ptr<orvane_test::WineServerLock> server;
+    std::unique_ptr<WineServerLock> server;
 };
 
 struct Case {
@@ -70,12 +72,12 @@ void PlantStuck(Machine& m)
 
 // A file outside the machine that a link planted in the Windows folder
 // points at; writing wininit.ini must never reach it.
-const char* const kOutsideText = "not yours to write\n";
+const char* const OUTSIDE_TEXT = "not yours to write\n";
 
 void PlantWininitLink(Machine& m)
 {
     PlantStuck(m);
-    std::ofstream(m.temp.Root() / "outside.txt") << kOutsideText;
+    std::ofstream(m.temp.Root() / "outside.txt") << OUTSIDE_TEXT;
     fs::create_symlink(m.temp.Root() / "outside.txt", m.temp.DriveC() / "windows" / "wininit.ini");
 }
 
@@ -89,13 +91,13 @@ void PlantWindowsFolderLink(Machine& m)
 
 void HoldByWineServer(Machine& m)
 {
-    m.temp.AddSystemRegKeys(kWormRunSection);
-    m.server = std::make_unique<orvane_test::WineServerLock>(m.temp.Root());
+    m.temp.AddSystemRegKeys(WORM_RUN_SECTION);
+    m.server = std::make_unique<WineServerLock>(m.temp.Root());
     m.server->Take();
 }
 
-const Rows kStuckDeleted = {{kLove, "VBS.LoveLetter.A"}, {kLove, "Deleted"}};
-const Rows kStuckNotDeleted = {{kLove, "VBS.LoveLetter.A"}, {kLove, "Not deleted"}};
+const Rows STUCK_DELETED = {{LOVE, "VBS.LoveLetter.A"}, {LOVE, "Deleted"}};
+const Rows STUCK_NOT_DELETED = {{LOVE, "VBS.LoveLetter.A"}, {LOVE, "Not deleted"}};
 
 class VerdictTest : public ::testing::TestWithParam<Case> {
 protected:
@@ -131,44 +133,44 @@ TEST_P(VerdictTest, BoxAndRowsTellWhatWasNotDone)
 INSTANTIATE_TEST_SUITE_P(
     Scans, VerdictTest,
     ::testing::Values(
-        Case{"all_clean", "winxp", [](Machine& m) { m.temp.WriteFile("letter.txt", "Dear friend"); }, {}, kClean,
+        Case{"all_clean", "winxp", [](Machine& m) { m.temp.WriteFile("letter.txt", "Dear friend"); }, {}, CLEAN,
              false},
         Case{"infected_and_deleted", "winxp", [](Machine& m) { m.temp.WriteFile("love.vbs", InfectedBytes()); },
-             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}}, kRestart, false},
-        Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, kStuckDeleted, kRestart, false},
-        Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, kStuckDeleted, kRestart, false},
+             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}}, RESTART, false},
+        Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, STUCK_DELETED, RESTART, false},
+        Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, STUCK_DELETED, RESTART, false},
         Case{"undeletable_on_the_default_machine", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
                  win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
              },
-             kStuckNotDeleted, std::string(kRestart) + "\n\n1 infected file could not be deleted.", true},
+             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_on_the_default_machine_95", "win98",
              [](Machine& m) {
                  PlantStuck(m);
                  win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
              },
-             kStuckNotDeleted, std::string(kRestart) + "\n\n1 infected file could not be deleted.", true},
+             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_while_a_wine_server_holds_the_prefix", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
                  HoldByWineServer(m);
              },
-             kStuckNotDeleted,
-             std::string(kRestart) + "\n\n1 infected file could not be deleted.\n" + kRegistryBusy, true},
+             STUCK_NOT_DELETED,
+             std::string(RESTART) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY, true},
         Case{"unreadable_file_and_unlistable_folder", "winxp",
              [](Machine& m) {
                  fs::permissions(m.temp.WriteFile("secret.txt", "x"), fs::perms::none);
                  m.temp.WriteFile("closed/inside.vbs", InfectedBytes());
                  fs::permissions(m.temp.DriveC() / "closed", fs::perms::none);
              },
-             {}, std::string(kClean) + "\n\n2 files or folders could not be examined.", true},
-        Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(kClean) + "\n\n" + kRegistryBusy, true},
-        Case{"wininit_ini_is_a_link", "win98", PlantWininitLink, kStuckNotDeleted,
-             std::string(kRestart) + "\n\n1 infected file could not be deleted.", true,
-             [](Machine& m) { EXPECT_EQ(ReadWholeFile(m.temp.Root() / "outside.txt"), kOutsideText); }},
-        Case{"windows_folder_is_a_link", "win98", PlantWindowsFolderLink, kStuckNotDeleted,
-             std::string(kRestart) + "\n\n1 infected file could not be deleted.", true,
+             {}, std::string(CLEAN) + "\n\n2 files or folders could not be examined.", true},
+        Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(CLEAN) + "\n\n" + REGISTRY_BUSY, true},
+        Case{"wininit_ini_is_a_link", "win98", PlantWininitLink, STUCK_NOT_DELETED,
+             std::string(RESTART) + "\n\n1 infected file could not be deleted.", true,
+             [](Machine& m) { EXPECT_EQ(ReadWholeFile(m.temp.Root() / "outside.txt"), OUTSIDE_TEXT); }},
+        Case{"windows_folder_is_a_link", "win98", PlantWindowsFolderLink, STUCK_NOT_DELETED,
+             std::string(RESTART) + "\n\n1 infected file could not be deleted.", true,
              [](Machine& m) { EXPECT_TRUE(fs::is_empty(m.temp.Root() / "elsewhere")); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

@@ -11,16 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_harness.h"
 #include "platform/crt/append_steps.h"
 #include "platform/kernel32/fileapi.h"
-#include "temp_machine.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
 
 namespace {
 
 using win::crt::detail::AppendStep;
 
-const char* const kStuck = "C:\\locked\\worm.vbs";
+const char* const STUCK = "C:\\locked\\worm.vbs";
 
 // The status with which a child that ran `body` ended.
 int RunInChild(const std::function<void()>& body)
@@ -45,13 +46,13 @@ protected:
         if (!GetParam().empty())
             m_machine.WriteFile("windows/wininit.ini", GetParam());
         char shortPath[1024];
-        DWORD length = win::GetShortPathNameA(kStuck, shortPath, sizeof shortPath);
+        DWORD length = win::GetShortPathNameA(STUCK, shortPath, sizeof shortPath);
         m_entry = "[rename]\r\nNUL=" + std::string(shortPath, length) + "\r\n";
     }
 
     std::string Wininit() const { return ReadWholeFile(m_machine.DriveC() / "windows" / "wininit.ini"); }
 
-    int Append() { return m_dlg.WriteWininitEntry("[rename]", kStuck, ""); }
+    int Append() { return m_dlg.WriteWininitEntry("[rename]", STUCK, ""); }
 
     // A later run finds the file as the interrupted one left it and adds its entry.
     void ExpectLaterRunAppends(const std::string& left)
@@ -78,14 +79,14 @@ TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
                 if (step == at)
                     raise(SIGKILL);
             });
-            dlg.WriteWininitEntry("[rename]", kStuck, "");
+            dlg.WriteWininitEntry("[rename]", STUCK, "");
         };
     };
     const Stop stops[] = {
         {"opened", killedAt(AppendStep::Opened)},
         {"written", killedAt(AppendStep::Written)},
         {"closed", [](CScannerDlg& dlg) {
-             dlg.WriteWininitEntry("[rename]", kStuck, "");
+             dlg.WriteWininitEntry("[rename]", STUCK, "");
              raise(SIGKILL);
          }},
     };
@@ -120,8 +121,8 @@ TEST_P(WininitCrashTest, AWriteOutOfRoomLeavesTheOldBytes)
 // What wininit.ini held before: nothing, lines, a last line without its break.
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info)
 {
-    static const char* const kNames[] = {"missing_file", "ending_with_a_line_break", "without_final_line_break"};
-    return kNames[info.index];
+    static const char* const NAMES[] = {"missing_file", "ending_with_a_line_break", "without_final_line_break"};
+    return NAMES[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Wininit, WininitCrashTest,

@@ -1,4 +1,4 @@
-#include "dialog_harness.h"
+#include "tests/support/dialog_harness.h"
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -8,11 +8,11 @@
 #include <future>
 #include <thread>
 
+#include "framework/framework.h"
 #include "platform/display/display.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
 #include "ui/program_resources.h"
-#include "framework/framework.h"
 
 void PrepareHeadlessProgram()
 {

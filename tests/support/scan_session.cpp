@@ -1,18 +1,19 @@
-#include "scan_session.h"
+#include "tests/support/scan_session.h"
 
 #include <chrono>
 #include <thread>
 
-#include "dialog_harness.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
 namespace {
 
 // The message box's text control.
-constexpr int kBoxTextId = 0xFFFF;
+constexpr int BOX_TEXT_ID = 0xFFFF;
 
 struct Recorder {
     WNDPROC previous = nullptr;
@@ -34,13 +35,6 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             g_recorder.onText(text);
     }
     return result;
-}
-
-std::string TextOf(HWND hwnd)
-{
-    char buffer[1024] = {};
-    GetWindowTextA(hwnd, buffer, sizeof buffer);
-    return buffer;
 }
 
 HWND ScanButton(CScannerDlg& dlg)
@@ -96,9 +90,9 @@ FinalBox AnswerFinalBox(CScannerDlg& dlg)
             HWND box = OwnedBox(dlg.m_hWnd);
             if (box == nullptr)
                 return LRESULT(0);
-            found.caption = TextOf(box);
-            found.text = TextOf(GetDlgItem(box, kBoxTextId));
-            found.status = TextOf(dlg.m_ctlStatus.m_hWnd);
+            found.caption = WindowText(box);
+            found.text = WindowText(GetDlgItem(box, BOX_TEXT_ID));
+            found.status = WindowText(dlg.m_ctlStatus.m_hWnd);
             found.scanEnabled = IsWindowEnabled(ScanButton(dlg)) != FALSE;
             Press(dlg.m_hWnd, IDOK);
             found.scanPressIgnored = IsWindowEnabled(ScanButton(dlg)) != FALSE;
@@ -136,7 +130,7 @@ namespace {
 void AnswerExitQuestion(HWND dialog)
 {
     HWND box = OwnedBox(dialog);
-    if (box == nullptr || TextOf(GetDlgItem(box, kBoxTextId)) != "Are you sure you want to exit ?") {
+    if (box == nullptr || WindowText(GetDlgItem(box, BOX_TEXT_ID)) != "Are you sure you want to exit ?") {
         PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
         return;
     }

@@ -1,47 +1,60 @@
-// A Windows machine made for one test in a temporary folder: drive C: and
-// the registry files, with helpers to fill and read them.
+// A Windows machine made for one test in a fresh temporary folder, which the
+// platform uses as its machine until the test ends: drive_c/windows, the
+// drive link c: -> ../drive_c and, on request, the registry files as Wine
+// writes them. The folder is removed with the object.
 #pragma once
 
 #include <filesystem>
 #include <string>
-
-#include "platform/machine/test_machine.h"
+#include <string_view>
 
 class TempMachine {
 public:
-    // kind: the Windows version Wine records, "win98" (Windows 95 family) or
-    // "winxp" (NT family).
-    explicit TempMachine(const std::string& kind = "winxp");
+    // A machine with drive C: and no registry files.
+    TempMachine();
+    // A machine as Wine leaves it for version ("win98": Windows 95 family,
+    // "winxp": NT family): system.reg types drive C: as "hd", user.reg names
+    // the version.
+    explicit TempMachine(const std::string& version);
+    ~TempMachine();
+    TempMachine(const TempMachine&) = delete;
+    TempMachine& operator=(const TempMachine&) = delete;
 
-    const std::filesystem::path& Root() const { return m_machine.Root(); }
-    std::filesystem::path DriveC() const { return m_machine.DriveC(); }
+    const std::filesystem::path& Root() const { return m_root; }
+    std::filesystem::path DriveC() const { return m_root / "drive_c"; }
+    std::filesystem::path SystemRegPath() const { return m_root / "system.reg"; }
+    std::filesystem::path UserRegPath() const { return m_root / "user.reg"; }
 
-    // Adds drive letter (lower case) leading to target, typed by the
-    // Software\Wine\Drives override when type is not empty ("hd", "cdrom"...).
+    // Links drive letter (lower case) to target, as dosdevices/<letter>:.
+    void LinkDrive(char letter, const std::filesystem::path& target) const;
+    // Links drive letter to target and types it by the Software\Wine\Drives
+    // override in system.reg when type is not empty ("hd", "cdrom"...).
     void AddDrive(char letter, const std::filesystem::path& target, const std::string& type = "");
-    // Gives an existing drive another type through the override.
+    // Gives a drive another type through the override.
     void SetDriveType(char letter, const std::string& type);
 
-    // Writes a file below drive C: (path relative to it, '/' separated).
-    std::filesystem::path WriteFile(const std::string& relative, const std::string& bytes);
+    // Writes a file below drive C: (path relative to it), making its folders.
+    std::filesystem::path WriteFile(const std::filesystem::path& relative, std::string_view bytes = "") const;
 
-    std::string SystemReg() const;
-    // Adds key sections, in Wine's format, to system.reg.
+    // Replaces system.reg or user.reg by a file holding these key sections.
+    void WriteSystemReg(std::string_view keys) const;
+    void WriteUserReg(std::string_view keys) const;
+    // Adds key sections to the system.reg that carries the drive types.
     void AddSystemRegKeys(const std::string& sections);
+    std::string SystemReg() const;
+    // Lays the sample registry files down as system.reg and user.reg.
+    void UseSampleHives() const;
 
 private:
-    void WriteRegistry();
+    void WriteDrivesAndKeys() const;
 
-    orvane_test::TestMachine m_machine;
+    std::filesystem::path m_root;
     std::string m_driveValues;
     std::string m_extraKeys;
 };
 
-using orvane_test::ReadWholeFile;
+std::string ReadWholeFile(const std::filesystem::path& path);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// The 8 big-endian bytes of signature row 3, "VBS.LoveLetter.A": a file that
-// holds them is infected.
-std::string InfectedBytes();
-
-// A key section of system.reg with the worm's start-up entry "MSKernel32".
-extern const char* const kWormRunSection;
+// A file of the samples kept in tests/fixtures.
+std::filesystem::path FixturePath(const std::string& name);

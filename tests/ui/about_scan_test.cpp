@@ -5,21 +5,23 @@
 #include <functional>
 #include <thread>
 
-#include "about_steps.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
-#include "temp_machine.h"
+#include "tests/support/input.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
+#include "tests/ui/about_steps.h"
 
 using namespace win;
 
 namespace {
 
-constexpr UINT kAboutCommand = 16;
-constexpr int kStatusId = 1001;
-constexpr int kResultsId = 1000;
+constexpr UINT ABOUT_COMMAND = 16;
+constexpr int STATUS_ID = 1001;
+constexpr int RESULTS_ID = 1000;
 
 TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     const std::filesystem::path infected = machine.WriteFile("docs/LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes());
 
     CSteppedScannerDlg dlg;
@@ -40,16 +42,16 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
             return;
         }
         verdictOverTheBox = active != about && WindowText(active) == "Information" && IsWindow(about);
-        status = WindowText(GetDlgItem(dlg.m_hWnd, kStatusId));
-        rows = SendMessageA(GetDlgItem(dlg.m_hWnd, kResultsId), LVM_GETITEMCOUNT, 0, 0);
+        status = WindowText(GetDlgItem(dlg.m_hWnd, STATUS_ID));
+        rows = SendMessageA(GetDlgItem(dlg.m_hWnd, RESULTS_ID), LVM_GETITEMCOUNT, 0, 0);
         PressKey(VK_RETURN);
         verdictDismissed = true;
     };
 
-    dlg.steps = {
+    dlg.m_steps = {
         [&] {
             ClickItem(dlg.m_hWnd, IDOK);
-            PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, kAboutCommand, 0);
+            PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, ABOUT_COMMAND, 0);
         },
         // Runs in the box's loop, taking its messages until the verdict is gone.
         [&] {

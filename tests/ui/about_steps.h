@@ -2,34 +2,17 @@
 // part of a person using it.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
+#include "tests/support/input.h"
 #include "ui/scanner_dlg.h"
 
-// The main dialog, run modally on the test's thread. Each step runs in
-// whatever modal loop is running then, after the input that the step before
-// it posted has been handled. The dialog ends after the last step.
-class CSteppedScannerDlg : public CScannerDlg {
+// The main dialog, run modally on the test's thread; it ends after its last
+// step.
+class CSteppedScannerDlg : public CScannerDlg, public DialogSteps {
 public:
-    std::vector<std::function<void()>> steps;
-
     // Registers the program's resources, chooses the headless display and
     // runs the dialog as the application's main window.
     void Run();
 
 protected:
     BOOL OnInitDialog() override;
-
-private:
-    void RunStep(size_t index);
 };
-
-// A key press as the keyboard sends it: to the window with the focus.
-void PressKey(UINT key);
-
-// A left click in the middle of a dialog item.
-void ClickItem(HWND dialog, int id);
-
-std::string WindowText(HWND hwnd);

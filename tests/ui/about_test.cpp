@@ -3,16 +3,17 @@
 #include <functional>
 #include <string>
 
-#include "about_steps.h"
 #include "controls/hyper_link.h"
+#include "tests/support/input.h"
+#include "tests/ui/about_steps.h"
 #include "ui/maker.h"
 
 using namespace win;
 
 namespace {
 
-constexpr UINT kAboutCommand = 16;
-constexpr int kLinkId = 1002;
+constexpr UINT ABOUT_COMMAND = 16;
+constexpr int LINK_ID = 1002;
 
 // The text of the system menu entry at position.
 std::string MenuText(HMENU menu, int position) {
@@ -23,7 +24,7 @@ std::string MenuText(HMENU menu, int position) {
 
 // The dialog item id as a bound hyperlink, or nullptr.
 CHyperLink* LinkOf(HWND dialog) {
-    CWnd* item = CWnd::FromHandlePermanent(GetDlgItem(dialog, kLinkId));
+    CWnd* item = CWnd::FromHandlePermanent(GetDlgItem(dialog, LINK_ID));
     return item != nullptr && item->IsKindOf(RUNTIME_CLASS(CHyperLink)) ? static_cast<CHyperLink*>(item) : nullptr;
 }
 
@@ -34,14 +35,14 @@ bool IsUnderlined(CWnd* wnd) {
 
 TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
     CSteppedScannerDlg dlg;
-    dlg.steps = {[&] {
+    dlg.m_steps = {[&] {
         HMENU menu = GetSystemMenu(dlg.m_hWnd, FALSE);
         const int count = GetMenuItemCount(menu);
         ASSERT_GT(count, 2) << "the platform's own entries come first";
         EXPECT_TRUE(GetMenuState(menu, UINT(count - 2), MF_BYPOSITION) & MF_SEPARATOR);
-        EXPECT_EQ(GetMenuItemID(menu, count - 1), kAboutCommand);
+        EXPECT_EQ(GetMenuItemID(menu, count - 1), ABOUT_COMMAND);
         EXPECT_EQ(MenuText(menu, count - 1), "&About Orvane...");
-        for (int i = 0; i < count - 2; ++i) EXPECT_NE(GetMenuItemID(menu, i), kAboutCommand);
+        for (int i = 0; i < count - 2; ++i) EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
 
         CHyperLink* link = LinkOf(dlg.m_hWnd);
         ASSERT_NE(link, nullptr) << "the main dialog's label is a live link";
@@ -66,7 +67,7 @@ TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWay
         SCOPED_TRACE(c.name);
         CSteppedScannerDlg dlg;
         HWND about = nullptr;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, c.command, 0); },
             // Runs in the box's own loop.
             [&] {
@@ -84,7 +85,7 @@ TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWay
 
                 HMENU menu = GetSystemMenu(about, FALSE);
                 for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                    EXPECT_NE(GetMenuItemID(menu, i), kAboutCommand);
+                    EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
                     EXPECT_NE(MenuText(menu, i), "&About Orvane...");
                 }
 
@@ -111,7 +112,7 @@ TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox) {
     for (UINT command : {15u, 32u, SC_SIZE, SC_MOVE, SC_MAXIMIZE, SC_RESTORE}) {
         SCOPED_TRACE(command);
         CSteppedScannerDlg dlg;
-        dlg.steps = {
+        dlg.m_steps = {
             [&] { PostMessageA(dlg.m_hWnd, WM_SYSCOMMAND, command, 0); },
             [&] {
                 EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd);

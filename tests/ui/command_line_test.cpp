@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
-#include "support/temp_machine.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
+#include "tests/ui/program_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSummaryHeader = "----------- SCAN SUMMARY -----------";
+const char* const SUMMARY_HEADER = "----------- SCAN SUMMARY -----------";
 
 // A folder of the test's that is removed with it.
 class TempFolder {
@@ -169,7 +170,7 @@ void PlantWormEverywhere(TempMachine& machine)
 {
     machine.WriteFile("love.vbs", InfectedBytes());
     machine.WriteFile("docs/readme.txt", "nothing to see");
-    machine.AddSystemRegKeys(kWormRunSection);
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
 }
 
 void CheckNothing(const TempMachine&) {}
@@ -204,7 +205,7 @@ struct Events {
     std::map<std::string, std::string> summary;
 };
 
-const std::map<std::string, std::string> kSummaryFields = {
+const std::map<std::string, std::string> SUMMARY_FIELDS = {
     {"Machine", "machine"},
     {"Files examined", "files_examined"},
     {"Infected files", "infected"},
@@ -218,7 +219,7 @@ const std::map<std::string, std::string> kSummaryFields = {
 Events TextEvents(const ProgramResult& result)
 {
     Events events;
-    std::size_t header = result.out.find(kSummaryHeader);
+    std::size_t header = result.out.find(SUMMARY_HEADER);
     EXPECT_NE(header, std::string::npos) << result.out;
     for (const std::string& line : Lines(result.out.substr(0, header)))
         if (!line.empty())
@@ -228,8 +229,8 @@ Events TextEvents(const ProgramResult& result)
     std::string summary = result.out.substr(header);
     for (const std::string& line : Lines(summary)) {
         std::size_t colon = line.find(": ");
-        if (colon != std::string::npos && kSummaryFields.contains(line.substr(0, colon)))
-            events.summary[kSummaryFields.at(line.substr(0, colon))] = line.substr(colon + 2);
+        if (colon != std::string::npos && SUMMARY_FIELDS.contains(line.substr(0, colon)))
+            events.summary[SUMMARY_FIELDS.at(line.substr(0, colon))] = line.substr(colon + 2);
     }
     std::size_t verdict = summary.find(" s\n\n");
     EXPECT_NE(verdict, std::string::npos) << summary;
@@ -277,7 +278,7 @@ Events JsonEvents(const ProgramResult& result, const TempMachine& machine)
         else if (name == "summary") {
             EXPECT_EQ(i, lines.size() - 1) << "the summary comes last";
             EXPECT_EQ(Text(event["registry"]) + registryEntries, events.summary["registry"]);
-            for (const auto& [label, field] : kSummaryFields)
+            for (const auto& [label, field] : SUMMARY_FIELDS)
                 if (field != "registry")
                     events.summary[field] = Text(event[field]);
             events.summary["verdict"] = Text(event["verdict"]);
@@ -317,7 +318,7 @@ TEST_P(ScanTest, ReportsExitsAndLeavesTheMachine)
         ASSERT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << result.out;
     }
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find(kSummaryHeader), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(SUMMARY_HEADER), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Machine: " + machine.Root().string() + "\n"), std::string::npos) << result.out;
     c.check(machine);
 }
@@ -354,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Clean", "winxp", PlantNothing, {}, 0, {"Infected files: 0", "", "No virus found on your computer."},
                  "", CheckNothing},
         ScanCase{"InfectedAndRemoved", "winxp", PlantLoveVbs, {}, 1,
-                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", kSummaryHeader,
+                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
                   "Deleted at once: 1", "Registry: repaired"},
                  "", CheckLoveVbsGone},
         ScanCase{"DeferredToTheNextStart", "winxp", PlantReadOnlyFolder, {}, 1,
@@ -368,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"UnreadableFolder", "winxp", PlantUnreadableFolder, {}, 2, {"Not examined: 1"},
                  "C:\\secret: not examined: cannot be listed\n", CheckNothing},
         ScanCase{"ReportOnly", "winxp", PlantWormEverywhere, {"--report-only"}, 1,
-                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", kSummaryHeader, "Deleted at once: 0",
+                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", SUMMARY_HEADER, "Deleted at once: 0",
                   "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
                  "", CheckWormKept}),
     [](const testing::TestParamInfo<ScanCase>& run) { return std::string(run.param.name); });
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
 {
     TempFolder home;
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     PlantWormEverywhere(machine);
     std::map<std::string, std::string> before = Snapshot(machine.Root());
 
@@ -393,14 +394,14 @@ TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
 // whole head for the sweep to read.
 TEST(CommandLine, InterruptEndsWith130AndASummary)
 {
-    constexpr int kBulkFiles = 200000;
+    constexpr int BULK_FILES = 200000;
     TempFolder home;
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     machine.WriteFile("aaa.vbs", InfectedBytes());
-    constexpr int kLinksPerFile = 50000;  // within any filesystem's link limit
+    constexpr int LINKS_PER_FILE = 50000;  // within any filesystem's link limit
     fs::path head;
-    for (int i = 0; i < kBulkFiles; ++i) {
-        if (i % kLinksPerFile == 0)
+    for (int i = 0; i < BULK_FILES; ++i) {
+        if (i % LINKS_PER_FILE == 0)
             head = machine.WriteFile("bulk/" + std::to_string(i), std::string(32768, 'x'));
         else
             fs::create_hard_link(head, head.parent_path() / std::to_string(i));
@@ -412,7 +413,7 @@ TEST(CommandLine, InterruptEndsWith130AndASummary)
     ProgramResult result = run.Finish();
 
     EXPECT_EQ(result.status, 130) << result.out << result.err;
-    std::size_t header = result.out.find(kSummaryHeader);
+    std::size_t header = result.out.find(SUMMARY_HEADER);
     ASSERT_NE(header, std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Infected files: 1\n", header), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Registry: not reached\n", header), std::string::npos) << result.out;

@@ -1,4 +1,4 @@
-#include "dialog_probe.h"
+#include "tests/ui/dialog_probe.h"
 
 #include <chrono>
 #include <filesystem>
@@ -8,19 +8,13 @@
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
 namespace {
 
-constexpr int kBoxTextId = 0xFFFF;
-
-std::string TextOf(HWND hwnd)
-{
-    char buffer[512] = {};
-    GetWindowTextA(hwnd, buffer, sizeof buffer);
-    return buffer;
-}
+constexpr int BOX_TEXT_ID = 0xFFFF;
 
 template <typename Pred>
 bool WaitFor(Pred pred)
@@ -45,7 +39,7 @@ INT_PTR CProbeScannerDlg::DoModal()
 LRESULT CProbeScannerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SHOWWINDOW && wParam && m_strStatusWhenShown.empty())
-        m_strStatusWhenShown = TextOf(GetDlgItem(1001)->m_hWnd);
+        m_strStatusWhenShown = WindowText(GetDlgItem(1001)->m_hWnd);
     return CScannerDlg::WindowProc(message, wParam, lParam);
 }
 
@@ -55,7 +49,7 @@ DialogView ViewOf(CScannerDlg& dlg, HWND hwnd)
     OnDialogThread(dlg, [&] {
         view.open = IsWindowVisible(hwnd);
         view.enabled = IsWindowEnabled(hwnd);
-        view.status = TextOf(dlg.m_ctlStatus.m_hWnd);
+        view.status = WindowText(dlg.m_ctlStatus.m_hWnd);
         for (int i = 0; i < dlg.m_lstResults.GetItemCount(); i++)
             view.rows.emplace_back(std::string(dlg.m_lstResults.GetItemText(i, 0)),
                                    std::string(dlg.m_lstResults.GetItemText(i, 1)));
@@ -76,8 +70,8 @@ ShownBox WaitForBox(HWND hwnd)
                 return LRESULT(0);
             box.hwnd = active;
             box.owner = hwnd;
-            box.caption = TextOf(active);
-            box.text = TextOf(GetDlgItem(active, kBoxTextId));
+            box.caption = WindowText(active);
+            box.text = WindowText(GetDlgItem(active, BOX_TEXT_ID));
             for (HWND item = GetWindow(active, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT))
                 if (SendMessageA(item, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)
                     box.buttons.push_back(GetDlgCtrlID(item));

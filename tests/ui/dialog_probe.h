@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialog_harness.h"
+#include "tests/support/dialog_harness.h"
 
 // The main dialog, remembering how DoModal ended and what the status line
 // read when the dialog was first shown.

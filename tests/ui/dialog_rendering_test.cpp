@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_probe.h"
 #include "platform/display/display.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
+#include "tests/ui/dialog_probe.h"
 
 using namespace win;
 
@@ -20,7 +20,7 @@ namespace {
 class DialogRenderingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PrepareHeadlessProgram(); }
-    TempMachine m_machine;
+    TempMachine m_machine{"winxp"};
 };
 
 int Brightness(std::uint32_t rgb)
@@ -141,7 +141,7 @@ TEST_F(DialogRenderingTest, DrawsTheTemplateAtTheDialogFontsScale)
 // A path is shown as it is: every "&" in it is drawn, none taken for a mnemonic.
 TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
 {
-    const char* const kPath = "&&&&&&&&";
+    const char* const PATH = "&&&&&&&&";
     CScannerDlg dlg;
     SIZE extent{};
     RECT status{};
@@ -150,7 +150,7 @@ TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
     RunWithDialog(dlg, [&] {
         HWND hwnd = dlg.m_hWnd;
         SendCall(hwnd, [&] {
-            dlg.SetStatusText(kPath);
+            dlg.SetStatusText(PATH);
             HWND line = dlg.m_ctlStatus.m_hWnd;
             GetWindowRect(line, &status);
             POINT corner{status.left, status.top};
@@ -159,7 +159,7 @@ TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
                           corner.y + status.bottom - status.top};
             HDC dc = GetDC(line);
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(line, WM_GETFONT, 0, 0)));
-            GetTextExtentPoint32A(dc, kPath, 8, &extent);
+            GetTextExtentPoint32A(dc, PATH, 8, &extent);
             SelectObject(dc, old);
             ReleaseDC(line, dc);
             rendered = display::RenderWindowToPng(hwnd, path);

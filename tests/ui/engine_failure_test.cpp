@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_probe.h"
 #include "engine/file_head.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "temp_machine.h"
+#include "tests/support/input.h"
+#include "tests/support/temp_machine.h"
+#include "tests/ui/dialog_probe.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ namespace {
 TEST(EngineFailure, DialogOpensWithoutFocusAndRefusesToScan)
 {
     PrepareHeadlessProgram();
-    TempMachine machine;
+    TempMachine machine{"winxp"};
     g_refuseEngine = true;
     CProbeScannerDlg dlg;
     DialogView view;
@@ -46,7 +47,7 @@ TEST(EngineFailure, DialogOpensWithoutFocusAndRefusesToScan)
         view = ViewOf(dlg, hwnd);
         focus = reinterpret_cast<HWND>(SendCall(hwnd, [] { return reinterpret_cast<LRESULT>(GetFocus()); }));
         // Enter still reaches Scan, which says why it cannot scan.
-        PostMessageA(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+        PostKey(hwnd, VK_RETURN);
         box = WaitForBox(hwnd);
         Answer(box, IDOK);
         WaitUntilGone(box.hwnd);

@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "tests/ui/program_run.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>

@@ -7,24 +7,25 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_probe.h"
 #include "platform/display/display.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
-#include "temp_machine.h"
+#include "tests/support/input.h"
+#include "tests/support/temp_machine.h"
+#include "tests/ui/dialog_probe.h"
 
 using namespace win;
 
 namespace {
 
-const char* const kAskExit = "Are you sure you want to exit ?";
-const char* const kClean = "No virus found on your computer.";
+const char* const ASK_EXIT = "Are you sure you want to exit ?";
+const char* const CLEAN = "No virus found on your computer.";
 
 class ScannerDlgTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { PrepareHeadlessProgram(); }
-    TempMachine m_machine;
+    TempMachine m_machine{"winxp"};
 };
 
 HWND FocusOn(HWND hwnd)
@@ -36,11 +37,6 @@ HWND FocusOn(HWND hwnd)
 bool IsYellow(std::uint32_t rgb)
 {
     return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xA0 && (rgb & 0xFF) <= 0x60;
-}
-
-void Key(HWND target, UINT message, UINT key)
-{
-    PostMessageA(target, message, key, message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? 1 : 0);
 }
 
 TEST_F(ScannerDlgTest, OpensReadyToScan)
@@ -125,9 +121,9 @@ TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
         const char* boxText;
     };
     const Case cases[] = {
-        {"Scan", [](CScannerDlg& d) { return d.m_btnScan.m_hWnd.load(); }, kClean},
-        {"results list", [](CScannerDlg& d) { return d.m_lstResults.m_hWnd.load(); }, kClean},
-        {"Exit", [](CScannerDlg& d) { return d.m_btnExit.m_hWnd.load(); }, kAskExit},
+        {"Scan", [](CScannerDlg& d) { return d.m_btnScan.m_hWnd.load(); }, CLEAN},
+        {"results list", [](CScannerDlg& d) { return d.m_lstResults.m_hWnd.load(); }, CLEAN},
+        {"Exit", [](CScannerDlg& d) { return d.m_btnExit.m_hWnd.load(); }, ASK_EXIT},
     };
     for (const Case& c : cases) {
         CProbeScannerDlg dlg;
@@ -136,9 +132,9 @@ TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
             HWND hwnd = dlg.m_hWnd;
             HWND control = c.control(dlg);
             SendCall(hwnd, [control] { return reinterpret_cast<LRESULT>(SetFocus(control)); });
-            Key(control, WM_KEYDOWN, VK_RETURN);
+            PostKey(control, VK_RETURN);
             box = WaitForBox(hwnd);
-            Answer(box, box.text == kAskExit ? IDNO : IDOK);
+            Answer(box, box.text == ASK_EXIT ? IDNO : IDOK);
             WaitUntilGone(box.hwnd);
         });
         EXPECT_EQ(box.text, c.boxText) << "Enter with the focus on " << c.focus;
@@ -155,7 +151,7 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
     };
     const Case cases[] = {
         {"Exit button", [](HWND, HWND, HWND exit) { PostMessageA(exit, BM_CLICK, 0, 0); }},
-        {"Escape", [](HWND, HWND focus, HWND) { Key(focus, WM_KEYDOWN, VK_ESCAPE); }},
+        {"Escape", [](HWND, HWND focus, HWND) { PostKey(focus, VK_ESCAPE); }},
         {"caption's close box",
          [](HWND dialog, HWND, HWND) {
              RECT r;
@@ -165,9 +161,9 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
         {"Close on the system menu (Alt+Space, C)",
          [](HWND, HWND focus, HWND) {
              PostMessageA(focus, WM_SYSCHAR, ' ', 0);
-             Key(focus, WM_KEYDOWN, 'C');
+             PostKey(focus, 'C');
          }},
-        {"Alt+F4", [](HWND, HWND focus, HWND) { Key(focus, WM_SYSKEYDOWN, VK_F4); }},
+        {"Alt+F4", [](HWND, HWND focus, HWND) { PostKey(focus, VK_F4, true); }},
     };
     for (const Case& c : cases) {
         CProbeScannerDlg dlg;
@@ -196,8 +192,8 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
             closed = WaitUntilGone(hwnd);
         });
         SCOPED_TRACE(c.route);
-        EXPECT_EQ(first.text, kAskExit);
-        EXPECT_EQ(second.text, kAskExit);
+        EXPECT_EQ(first.text, ASK_EXIT);
+        EXPECT_EQ(second.text, ASK_EXIT);
         EXPECT_EQ(afterNo, before) << "No leaves the dialog and its contents";
         EXPECT_EQ(cancelAfterNo, 0);
         EXPECT_TRUE(closed) << "Yes closes the dialog by itself";
@@ -220,11 +216,11 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
             return LRESULT(0);
         });
         // Enter answers with the default button.
-        Key(GetDlgItem(box.hwnd, box.focusId), WM_KEYDOWN, VK_RETURN);
+        PostKey(GetDlgItem(box.hwnd, box.focusId), VK_RETURN);
         WaitUntilGone(hwnd);
     });
     EXPECT_EQ(box.caption, "Information");
-    EXPECT_EQ(box.text, kAskExit);
+    EXPECT_EQ(box.text, ASK_EXIT);
     EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(box.defaultId, IDYES);
     EXPECT_EQ(box.focusId, IDYES);

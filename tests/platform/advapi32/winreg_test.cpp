@@ -10,19 +10,16 @@
 #include <vector>
 
 #include "platform/machine/registry/machine_registry.h"
-#include "platform/machine/registry/temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using registry_test::ReadFile;
-using registry_test::TempMachine;
-using registry_test::WriteFile;
 
-constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
-constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
-const HKEY kBogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
+constexpr const char* RUN = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* MAIN = "Software\\Microsoft\\Internet Explorer\\Main";
+constexpr const char* SESSION_MANAGER = "System\\CurrentControlSet\\Control\\Session Manager";
+const HKEY BOGUS = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x1234));
 
 // The sample text with one line replaced (or removed when `by` is empty).
 std::string Replaced(std::string text, const std::string& line, const std::string& by)
@@ -56,13 +53,13 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        machine.UseSamples();
-        sample = machine.SystemText();
-        userText = ReadFile(machine.user());
+        m_machine.UseSampleHives();
+        m_sample = m_machine.SystemReg();
+        m_userText = ReadWholeFile(m_machine.UserRegPath());
     }
-    TempMachine machine;
-    std::string sample;
-    std::string userText;
+    TempMachine m_machine;
+    std::string m_sample;
+    std::string m_userText;
 };
 
 TEST_F(Registry, RegOpenKeyExA)
@@ -75,7 +72,7 @@ TEST_F(Registry, RegOpenKeyExA)
         LONG status;
     };
     const std::vector<Case> cases = {
-        {"Run key with full access", HKEY_LOCAL_MACHINE, kRun, KEY_ALL_ACCESS, ERROR_SUCCESS},
+        {"Run key with full access", HKEY_LOCAL_MACHINE, RUN, KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"names in another case", HKEY_LOCAL_MACHINE, "SOFTWARE\\microsoft\\Windows\\currentversion\\run",
          KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"parent known only through its children", HKEY_LOCAL_MACHINE, "Software\\Microsoft", KEY_QUERY_VALUE,
@@ -83,7 +80,7 @@ TEST_F(Registry, RegOpenKeyExA)
         {"class of web pages", HKEY_CLASSES_ROOT, ".htm", KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"open command of a class", HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", KEY_QUERY_VALUE,
          ERROR_SUCCESS},
-        {"through a link key", HKEY_LOCAL_MACHINE, kSessionManager, KEY_ALL_ACCESS, ERROR_SUCCESS},
+        {"through a link key", HKEY_LOCAL_MACHINE, SESSION_MANAGER, KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"the link key itself", HKEY_LOCAL_MACHINE, "System\\CurrentControlSet", KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"user hive", HKEY_CURRENT_USER, "Software\\Wine", KEY_ALL_ACCESS, ERROR_SUCCESS},
         {"no subkey", HKEY_LOCAL_MACHINE, nullptr, KEY_QUERY_VALUE, ERROR_SUCCESS},
@@ -94,8 +91,8 @@ TEST_F(Registry, RegOpenKeyExA)
         {"value name is no key", HKEY_LOCAL_MACHINE, "Software\\Wine\\Drives\\d:", KEY_ALL_ACCESS,
          ERROR_FILE_NOT_FOUND},
         {"missing class", HKEY_CLASSES_ROOT, ".html", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
-        {"machine key is not in the user hive", HKEY_CURRENT_USER, kRun, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
-        {"bad handle", kBogus, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
+        {"machine key is not in the user hive", HKEY_CURRENT_USER, RUN, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
+        {"bad handle", BOGUS, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
         {"null handle", nullptr, "Software", KEY_QUERY_VALUE, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases) {
@@ -108,8 +105,8 @@ TEST_F(Registry, RegOpenKeyExA)
             EXPECT_EQ(key, nullptr) << c.what;
         }
     }
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(machine.SystemText(), sample) << "opening never creates a key";
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(m_machine.SystemReg(), m_sample) << "opening never creates a key";
 }
 
 TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
@@ -119,13 +116,13 @@ TEST_F(Registry, RegOpenKeyExABelowAnOpenedKey)
     Key run(windows.handle, "currentversion\\run", KEY_ALL_ACCESS);
     ASSERT_EQ(run.status, ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueA(run.handle, "KeepMe"), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(), Replaced(sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
+    EXPECT_EQ(m_machine.SystemReg(), Replaced(m_sample, "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"", ""));
 }
 
 TEST_F(Registry, RegCloseKey)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     struct Case {
         const char* what;
         HKEY key;
@@ -139,7 +136,7 @@ TEST_F(Registry, RegCloseKey)
         {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, ERROR_SUCCESS},
         {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, ERROR_SUCCESS},
         {"null handle", nullptr, ERROR_INVALID_HANDLE},
-        {"bad handle", kBogus, ERROR_INVALID_HANDLE},
+        {"bad handle", BOGUS, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegCloseKey(c.key), c.status) << c.what;
@@ -152,12 +149,12 @@ TEST_F(Registry, RegCloseKey)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Wine", 0, KEY_QUERY_VALUE, &again), ERROR_SUCCESS)
         << "predefined keys still work after RegCloseKey";
     RegCloseKey(again);
-    EXPECT_EQ(machine.SystemText(), sample);
+    EXPECT_EQ(m_machine.SystemReg(), m_sample);
 }
 
 TEST_F(Registry, RegQueryValueA)
 {
-    WriteFile(machine.system(), sample +
+    WriteWholeFile(m_machine.SystemRegPath(), m_sample +
                                     "\n[Software\\\\Classes\\\\numbered] 1700000000\n#time=1\n@=dword:00000001\n"
                                     "\n[Software\\\\Classes\\\\accented] 1700000000\n#time=1\n@=\"\\xe9t\\xe9\"\n"
                                     "\n[Software\\\\Classes\\\\expanded] 1700000000\n#time=1\n@=str(2):\"%a%\"\n"
@@ -191,7 +188,7 @@ TEST_F(Registry, RegQueryValueA)
         {"key known only through its children", HKEY_CLASSES_ROOT, "htmlfile", 260, ERROR_FILE_NOT_FOUND, "",
          260},
         {"missing key", HKEY_CLASSES_ROOT, ".html", 260, ERROR_FILE_NOT_FOUND, "", 260},
-        {"bad handle", kBogus, ".htm", 260, ERROR_INVALID_HANDLE, "", 260},
+        {"bad handle", BOGUS, ".htm", 260, ERROR_INVALID_HANDLE, "", 260},
     };
     for (const auto& c : cases) {
         char buffer[300];
@@ -230,19 +227,19 @@ TEST_F(Registry, RegQueryValueAOnAnOpenedKey)
 
 TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
 {
-    Key run(HKEY_LOCAL_MACHINE, kRun, KEY_ALL_ACCESS);
-    Key main(HKEY_LOCAL_MACHINE, kMain, KEY_ALL_ACCESS);
-    Key readOnly(HKEY_LOCAL_MACHINE, kRun, KEY_QUERY_VALUE);
+    Key run(HKEY_LOCAL_MACHINE, RUN, KEY_ALL_ACCESS);
+    Key main(HKEY_LOCAL_MACHINE, MAIN, KEY_ALL_ACCESS);
+    Key readOnly(HKEY_LOCAL_MACHINE, RUN, KEY_QUERY_VALUE);
     Key user(HKEY_CURRENT_USER, "Software\\Wine", KEY_ALL_ACCESS);
     HKEY closed = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &closed), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &closed), ERROR_SUCCESS);
     RegCloseKey(closed);
     ASSERT_EQ(run.status, ERROR_SUCCESS);
     ASSERT_EQ(main.status, ERROR_SUCCESS);
     ASSERT_EQ(readOnly.status, ERROR_SUCCESS);
     ASSERT_EQ(user.status, ERROR_SUCCESS);
 
-    std::string text = sample;
+    std::string text = m_sample;
     struct Case {
         const char* what;
         HKEY key;
@@ -281,9 +278,9 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
         EXPECT_EQ(status, c.status) << c.what;
         if (!c.line.empty())
             text = Replaced(text, c.line, c.by);
-        EXPECT_EQ(machine.SystemText(), text) << c.what;
+        EXPECT_EQ(m_machine.SystemReg(), text) << c.what;
     }
-    EXPECT_EQ(ReadFile(machine.user()), userText);
+    EXPECT_EQ(ReadWholeFile(m_machine.UserRegPath()), m_userText);
 }
 
 TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
@@ -304,8 +301,8 @@ TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
     ASSERT_EQ(RegSetValueExA(key.handle, "z", 0, REG_NONE, nullptr, 0), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, nullptr, "caf\xc3\xa9"), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, "quote\"d", "\"q\""), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(),
-              Replaced(sample, "\"e:\"=\"network\"",
+    EXPECT_EQ(m_machine.SystemReg(),
+              Replaced(m_sample, "\"e:\"=\"network\"",
                        "\"e:\"=\"network\"\n\"n\"=dword:0000002a\n\"b\"=hex:de,ad\n\"m\"=str(7):\"a\\0b\\0\"\n"
                        "\"x\"=str(2):\"%WINDIR%\\\\x\"\n\"z\"=hex(0):\n@=\"caf\\xe9\"\n\"quote\\\"d\"=\"\\\"q\\\"\""));
     EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, "Software\\Wine\\Drives", ""), "caf\xc3\xa9");
@@ -318,52 +315,52 @@ TEST_F(Registry, WritesThroughALinkKeyLandInItsTarget)
     ASSERT_EQ(key.status, ERROR_SUCCESS);
     const BYTE one[] = {1, 0, 0, 0};
     ASSERT_EQ(RegSetValueExA(key.handle, "SafeDllSearchMode", 0, REG_DWORD, one + 1, 4 - 1), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(),
-              Replaced(sample, "\"SafeDllSearchMode\"=dword:00000001", "\"SafeDllSearchMode\"=hex(4):00,00,00"));
+    EXPECT_EQ(m_machine.SystemReg(),
+              Replaced(m_sample, "\"SafeDllSearchMode\"=dword:00000001", "\"SafeDllSearchMode\"=hex(4):00,00,00"));
 }
 
 TEST_F(Registry, TheRegistryRepairOfTheScan)
 {
     auto repair = [] {
         HKEY key = HKEY_LOCAL_MACHINE;
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRun, 0, KEY_ALL_ACCESS, &key);
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN, 0, KEY_ALL_ACCESS, &key);
         RegDeleteValueA(key, "MSKernel32");
         RegDeleteValueA(key, "Win32DLL");
         RegDeleteValueA(key, "WIN-BUGSFIX");
         RegCloseKey(key);
         key = nullptr;
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key);
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key);
         RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12);
         RegCloseKey(key);
     };
-    std::string expected = sample;
+    std::string expected = m_sample;
     expected = Replaced(expected, "\"MSKernel32\"=\"C:\\\\WINDOWS\\\\SYSTEM\\\\MSKernel32.vbs\"", "");
     expected = Replaced(expected, "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"", "");
     expected = Replaced(expected, "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"", "");
     expected = Replaced(expected, "\"Start Page\"=\"http://www.example.com/\"", "\"Start Page\"=\"about:blank\"");
     repair();
-    EXPECT_EQ(machine.SystemText(), expected);
+    EXPECT_EQ(m_machine.SystemReg(), expected);
 
     struct stat before, after;
-    ASSERT_EQ(::stat(machine.system().c_str(), &before), 0);
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &before), 0);
     repair();
-    ASSERT_EQ(::stat(machine.system().c_str(), &after), 0);
-    EXPECT_EQ(machine.SystemText(), expected) << "a second run changes nothing";
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &after), 0);
+    EXPECT_EQ(m_machine.SystemReg(), expected) << "a second run changes nothing";
     EXPECT_EQ(before.st_ino, after.st_ino) << "and does not even rewrite the file";
 }
 
 TEST_F(Registry, AMissingMainKeyIsNotCreated)
 {
-    WriteFile(machine.system(), Replaced(Replaced(sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
+    WriteWholeFile(m_machine.SystemRegPath(), Replaced(Replaced(m_sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
                                          "\"Start Page\"=\"http://www.example.com/\"", ""));
-    std::string text = machine.SystemText();
+    std::string text = m_machine.SystemReg();
     std::string withoutMain = text;
     HKEY key = HKEY_LOCAL_MACHINE;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(SetText(key, "Start Page", "about:blank"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(machine.SystemText(), withoutMain);
+    EXPECT_EQ(m_machine.SystemReg(), withoutMain);
 }
 
 }  // namespace

@@ -10,17 +10,16 @@
 
 #include "platform/advapi32/winreg.h"
 #include "platform/machine/registry/machine_registry.h"
-#include "platform/machine/registry/temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using registry_test::TempMachine;
 
 TEST(WinregThreads, HandleCallsFromSeveralThreads)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     std::atomic<bool> stop = false;
     std::atomic<int> badReads = 0;
     // Readers, as the user-interface thread reads the web-page program.

@@ -7,15 +7,13 @@
 
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
-#include "platform/crt/sweep_walk.h"
-#include "platform/machine/test_machine.h"
+#include "tests/platform/crt/sweep_walk.h"
+#include "tests/support/run_unprivileged.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvane_test::RunUnprivileged;
-using orvane_test::CountFiles;
-using orvane_test::TestMachine;
 
 struct Listed {
     std::string name;
@@ -57,7 +55,7 @@ std::string ReadAll(const std::string& windowsPath)
 
 TEST(FindTest, ListsDotsFirstThenSortedEntriesWithTheirAttributes)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("Dir/b.txt");
     machine.WriteFile("Dir/A.txt");
     machine.WriteFile("Dir/a.txt");
@@ -77,7 +75,7 @@ TEST(FindTest, ListsDotsFirstThenSortedEntriesWithTheirAttributes)
 
 TEST(FindTest, ADriveRootListsNoDotsAndAnEmptyOneNothing)
 {
-    TestMachine machine;
+    TempMachine machine;
     EXPECT_EQ(List("C:"), (std::vector<Listed>{{"windows", win::_A_SUBDIR}}));
     fs::create_directories(machine.Root() / "empty");
     machine.LinkDrive('e', machine.Root() / "empty");
@@ -86,7 +84,7 @@ TEST(FindTest, ADriveRootListsNoDotsAndAnEmptyOneNothing)
 
 TEST(FindTest, WhatCannotBeListedGivesMinusOne)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("Dir/file.txt");
     fs::create_symlink("Dir", machine.DriveC() / "link");
     fs::path closed = machine.DriveC() / "closed";
@@ -110,7 +108,7 @@ TEST(FindTest, WhatCannotBeListedGivesMinusOne)
 
 TEST(FindTest, EveryListedNameOpensItsOwnFile)
 {
-    TestMachine machine;
+    TempMachine machine;
     const std::vector<std::string> names = {
         "a:b", "a\xef\x80\xba" "b", "back\\slash", "ctl\x01\x1f", "\xff\xfe", "Case.vbs", "case.vbs",
         std::string(85, ':') + "x",  // 86 bytes, shown in 256
@@ -136,7 +134,7 @@ TEST(FindTest, EveryListedNameOpensItsOwnFile)
 
 TEST(FindTest, SweepsFiveHundredLevelsAndAHundredThousandEntries)
 {
-    TestMachine machine;
+    TempMachine machine;
     int fd = ::open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY);
     for (int level = 0; level < 500; ++level) {
         ::mkdirat(fd, "level", 0755);

@@ -10,13 +10,11 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
-#include "platform/machine/test_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvane_test::ReadWholeFile;
-using orvane_test::TestMachine;
 
 std::string ReadStream(::FILE* stream)
 {
@@ -39,7 +37,7 @@ void MakeSocket(const fs::path& path)
 
 TEST(FopenTest, ReadsRegularFilesOnly)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("Dir/File.txt", "content");
     ::mkfifo((machine.DriveC() / "fifo").c_str(), 0644);
     MakeSocket(machine.DriveC() / "socket");
@@ -68,7 +66,7 @@ TEST(FopenTest, ReadsRegularFilesOnly)
 
 TEST(FopenTest, AFileThatVanishedAfterListingCannotBeOpened)
 {
-    TestMachine machine;
+    TempMachine machine;
     fs::path file = machine.WriteFile("gone.vbs", "x");
     win::_finddata_t found{};
     intptr_t search = win::_findfirst("C:\\*.*", &found);
@@ -84,7 +82,7 @@ TEST(FopenTest, AFileThatVanishedAfterListingCannotBeOpened)
 
 TEST(FopenTest, AppendCreatesAndAppendsButNeverThroughALink)
 {
-    TestMachine machine;
+    TempMachine machine;
     for (const char* text : {"[rename]\r\n", "NUL=C:\\X.VBS\r\n"}) {
         ::FILE* stream = win::fopen("C:\\windows\\wininit.ini", "ab+");
         ASSERT_NE(stream, nullptr);
@@ -134,7 +132,7 @@ fs::perms PermissionsOf(const fs::path& path) { return fs::symlink_status(path).
 
 TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
 {
-    TestMachine machine;
+    TempMachine machine;
     using P = fs::perms;
     struct Case { const char* name; P before; int mode; P after; };
     const Case cases[] = {
@@ -155,7 +153,7 @@ TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
 
 TEST(ChmodTest, NeverChangesTheTargetOfALink)
 {
-    TestMachine machine;
+    TempMachine machine;
     fs::path target = machine.WriteFile("target.vbs");
     fs::permissions(target, fs::perms::owner_read);
     fs::create_symlink("target.vbs", machine.DriveC() / "link.vbs");
@@ -167,7 +165,7 @@ TEST(ChmodTest, NeverChangesTheTargetOfALink)
 
 TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
 {
-    TestMachine machine;
+    TempMachine machine;
     fs::path file = machine.WriteFile("Worm.vbs", "x");
     fs::permissions(file, fs::perms::owner_read);
 

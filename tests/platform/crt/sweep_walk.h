@@ -6,8 +6,6 @@
 
 #include "platform/crt/io.h"
 
-namespace orvane_test {
-
 // Counts the files below a directory the way the sweep walks it.
 inline int CountFiles(const std::string& directory, int& deepest, int depth = 0)
 {
@@ -28,4 +26,3 @@ inline int CountFiles(const std::string& directory, int& deepest, int depth = 0)
     return files;
 }
 
-}  // namespace orvane_test

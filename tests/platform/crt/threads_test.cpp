@@ -3,18 +3,16 @@
 #include <thread>
 
 #include "platform/crt/io.h"
-#include "platform/crt/sweep_walk.h"
 #include "platform/kernel32/fileapi.h"
-#include "platform/machine/test_machine.h"
+#include "tests/platform/crt/sweep_walk.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
-using orvane_test::CountFiles;
-using orvane_test::TestMachine;
 
 TEST(FindThreadsTest, SearchesAndShortNamesRunSideBySide)
 {
-    TestMachine machine;
+    TempMachine machine;
     for (int i = 0; i < 200; ++i) {
         machine.WriteFile("one/Long Name " + std::to_string(i) + ".txt");
         machine.WriteFile("two/Long Name " + std::to_string(i) + ".txt");

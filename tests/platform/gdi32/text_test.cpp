@@ -14,10 +14,10 @@ using namespace win;
 
 namespace {
 
-const std::string kReplacement = "\xEF\xBF\xBD";
+const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
 TEST(ValidUtf8, ShowsEachByteThatStartsNoCharacterAsTheReplacementCharacter) {
-    const std::string r = kReplacement;
+    const std::string r = REPLACEMENT;
     struct Case {
         const char* name;
         std::string text;
@@ -68,7 +68,7 @@ Drawn Draw(const std::string& text, UINT format) {
 }
 
 TEST(DrawText, DrawsInvalidBytesAsTheReplacementCharacterSilently) {
-    const std::string r = kReplacement;
+    const std::string r = REPLACEMENT;
     struct Case {
         const char* name;
         std::string text;

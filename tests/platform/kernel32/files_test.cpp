@@ -7,21 +7,19 @@
 
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
-#include "platform/machine/test_machine.h"
+#include "tests/support/run_unprivileged.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvane_test::ReadWholeFile;
-using orvane_test::RunUnprivileged;
-using orvane_test::TestMachine;
 using win::BOOL;
 using win::DWORD;
 using win::UINT;
 
 TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
 {
-    TestMachine machine;
+    TempMachine machine;
     fs::path plain = machine.WriteFile("plain.vbs", "x");
     fs::path readOnly = machine.WriteFile("readonly.vbs", "x");
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
@@ -48,7 +46,7 @@ TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
 
 TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
 {
-    TestMachine machine;
+    TempMachine machine;
     fs::path file = machine.WriteFile("locked/worm.vbs", "x");
     fs::permissions(file, fs::perms::all);
     fs::permissions(machine.DriveC() / "locked", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
@@ -62,9 +60,9 @@ TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
 }
 
 // The items of the REG_MULTI_SZ value as system.reg holds it, hex(7) or str(7).
-std::string MultiStringInSystemReg(const TestMachine& machine, const std::string& valueName)
+std::string MultiStringInSystemReg(const TempMachine& machine, const std::string& valueName)
 {
-    std::istringstream lines(ReadWholeFile(machine.Root() / "system.reg"));
+    std::istringstream lines(ReadWholeFile(machine.SystemRegPath()));
     std::string line, value;
     while (std::getline(lines, line)) {
         if (!line.starts_with("\"" + valueName + "\"="))
@@ -95,7 +93,7 @@ std::string MultiStringInSystemReg(const TestMachine& machine, const std::string
 
 TEST(MoveFileExTest, RecordsAPendingDeletionUnderTheListedPath)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteSystemReg("");
     machine.WriteFile("Dir/Worm.vbs", "x");
 
@@ -106,7 +104,7 @@ TEST(MoveFileExTest, RecordsAPendingDeletionUnderTheListedPath)
 
 TEST(MoveFileExTest, RefusesWhatItCannotDo)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteSystemReg("");
     machine.WriteFile("Worm.vbs", "x");
     fs::create_symlink("Worm.vbs", machine.DriveC() / "link.vbs");
@@ -120,7 +118,7 @@ TEST(MoveFileExTest, RefusesWhatItCannotDo)
 
 TEST(DrivesTest, MaskAndTypesComeFromTheLinksAndTheOverrides)
 {
-    TestMachine machine;
+    TempMachine machine;
     for (char letter : {'d', 'e', 'f', 'g', 'h'})
         machine.LinkDrive(letter, machine.DriveC());
     machine.LinkDrive('i', machine.Root() / "nowhere");
@@ -176,7 +174,7 @@ TEST(VersionTest, PlatformAndNumbersFollowTheEmulatedVersion)
         {"nothing recorded", "", "", win::VER_PLATFORM_WIN32_NT, 10, 0},
     };
     for (const Case& c : cases) {
-        TestMachine machine;
+        TempMachine machine;
         machine.WriteUserReg(c.userKeys);
         machine.WriteSystemReg(c.machineKeys);
         win::OSVERSIONINFOA info{};
@@ -190,7 +188,7 @@ TEST(VersionTest, PlatformAndNumbersFollowTheEmulatedVersion)
 
 TEST(VersionTest, Win98BuildNumberCarriesTheVersionAndAWrongSizeFails)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteUserReg("[Software\\\\Wine] 1700000000\n#time=1da1b2c3d4e5f60\n\"Version\"=\"win98\"\n");
     win::OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;

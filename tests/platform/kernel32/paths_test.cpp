@@ -9,12 +9,11 @@
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
-#include "platform/machine/test_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvane_test::TestMachine;
 using namespace win::paths;
 using win::DWORD;
 
@@ -53,7 +52,7 @@ TEST(PathsTest, ParsesDrivePathsAndAppliesDots)
 
 TEST(PathsTest, MapsBothWaysThroughTheDriveLinks)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.LinkDrive('z', machine.Root());
     fs::path file = machine.WriteFile("Dir/Sub/File.txt", "x");
 
@@ -70,7 +69,7 @@ TEST(PathsTest, MapsBothWaysThroughTheDriveLinks)
 
 TEST(PathsTest, NamesMatchExactlyFirstThenWithoutRegardToCase)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("Dir/A.vbs", "upper");
     machine.WriteFile("Dir/a.vbs", "lower");
     machine.WriteFile("Dir/Only.txt");
@@ -95,7 +94,7 @@ TEST(PathsTest, NamesMatchExactlyFirstThenWithoutRegardToCase)
 
 TEST(PathsTest, EscapedNamesReachTheirOwnFiles)
 {
-    TestMachine machine;
+    TempMachine machine;
     const std::vector<std::string> names = {"a:b", "a\xef\x80\xba" "b", "back\\slash", "ctl\x01", "\xff\xfe"};
     for (const std::string& name : names)
         machine.WriteFile(name);
@@ -108,7 +107,7 @@ TEST(PathsTest, EscapedNamesReachTheirOwnFiles)
 
 TEST(PathsTest, ShortNamesAreUniqueStableAndAcceptedAgain)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("Program Files/Long File Name 1.txt", "1");
     machine.WriteFile("Program Files/Long File Name 2.txt", "2");
     machine.WriteFile("Program Files/LONGFI~1.TXT", "taken");
@@ -146,7 +145,7 @@ TEST(PathsTest, ShortNamesAreUniqueStableAndAcceptedAgain)
 
 TEST(PathsTest, GetShortPathNameFollowsTheWin32Results)
 {
-    TestMachine machine;
+    TempMachine machine;
     machine.WriteFile("abc.txt");
     char buffer[32];
     std::memset(buffer, '#', sizeof buffer);
@@ -179,7 +178,7 @@ int MakeNestedDirectories(const fs::path& under, const std::string& name, int co
 
 TEST(PathsTest, PathsOfAnyLengthAreNeitherTruncatedNorRefused)
 {
-    TestMachine machine;
+    TempMachine machine;
     for (auto [levels, nameLength] : {std::pair{2, 150}, std::pair{30, 200}}) {
         std::string name(nameLength, 'n');
         name += std::to_string(levels);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
-#include "platform/machine/test_machine.h"
+#include "platform/machine/machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ protected:
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
     }
 
-    orvane_test::TestMachine m_machine;  // only for its temporary directory
+    TempMachine m_machine;  // only for its temporary directory
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 

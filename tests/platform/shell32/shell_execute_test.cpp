@@ -2,7 +2,7 @@
 
 #include "platform/shell32/shellapi.h"
 #include "platform/user32/winuser.h"
-#include "recording_programs.h"
+#include "tests/support/recording_programs.h"
 
 namespace {
 

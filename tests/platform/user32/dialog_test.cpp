@@ -9,24 +9,22 @@
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/dialog_templates.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
 namespace {
 
 DialogTemplate MainLikeTemplate() {
-    DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 310;
-    t.cy = 170;
-    t.caption = "Test";
-    t.items = {
-        {"Button", IDOK, "&Scan", 0, 253, 7, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
-        {"Button", IDCANCEL, "&Exit", 0, 253, 23, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0},
-        {"Static", 1001, "Static", 0, 7, 87, 241, 8, WS_CHILD | WS_VISIBLE | WS_GROUP, 0},
-        {"SysListView32", 1000, "List1", 0, 7, 100, 296, 63, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0},
-    };
-    return t;
+    return CaptionedDialog("Test", 310, 170,
+                           {
+                               PushButton(IDOK, "&Scan", 253, 7, true),
+                               PushButton(IDCANCEL, "&Exit", 253, 23),
+                               {"Static", 1001, "Static", 0, 7, 87, 241, 8, WS_CHILD | WS_VISIBLE | WS_GROUP, 0},
+                               {"SysListView32", 1000, "List1", 0, 7, 100, 296, 63,
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0},
+                           });
 }
 
 // Runs a modal dialog; script runs at WM_INITDIALOG and the commands seen are recorded.
@@ -53,11 +51,6 @@ INT_PTR TestProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 INT_PTR RunModal(Script& run, const DialogTemplate& t, HWND owner = nullptr) {
     t_run = &run;
     return DialogBoxIndirectParamA(nullptr, &t, owner, TestProc, 0);
-}
-
-void PostKey(HWND hwnd, UINT key, bool alt = false) {
-    PostMessageA(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
-    PostMessageA(hwnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, 0);
 }
 
 class DialogTest : public ::testing::Test {
@@ -114,7 +107,7 @@ TEST_F(DialogTest, KeysReachTheExpectedCommands) {
 // Keys as the display hands them over, with the modifiers held at the time.
 TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
     using display::InputKind;
-    constexpr int kStillOpen = 99;
+    constexpr int STILL_OPEN = 99;
     struct Press {
         UINT key;
         bool alt;
@@ -126,10 +119,10 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
         std::vector<Press> presses;
         int result;
     } cases[] = {
-        {"F4 alone does nothing", {{VK_F4, false, false, false}}, kStillOpen},
-        {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, kStillOpen},
-        {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, kStillOpen},
-        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, kStillOpen},
+        {"F4 alone does nothing", {{VK_F4, false, false, false}}, STILL_OPEN},
+        {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, STILL_OPEN},
+        {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, STILL_OPEN},
+        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, STILL_OPEN},
         {"Alt+F4 closes as Cancel", {{VK_MENU, false, false, false}, {VK_F4, true, false, false}}, IDCANCEL},
     };
     for (const Case& c : cases) {
@@ -147,7 +140,7 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
                         event.control = press.control;
                         display::CurrentHost()->Input(event);
                     }
-                PostCall(d, [d] { EndDialog(d, kStillOpen); });
+                PostCall(d, [d] { EndDialog(d, STILL_OPEN); });
             });
         };
         EXPECT_EQ(RunModal(run, MainLikeTemplate()), c.result) << c.name;

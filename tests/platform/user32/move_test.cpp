@@ -7,20 +7,14 @@
 #include "platform/display/display.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/dialog_templates.h"
+#include "tests/support/input.h"
 
 using namespace win;
 
 namespace {
 
-DialogTemplate Movable() {
-    DialogTemplate t;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 200;
-    t.cy = 100;
-    t.caption = "Movable";
-    t.items = {{"Button", IDOK, "OK", 0, 140, 7, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0}};
-    return t;
-}
+DialogTemplate Movable() { return CaptionedDialog("Movable", 200, 100, {PushButton(IDOK, "OK", 140, 7, true)}); }
 
 // Drives the dialog once it is up; calls done after its last input.
 using Act = std::function<void(HWND dialog, std::function<void()> done)>;
@@ -74,11 +68,6 @@ void WhenMoving(HWND d, std::function<void()> then) {
         if (GetCapture() == d) then();
         else WhenMoving(d, then);
     });
-}
-
-void PostKey(HWND hwnd, UINT key, bool alt = false) {
-    PostMessageA(hwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
-    PostMessageA(hwnd, alt ? WM_SYSKEYUP : WM_KEYUP, key, 0);
 }
 
 class MoveTest : public ::testing::Test {

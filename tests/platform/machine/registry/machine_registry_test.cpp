@@ -7,20 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
 using namespace win::registry;
-using registry_test::TempMachine;
 
-constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* SESSION_MANAGER = "System\\CurrentControlSet\\Control\\Session Manager";
 
 TEST(MachineRegistry, ReadText)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     struct Case {
         const char* what;
         Hive hive;
@@ -39,7 +38,7 @@ TEST(MachineRegistry, ReadText)
         {"default value", Hive::LocalMachine, "Software\\Classes\\.htm", "", "htmlfile"},
         {"dword is no text", Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "Num",
          std::nullopt},
-        {"list is no text", Hive::LocalMachine, kSessionManager, "PendingFileRenameOperations", std::nullopt},
+        {"list is no text", Hive::LocalMachine, SESSION_MANAGER, "PendingFileRenameOperations", std::nullopt},
         {"missing value", Hive::LocalMachine, "Software\\Wine\\Drives", "f:", std::nullopt},
         {"missing key", Hive::LocalMachine, "Software\\Wine\\Nothing", "d:", std::nullopt},
         {"other hive", Hive::CurrentUser, "Software\\Wine\\Drives", "d:", std::nullopt},
@@ -51,10 +50,10 @@ TEST(MachineRegistry, ReadText)
 TEST(MachineRegistry, KeyExists)
 {
     TempMachine machine;
-    machine.UseSamples();
+    machine.UseSampleHives();
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion"));
     EXPECT_TRUE(KeyExists(Hive::LocalMachine, "software\\microsoft"));
-    EXPECT_TRUE(KeyExists(Hive::LocalMachine, kSessionManager));
+    EXPECT_TRUE(KeyExists(Hive::LocalMachine, SESSION_MANAGER));
     EXPECT_FALSE(KeyExists(Hive::LocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion"));
     EXPECT_TRUE(KeyExists(Hive::CurrentUser, "Software\\Wine"));
     EXPECT_FALSE(KeyExists(Hive::CurrentUser, "Software\\Classes"));
@@ -70,25 +69,25 @@ TEST(MachineRegistry, MissingFilesReadAsEmptyHives)
 TEST(MachineRegistry, AppendMultiStringAddsToTheListBehindTheLinkKey)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
-    ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\x\\worm.vbs", ""}),
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
+    ASSERT_EQ(AppendMultiString(SESSION_MANAGER, "PendingFileRenameOperations", {"\\??\\C:\\x\\worm.vbs", ""}),
               ERROR_SUCCESS);
     std::string expected = before;
     std::string line = "\"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\C:\\\\windows\\\\old.dll\\0\\0\"\n";
     expected.replace(expected.find(line), line.size(),
                      "\"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\C:\\\\windows\\\\old.dll\\0\\0\\\\??\\\\C:"
                      "\\\\x\\\\worm.vbs\\0\\0\"\n");
-    EXPECT_EQ(machine.SystemText(), expected);
+    EXPECT_EQ(machine.SystemReg(), expected);
 }
 
 TEST(MachineRegistry, AppendMultiStringCreatesKeyAndValue)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
     ASSERT_EQ(AppendMultiString("Software\\Orvane\\Pending", "List", {"a", "\xc3\xa9"}), ERROR_SUCCESS);
-    std::string after = machine.SystemText();
+    std::string after = machine.SystemReg();
     ASSERT_EQ(after.substr(0, before.size()), before);
     std::string added = after.substr(before.size());
     EXPECT_TRUE(added.starts_with("\n[Software\\\\Orvane\\\\Pending] ")) << added;
@@ -100,8 +99,8 @@ TEST(MachineRegistry, AppendMultiStringCreatesKeyAndValue)
 TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
 {
     TempMachine machine;
-    ASSERT_EQ(AppendMultiString(kSessionManager, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
-    std::string text = machine.SystemText();
+    ASSERT_EQ(AppendMultiString(SESSION_MANAGER, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
+    std::string text = machine.SystemReg();
     EXPECT_TRUE(text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
                                  "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager] "))
         << text;
@@ -111,10 +110,10 @@ TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
 TEST(MachineRegistry, AppendMultiStringRefusesAValueOfAnotherType)
 {
     TempMachine machine;
-    machine.UseSamples();
-    std::string before = machine.SystemText();
+    machine.UseSampleHives();
+    std::string before = machine.SystemReg();
     EXPECT_NE(AppendMultiString("Software\\Microsoft\\Windows\\CurrentVersion", "Num", {"x"}), ERROR_SUCCESS);
-    EXPECT_EQ(machine.SystemText(), before);
+    EXPECT_EQ(machine.SystemReg(), before);
 }
 
 }  // namespace

@@ -7,22 +7,20 @@
 
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_text.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
 using namespace win::registry::detail;
-using registry_test::DataFile;
-using registry_test::ReadFile;
 
-constexpr std::u16string_view kMachine = u"\\Registry\\Machine";
+constexpr std::u16string_view MACHINE = u"\\Registry\\Machine";
 
 RegistryFile ParseSample()
 {
-    auto file = RegistryFile::Parse(ReadFile(DataFile("wine-system.reg")), kMachine);
+    auto file = RegistryFile::Parse(ReadWholeFile(FixturePath("wine-system.reg")), MACHINE);
     EXPECT_TRUE(file.has_value());
-    return file.value_or(*RegistryFile::Parse("", kMachine));
+    return file.value_or(*RegistryFile::Parse("", MACHINE));
 }
 
 std::vector<BYTE> Bytes(std::initializer_list<int> values)
@@ -35,9 +33,9 @@ std::vector<BYTE> Bytes(std::initializer_list<int> values)
 
 TEST(RegistryFile, SampleFilesRoundTripByteForByte)
 {
-    for (const auto& path : {DataFile("wine-system.reg"), DataFile("wine-user-win98.reg")}) {
-        std::string text = ReadFile(path);
-        auto file = RegistryFile::Parse(text, kMachine);
+    for (const auto& path : {FixturePath("wine-system.reg"), FixturePath("wine-user-win98.reg")}) {
+        std::string text = ReadWholeFile(path);
+        auto file = RegistryFile::Parse(text, MACHINE);
         ASSERT_TRUE(file.has_value()) << path;
         EXPECT_EQ(file->Text(), text) << path;
     }
@@ -130,7 +128,7 @@ TEST(RegistryFile, MalformedTextIsRefused)
         {"last key without line end", "WINE REGISTRY Version 2\n[A] 1\n\n[B]"},
     };
     for (const auto& [what, text] : cases)
-        EXPECT_FALSE(RegistryFile::Parse(text, kMachine).has_value()) << what;
+        EXPECT_FALSE(RegistryFile::Parse(text, MACHINE).has_value()) << what;
 }
 
 TEST(RegistryFile, UnknownLinesAndCarriageReturnsAreKept)
@@ -138,7 +136,7 @@ TEST(RegistryFile, UnknownLinesAndCarriageReturnsAreKept)
     std::string text =
         "WINE REGISTRY Version 2\r\n;; comment\n\n#arch=win32\nsomething unknown\n[A] 5\r\n#time=1\n#class=\"c\"\n"
         "  \"x\" = dword:7\r\nstray\n\"y\"=\"z\"\n; no line end";
-    auto file = RegistryFile::Parse(text, kMachine);
+    auto file = RegistryFile::Parse(text, MACHINE);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->Text(), text);
     const Value* x = file->Find({u"A"}, u"X");
@@ -178,7 +176,7 @@ TEST(RegistryFile, WritesDataAsWineDoes)
 
 TEST(RegistryFile, ChangingOneValueChangesOnlyItsLine)
 {
-    std::string text = ReadFile(DataFile("wine-system.reg"));
+    std::string text = ReadWholeFile(FixturePath("wine-system.reg"));
     RegistryFile file = ParseSample();
     KeyPath main = {u"Software", u"Microsoft", u"Internet Explorer", u"Main"};
     ASSERT_EQ(file.Set(main, u"start page", {TYPE_SZ, ToBytes(std::u16string(u"about:blank") + u'\0')}, false, 0),

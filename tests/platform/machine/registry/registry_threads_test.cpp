@@ -13,16 +13,15 @@
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_store.h"
 #include "platform/machine/registry/registry_text.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
 
 namespace {
 
 using namespace win;
-using registry_test::TempMachine;
 namespace detail = win::registry::detail;
 
-constexpr const char* kSessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPending = "PendingFileRenameOperations";
+constexpr const char* SESSION_MANAGER = "System\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* PENDING = "PendingFileRenameOperations";
 
 // The items of the pending-operations list as the file holds them now.
 std::multiset<std::string> PendingItems()
@@ -32,7 +31,7 @@ std::multiset<std::string> PendingItems()
     std::multiset<std::string> items;
     if (snapshot.status != ERROR_SUCCESS)
         return items;
-    auto key = snapshot.file->Resolve({}, detail::SplitPath(detail::Utf8ToUtf16(kSessionManager)));
+    auto key = snapshot.file->Resolve({}, detail::SplitPath(detail::Utf8ToUtf16(SESSION_MANAGER)));
     const detail::Value* value = key ? snapshot.file->Find(*key, u"PendingFileRenameOperations") : nullptr;
     if (!value)
         return items;
@@ -47,27 +46,27 @@ std::multiset<std::string> PendingItems()
 void AppendItems(const std::string& prefix, int count)
 {
     for (int i = 0; i < count; ++i)
-        ASSERT_EQ(registry::AppendMultiString(kSessionManager, kPending, {prefix + std::to_string(i), ""}),
+        ASSERT_EQ(registry::AppendMultiString(SESSION_MANAGER, PENDING, {prefix + std::to_string(i), ""}),
                   ERROR_SUCCESS);
 }
 
 TEST(RegistryThreads, WritersInThreadsAndProcessesLoseNoUpdate)
 {
     TempMachine machine;
-    machine.UseSamples();
-    constexpr int kEach = 15;
+    machine.UseSampleHives();
+    constexpr int EACH = 15;
     // The second process starts before this one has threads of its own.
     pid_t child = ::fork();
     if (child == 0) {
-        for (int i = 0; i < kEach; ++i)
-            if (registry::AppendMultiString(kSessionManager, kPending, {"process " + std::to_string(i), ""}) !=
+        for (int i = 0; i < EACH; ++i)
+            if (registry::AppendMultiString(SESSION_MANAGER, PENDING, {"process " + std::to_string(i), ""}) !=
                 ERROR_SUCCESS)
                 ::_exit(1);
         ::_exit(0);
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
-        threads.emplace_back(AppendItems, "thread " + std::to_string(t) + " item ", kEach);
+        threads.emplace_back(AppendItems, "thread " + std::to_string(t) + " item ", EACH);
     for (auto& thread : threads)
         thread.join();
     int status = 0;
@@ -75,7 +74,7 @@ TEST(RegistryThreads, WritersInThreadsAndProcessesLoseNoUpdate)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     std::multiset<std::string> expected = {"\\??\\C:\\windows\\old.dll"};
-    for (int i = 0; i < kEach; ++i) {
+    for (int i = 0; i < EACH; ++i) {
         expected.insert("process " + std::to_string(i));
         for (int t = 0; t < 3; ++t)
             expected.insert("thread " + std::to_string(t) + " item " + std::to_string(i));

@@ -18,28 +18,25 @@
 #include <vector>
 
 #include "platform/advapi32/winreg.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/registry/machine_registry.h"
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_store.h"
-#include "platform/machine/wine_server_lock.h"
-#include "temp_machine.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/wine_server_lock.h"
 
 namespace {
 
 using namespace win;
-using registry_test::ReadFile;
-using registry_test::TempMachine;
-using registry_test::WriteFile;
-using orvane_test::WineServerLock;
 namespace fs = std::filesystem;
 namespace detail = win::registry::detail;
 
-constexpr const char* kMain = "Software\\Microsoft\\Internet Explorer\\Main";
+constexpr const char* MAIN = "Software\\Microsoft\\Internet Explorer\\Main";
 
 LONG SetStartPage(const std::string& text)
 {
     HKEY key = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key);
+    LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key);
     if (status != ERROR_SUCCESS)
         return status;
     status = RegSetValueExA(key, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -50,7 +47,7 @@ LONG SetStartPage(const std::string& text)
 
 std::optional<std::string> StartPage()
 {
-    return registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page");
+    return registry::ReadText(registry::Hive::LocalMachine, MAIN, "Start Page");
 }
 
 // Runs `body` in a child process and returns how it ended.
@@ -71,29 +68,30 @@ class RegistryWrite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        machine.UseSamples();
-        sample = machine.SystemText();
+        m_machine.UseSampleHives();
+        m_sample = m_machine.SystemReg();
     }
     void TearDown() override
     {
         detail::SetWriteHook(nullptr);
         std::error_code ec;
-        fs::remove_all(outside, ec);
+        fs::remove_all(m_outside, ec);
     }
-    // The machine root's entries besides the two registry files.
+    // The machine root's entries besides the two registry files and the drives.
     std::set<std::string> OtherFiles() const
     {
+        const std::set<std::string> machineEntries{"system.reg", "user.reg", "drive_c", "dosdevices"};
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(machine.root()))
-            if (auto name = entry.path().filename().string(); name != "system.reg" && name != "user.reg")
+        for (const auto& entry : fs::directory_iterator(m_machine.Root()))
+            if (auto name = entry.path().filename().string(); !machineEntries.contains(name))
                 names.insert(name);
         return names;
     }
     bool LeftoverFiles() const { return !OtherFiles().empty(); }
 
-    TempMachine machine;
-    std::string sample;
-    fs::path outside = MakeOutside();  // a directory beside the machine, for link targets
+    TempMachine m_machine;
+    std::string m_sample;
+    fs::path m_outside = MakeOutside();  // a directory beside the machine, for link targets
 
 private:
     static fs::path MakeOutside()
@@ -105,11 +103,11 @@ private:
 
 TEST_F(RegistryWrite, ANewFileIsRenamedIntoPlaceWithTheOldPermissions)
 {
-    ::chmod(machine.system().c_str(), 0600);
+    ::chmod(m_machine.SystemRegPath().c_str(), 0600);
     struct stat before, after;
-    ASSERT_EQ(::stat(machine.system().c_str(), &before), 0);
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &before), 0);
     ASSERT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
-    ASSERT_EQ(::stat(machine.system().c_str(), &after), 0);
+    ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_FALSE(LeftoverFiles());
@@ -123,7 +121,7 @@ TEST_F(RegistryWrite, AFailedWriteLeavesTheOldFile)
         detail::SetWriteHook([step](detail::WriteStep now) { return now == step ? ERROR_CANTWRITE : ERROR_SUCCESS; });
         EXPECT_EQ(SetStartPage("about:blank"), ERROR_CANTWRITE);
         EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_CANTWRITE);
-        EXPECT_EQ(machine.SystemText(), sample);
+        EXPECT_EQ(m_machine.SystemReg(), m_sample);
         EXPECT_FALSE(LeftoverFiles());
     }
     detail::SetWriteHook(nullptr);
@@ -146,7 +144,7 @@ TEST_F(RegistryWrite, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew)
     };
     for (const auto& [step, page] : cases) {
         SCOPED_TRACE(static_cast<int>(step));
-        WriteFile(machine.system(), sample);
+        WriteWholeFile(m_machine.SystemRegPath(), m_sample);
         int status = InChild([step] {
             detail::SetWriteHook([step](detail::WriteStep now) {
                 if (now == step)
@@ -158,7 +156,7 @@ TEST_F(RegistryWrite, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child died in the write";
         EXPECT_EQ(StartPage(), page);
         if (std::string(page) != "about:blank") {
-            EXPECT_EQ(machine.SystemText(), sample);
+            EXPECT_EQ(m_machine.SystemReg(), m_sample);
         }
 
         EXPECT_EQ(SetStartPage("http://next/"), ERROR_SUCCESS) << "the next writer is not held up";
@@ -170,10 +168,10 @@ TEST_F(RegistryWrite, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew)
 TEST_F(RegistryWrite, AWriterKilledAtAnyMomentLeavesAWholeFile)
 {
     // Pad the file so that each write takes a while.
-    std::string big = sample + "\n[Software\\\\Padding] 1700000000\n#time=1\n";
+    std::string big = m_sample + "\n[Software\\\\Padding] 1700000000\n#time=1\n";
     for (int i = 0; i < 3000; ++i)
         big += "\"v" + std::to_string(i) + "\"=\"" + std::string(40, 'p') + "\"\n";
-    WriteFile(machine.system(), big);
+    WriteWholeFile(m_machine.SystemRegPath(), big);
     for (int round = 0; round < 12; ++round) {
         pid_t pid = ::fork();
         if (pid == 0) {
@@ -183,7 +181,7 @@ TEST_F(RegistryWrite, AWriterKilledAtAnyMomentLeavesAWholeFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        std::string text = machine.SystemText();
+        std::string text = m_machine.SystemReg();
         auto file = detail::RegistryFile::Parse(text, u"\\Registry\\Machine");
         ASSERT_TRUE(file.has_value()) << "round " << round;
         auto page = StartPage();
@@ -211,25 +209,25 @@ TEST_F(RegistryWrite, LinksUnderTheStoreNamesLeaveTheirTargetsAlone)
         {"replacement pattern to a file", "system.reg.0123456789abcdef.new", true, true},
         {"replacement pattern dangling", "system.reg.0123456789abcdef.new", false, true},
     };
-    fs::path target = outside / "victim";
+    fs::path target = m_outside / "victim";
     int round = 0;
     for (const auto& [what, name, targetExists, linkRemoved] : cases) {
         SCOPED_TRACE(what);
         fs::remove(target);
         if (targetExists) {
-            WriteFile(target, "victim\n");
+            WriteWholeFile(target, "victim\n");
             ::chmod(target.c_str(), 0600);
         }
-        fs::path link = machine.root() / name;
+        fs::path link = m_machine.Root() / name;
         fs::create_symlink(target, link);
         std::string page = "page " + std::to_string(++round);
 
         EXPECT_EQ(SetStartPage(page), ERROR_SUCCESS);
         EXPECT_EQ(StartPage(), page);
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(machine.system())));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_machine.SystemRegPath())));
         struct stat st;
         if (targetExists) {
-            EXPECT_EQ(ReadFile(target), "victim\n");
+            EXPECT_EQ(ReadWholeFile(target), "victim\n");
             ASSERT_EQ(::stat(target.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, 0600u);
         } else {
@@ -243,28 +241,28 @@ TEST_F(RegistryWrite, LinksUnderTheStoreNamesLeaveTheirTargetsAlone)
 
 TEST_F(RegistryWrite, ASystemFileThatIsNotARegularFileIsRefused)
 {
-    fs::path target = outside / "system.reg";
+    fs::path target = m_outside / "system.reg";
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"a link to a registry file",
          [&] {
-             WriteFile(target, sample);
-             fs::create_symlink(target, machine.system());
+             WriteWholeFile(target, m_sample);
+             fs::create_symlink(target, m_machine.SystemRegPath());
          }},
-        {"a dangling link", [&] { fs::create_symlink(target, machine.system()); }},
-        {"a FIFO", [&] { ::mkfifo(machine.system().c_str(), 0644); }},
+        {"a dangling link", [&] { fs::create_symlink(target, m_machine.SystemRegPath()); }},
+        {"a FIFO", [&] { ::mkfifo(m_machine.SystemRegPath().c_str(), 0644); }},
     };
     for (const auto& [what, plant] : cases) {
         SCOPED_TRACE(what);
-        fs::remove(machine.system());
+        fs::remove(m_machine.SystemRegPath());
         fs::remove(target);
         plant();
         bool targetExists = fs::exists(target);
-        fs::file_status planted = fs::symlink_status(machine.system());
+        fs::file_status planted = fs::symlink_status(m_machine.SystemRegPath());
 
         EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(fs::symlink_status(machine.system()).type(), planted.type());
+        EXPECT_EQ(fs::symlink_status(m_machine.SystemRegPath()).type(), planted.type());
         if (targetExists)
-            EXPECT_EQ(ReadFile(target), sample);
+            EXPECT_EQ(ReadWholeFile(target), m_sample);
         else
             EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
         EXPECT_EQ(OtherFiles(), std::set<std::string>{});
@@ -273,13 +271,13 @@ TEST_F(RegistryWrite, ASystemFileThatIsNotARegularFileIsRefused)
 
 TEST_F(RegistryWrite, AMachineRootThatIsALinkIsWrittenThrough)
 {
-    fs::path link = outside / "machine";
-    fs::create_directory_symlink(machine.root(), link);
-    machine::UseRoot(link);
+    fs::path link = m_outside / "machine";
+    fs::create_directory_symlink(m_machine.Root(), link);
+    win::machine::UseRoot(link);
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(machine.system())));
-    EXPECT_NE(machine.SystemText().find("about:blank"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_machine.SystemRegPath())));
+    EXPECT_NE(m_machine.SystemReg().find("about:blank"), std::string::npos);
     EXPECT_EQ(OtherFiles(), std::set<std::string>{});
 }
 
@@ -296,19 +294,19 @@ TEST_F(RegistryWrite, AWriteByRootKeepsTheOwnerGroupAndModeOfTheUsersFile)
         {"the user's system.reg keeps its owner and mode", true, 0640},
         {"a new system.reg belongs to the machine's owner", false, 0644},
     };
-    ASSERT_EQ(::chown(machine.root().c_str(), 1234, 1235), 0);
+    ASSERT_EQ(::chown(m_machine.Root().c_str(), 1234, 1235), 0);
     for (const auto& [what, fileExists, expectedMode] : cases) {
         SCOPED_TRACE(what);
         if (fileExists) {
-            WriteFile(machine.system(), sample);
-            ASSERT_EQ(::chown(machine.system().c_str(), 1234, 1235), 0);
-            ASSERT_EQ(::chmod(machine.system().c_str(), 0640), 0);
+            WriteWholeFile(m_machine.SystemRegPath(), m_sample);
+            ASSERT_EQ(::chown(m_machine.SystemRegPath().c_str(), 1234, 1235), 0);
+            ASSERT_EQ(::chmod(m_machine.SystemRegPath().c_str(), 0640), 0);
         } else {
-            fs::remove(machine.system());
+            fs::remove(m_machine.SystemRegPath());
         }
         EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {what}), ERROR_SUCCESS);
         struct stat st;
-        ASSERT_EQ(::stat(machine.system().c_str(), &st), 0);
+        ASSERT_EQ(::stat(m_machine.SystemRegPath().c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_gid, 1235u);
         EXPECT_EQ(st.st_mode & 07777, expectedMode);
@@ -317,10 +315,10 @@ TEST_F(RegistryWrite, AWriteByRootKeepsTheOwnerGroupAndModeOfTheUsersFile)
 
 TEST_F(RegistryWrite, AReplacementLeftByAKilledRunNeverBecomesTheRegistry)
 {
-    std::string stale = sample + "\n[Software\\\\Stale] 1700000000\n#time=1\n\"x\"=\"y\"\n";
+    std::string stale = m_sample + "\n[Software\\\\Stale] 1700000000\n#time=1\n\"x\"=\"y\"\n";
     const std::vector<std::string> names = {"system.reg.new", "system.reg.0123456789abcdef.new", "system.reg.1.new"};
     for (const auto& name : names)
-        WriteFile(machine.root() / name, stale);
+        WriteWholeFile(m_machine.Root() / name, stale);
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
     EXPECT_EQ(StartPage(), "about:blank");
     EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, "Software\\Stale"));
@@ -330,14 +328,14 @@ TEST_F(RegistryWrite, AReplacementLeftByAKilledRunNeverBecomesTheRegistry)
 
 TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
 {
-    WineServerLock server(machine.root());
-    WriteFile(server.path(), "");
-    EXPECT_FALSE(detail::WineServerRunning(machine.root())) << "a lock file nobody holds";
+    WineServerLock server(m_machine.Root());
+    WriteWholeFile(server.Path(), "");
+    EXPECT_FALSE(detail::WineServerRunning(m_machine.Root())) << "a lock file nobody holds";
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
 
     server.Take();
-    EXPECT_TRUE(detail::WineServerRunning(machine.root()));
-    std::string text = machine.SystemText();
+    EXPECT_TRUE(detail::WineServerRunning(m_machine.Root()));
+    std::string text = m_machine.SystemReg();
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                             KEY_ALL_ACCESS, &key),
@@ -348,7 +346,7 @@ TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
     EXPECT_EQ(registry::AppendMultiString("System\\CurrentControlSet\\Control\\Session Manager",
                                           "PendingFileRenameOperations", {"\\??\\C:\\a", ""}),
               ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(machine.SystemText(), text);
+    EXPECT_EQ(m_machine.SystemReg(), text);
     EXPECT_EQ(StartPage(), "about:blank");
 
     server.Release();
@@ -358,13 +356,13 @@ TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
 
 TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
 {
-    WineServerLock server(machine.root());
+    WineServerLock server(m_machine.Root());
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(done), 0);
     pid_t pid = ::fork();
     if (pid == 0) {  // holds the lock as the Wine server does: a process-owned fcntl lock
-        int fd = ::open(server.path().c_str(), O_RDWR | O_CREAT, 0600);
+        int fd = ::open(server.Path().c_str(), O_RDWR | O_CREAT, 0600);
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -378,7 +376,7 @@ TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(machine.SystemText(), sample);
+    EXPECT_EQ(m_machine.SystemReg(), m_sample);
     (void)!::write(done[1], "x", 1);
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
@@ -389,18 +387,18 @@ TEST_F(RegistryWrite, NoWriteWhileAnotherProcessHoldsTheWineServerLock)
 TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
 {
     HKEY opened = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &opened), ERROR_SUCCESS);
     const std::vector<std::pair<const char*, std::string>> files = {
-        {"torn in a hex value", sample.substr(0, sample.find("00,64,00"))},
+        {"torn in a hex value", m_sample.substr(0, m_sample.find("00,64,00"))},
         {"not a registry file", "garbage\n"},
-        {"a header of another program", "REGEDIT4\n" + sample.substr(sample.find('\n') + 1)},
+        {"a header of another program", "REGEDIT4\n" + m_sample.substr(m_sample.find('\n') + 1)},
     };
     for (const auto& [what, text] : files) {
-        WriteFile(machine.system(), text);
+        WriteWholeFile(m_machine.SystemRegPath(), text);
         HKEY key = nullptr;
         char buffer[260];
         LONG size = sizeof buffer;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB) << what;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB) << what;
         EXPECT_EQ(key, nullptr) << what;
         EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size), ERROR_BADDB) << what;
         EXPECT_EQ(RegSetValueExA(opened, "Start Page", 0, REG_SZ, reinterpret_cast<const BYTE*>("about:blank"), 12),
@@ -408,9 +406,9 @@ TEST_F(RegistryWrite, AFileThatCannotBeParsedIsNeverOverwritten)
             << what;
         EXPECT_EQ(RegDeleteValueA(opened, "Start Page"), ERROR_BADDB) << what;
         EXPECT_EQ(registry::AppendMultiString("Software\\X", "Y", {"z"}), ERROR_BADDB) << what;
-        EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, kMain, "Start Page"), std::nullopt) << what;
+        EXPECT_EQ(registry::ReadText(registry::Hive::LocalMachine, MAIN, "Start Page"), std::nullopt) << what;
         EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, "Software")) << what;
-        EXPECT_EQ(machine.SystemText(), text) << what;
+        EXPECT_EQ(m_machine.SystemReg(), text) << what;
     }
     RegCloseKey(opened);
 }
@@ -419,16 +417,16 @@ TEST_F(RegistryWrite, AnEmptyOrMissingFileIsAnEmptyRegistry)
 {
     for (bool missing : {true, false}) {
         if (missing)
-            fs::remove(machine.system());
+            fs::remove(m_machine.SystemRegPath());
         else
-            WriteFile(machine.system(), "");
+            WriteWholeFile(m_machine.SystemRegPath(), "");
         HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMain, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MAIN, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
         EXPECT_EQ(RegDeleteValueA(key, "x"), ERROR_ACCESS_DENIED);
         RegCloseKey(key);
         EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_QUERY_VALUE, &key), ERROR_FILE_NOT_FOUND);
-        EXPECT_EQ(fs::exists(machine.system()), !missing) << "reading makes no file";
+        EXPECT_EQ(fs::exists(m_machine.SystemRegPath()), !missing) << "reading makes no file";
     }
 }
 

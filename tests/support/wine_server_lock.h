@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-namespace orvane_test {
-
 // The lock directory of a Wine server for the test's machine.
 class WineServerLock {
 public:
@@ -21,47 +19,45 @@ public:
     {
         struct stat st;
         ::stat(root.c_str(), &st);
-        base_ = "/tmp/.wine-" + std::to_string(::getuid());
+        m_base = "/tmp/.wine-" + std::to_string(::getuid());
         char name[64];
         std::snprintf(name, sizeof name, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino));
-        made_base_ = !std::filesystem::exists(base_);
-        std::filesystem::create_directories(base_ + name);
-        if (made_base_)
-            ::chmod(base_.c_str(), 0700);
-        dir_ = base_ + name;
-        path_ = dir_ + "/lock";
+        m_madeBase = !std::filesystem::exists(m_base);
+        std::filesystem::create_directories(m_base + name);
+        if (m_madeBase)
+            ::chmod(m_base.c_str(), 0700);
+        m_dir = m_base + name;
+        m_path = m_dir + "/lock";
     }
     ~WineServerLock()
     {
         Release();
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        if (made_base_)
-            std::filesystem::remove(base_, ec);
+        std::filesystem::remove_all(m_dir, ec);
+        if (m_madeBase)
+            std::filesystem::remove(m_base, ec);
     }
     // Takes the server's write lock on byte 0 as an open-file-description lock.
     void Take()
     {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT, 0600);
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT, 0600);
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         lock.l_len = 1;
-        ASSERT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
+        ASSERT_EQ(::fcntl(m_fd, F_OFD_SETLK, &lock), 0);
     }
     void Release()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    std::string base_, dir_, path_;
-    bool made_base_ = false;
-    int fd_ = -1;
+    std::string m_base, m_dir, m_path;
+    bool m_madeBase = false;
+    int m_fd = -1;
 };
-
-}  // namespace orvane_test

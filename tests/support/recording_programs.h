@@ -17,25 +17,25 @@
 class RecordingPrograms {
 public:
     RecordingPrograms()
-        : dir_(std::filesystem::temp_directory_path() /
-               ("orvane-programs-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
+        : m_dir(std::filesystem::temp_directory_path() /
+               ("orvane-programs-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++)))
     {
         std::filesystem::create_directories(bin());
         const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-        UsePath(bin().string() + ":" + savedPath_);
+        m_savedPath = path ? path : "";
+        UsePath(bin().string() + ":" + m_savedPath);
     }
     ~RecordingPrograms()
     {
-        UsePath(savedPath_);
+        UsePath(m_savedPath);
         std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(m_dir, ec);
     }
     RecordingPrograms(const RecordingPrograms&) = delete;
     RecordingPrograms& operator=(const RecordingPrograms&) = delete;
 
-    std::filesystem::path dir() const { return dir_; }
-    std::filesystem::path bin() const { return dir_ / "bin"; }
+    std::filesystem::path dir() const { return m_dir; }
+    std::filesystem::path bin() const { return m_dir / "bin"; }
 
     static void UsePath(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
 
@@ -43,7 +43,7 @@ public:
     // name and exits with exitCode.
     void Write(const std::filesystem::path& file, const std::string& name, int exitCode = 0) const
     {
-        std::filesystem::path record = dir_ / (name + ".args");
+        std::filesystem::path record = m_dir / (name + ".args");
         std::ofstream(file) << "#!/bin/sh\n"
                             << "printf '%s\\0' \"$@\" > '" << record.string() << ".tmp'\n"
                             << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n"
@@ -58,7 +58,7 @@ public:
     // that runs on its own; nullopt when it never ran.
     std::optional<std::vector<std::string>> Arguments(const std::string& name, bool wait = false) const
     {
-        std::filesystem::path record = dir_ / (name + ".args");
+        std::filesystem::path record = m_dir / (name + ".args");
         for (int tries = 0; wait && tries < 1000 && !std::filesystem::exists(record); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream in(record, std::ios::binary);
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    static inline int counter_ = 0;
-    std::filesystem::path dir_;
-    std::string savedPath_;
+    static inline int m_counter = 0;
+    std::filesystem::path m_dir;
+    std::string m_savedPath;
 };
