@@ -10,6 +10,7 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
+#include "platform/machine/machine.h"
 #include "tests/support/temp_machine.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST(FopenTest, AppendCreatesAndAppendsButNeverThroughALink)
 
 TEST(FopenTest, WininitCannotBeWrittenOnAMachineNeverStartedAgain)
 {
-    TestMachine machine;
+    TempMachine machine;
     win::machine::UseRoot(machine.Root(), win::machine::MachineKind::OwnDefault);
     fs::path wininit = machine.DriveC() / "windows" / "wininit.ini";
     for (const char* before : {"", "[boot]\r\n"}) {
