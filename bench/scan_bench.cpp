@@ -64,7 +64,6 @@ std::size_t FileSize(std::mt19937& random)
     return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
 }
 
-
 bool IsInfected(int i)
 {
     return i % 10000 == 5000;
@@ -73,8 +72,8 @@ bool IsInfected(int i)
 fs::path DirectoryOf(const fs::path& driveC, int i)
 {
     int leaf = i / FILES_PER_DIRECTORY;
-    return driveC / "data" / ("d" + std::to_string(leaf / DIRECTORIES_PER_LEVEL))
-        / ("e" + std::to_string(leaf % DIRECTORIES_PER_LEVEL));
+    return driveC / "data" / ("d" + std::to_string(leaf / DIRECTORIES_PER_LEVEL)) /
+           ("e" + std::to_string(leaf % DIRECTORIES_PER_LEVEL));
 }
 
 std::string FileName(int i)
@@ -160,12 +159,12 @@ double TimeScan()
         for (bool done = false; !done;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             done = win::SendCall(hwnd, [hwnd] {
-                win::HWND box = win::GetActiveWindow();
-                if (box == nullptr || box == hwnd || win::GetWindow(box, win::GW_OWNER) != hwnd)
-                    return LRESULT(0);
-                win::SendMessageA(box, win::WM_COMMAND, win::IDOK, 0);
-                return LRESULT(1);
-            }) != 0;
+                       win::HWND box = win::GetActiveWindow();
+                       if (box == nullptr || box == hwnd || win::GetWindow(box, win::GW_OWNER) != hwnd)
+                           return LRESULT(0);
+                       win::SendMessageA(box, win::WM_COMMAND, win::IDOK, 0);
+                       return LRESULT(1);
+                   }) != 0;
             if (done)
                 seconds = Seconds(Clock::now() - start);
         }

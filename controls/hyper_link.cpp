@@ -23,13 +23,7 @@ BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-CHyperLink::CHyperLink()
-    : m_bSelected(FALSE)
-    , m_bHot(FALSE)
-    , m_bFollowed(FALSE)
-    , m_dwLinkStyle(LKS_DEFAULT)
-{
-}
+CHyperLink::CHyperLink() : m_bSelected(FALSE), m_bHot(FALSE), m_bFollowed(FALSE), m_dwLinkStyle(LKS_DEFAULT) {}
 
 // The link font and the tooltip go before the label itself.
 CHyperLink::~CHyperLink()

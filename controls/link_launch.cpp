@@ -33,7 +33,8 @@ const OpenError g_openErrors[] = {
     {win::SE_ERR_ASSOCINCOMPLETE, "The filename association is\nincomplete or invalid."},
     {win::SE_ERR_DDETIMEOUT, "The DDE transaction could not\nbe completed because the request timed out."},
     {win::SE_ERR_DDEFAIL, "The DDE transaction failed."},
-    {win::SE_ERR_DDEBUSY, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
+    {win::SE_ERR_DDEBUSY,
+     "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
     {win::SE_ERR_NOASSOC, "There is no application associated\nwith the given filename extension."},
     {win::SE_ERR_DLLNOTFOUND, "The specified dynamic-link library was not found."},
 };
@@ -43,8 +44,8 @@ const OpenError g_openErrors[] = {
 int OpenAddress(LPCTSTR address, int showCommand)
 {
     // 1. The shell's own handling of the address.
-    int result = static_cast<int>(reinterpret_cast<INT_PTR>(
-        win::ShellExecuteA(nullptr, "open", address, nullptr, nullptr, showCommand)));
+    int result = static_cast<int>(
+        reinterpret_cast<INT_PTR>(win::ShellExecuteA(nullptr, "open", address, nullptr, nullptr, showCommand)));
     if (static_cast<UINT>(result) > 32)
         return result;
 

@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     }
     for (const auto& [width, image] : ImagesBySize(group->second)) {
         if (image->pixels.size() != static_cast<size_t>(image->width) * image->height) {
-            std::fprintf(stderr, "%s: the %dx%d image of icon %d is incomplete\n", argv[0], image->width,
-                         image->height, IDR_MAINFRAME);
+            std::fprintf(stderr, "%s: the %dx%d image of icon %d is incomplete\n", argv[0], image->width, image->height,
+                         IDR_MAINFRAME);
             return 1;
         }
         std::string size = std::to_string(width) + "x" + std::to_string(image->height);

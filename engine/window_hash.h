@@ -53,8 +53,7 @@ constexpr std::uint32_t FilterWordOf(SignatureEntry hash)
 {
     std::uint32_t highHalf = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
     if constexpr (std::endian::native == std::endian::little)
-        return (highHalf >> 24) | ((highHalf >> 8) & 0xFF00) | ((highHalf << 8) & 0xFF0000) |
-               (highHalf << 24);
+        return (highHalf >> 24) | ((highHalf >> 8) & 0xFF00) | ((highHalf << 8) & 0xFF0000) | (highHalf << 24);
     else
         return highHalf;
 }

@@ -42,33 +42,38 @@ protected:
     const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT message, UINT nID) const;
 };
 
-#define DECLARE_MESSAGE_MAP()                      \
-protected:                                         \
-    static const AFX_MSGMAP* GetThisMessageMap();  \
+#define DECLARE_MESSAGE_MAP()                     \
+protected:                                        \
+    static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                    \
-    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const AFX_MSGMAP* theClass::GetThisMessageMap() {                             \
-        using ThisClass [[maybe_unused]] = theClass;                              \
-        using TheBaseClass = baseClass;                                           \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)        \
+    const AFX_MSGMAP* theClass::GetMessageMap() const \
+    {                                                 \
+        return GetThisMessageMap();                   \
+    }                                                 \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()   \
+    {                                                 \
+        using ThisClass [[maybe_unused]] = theClass;  \
+        using TheBaseClass = baseClass;               \
         static const AFX_MSGMAP_ENTRY entries[] = {
-
-#define END_MESSAGE_MAP()                                                               \
-            {0, 0, nullptr}};                                                           \
-        static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
-        return &messageMap;                                                             \
+#define END_MESSAGE_MAP()                                                             \
+    {                                                                                 \
+        0, 0, nullptr                                                                 \
+    }                                                                                 \
+    }                                                                                 \
+    ;                                                                                 \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &messageMap;                                                               \
     }
 
-#define ORVANE_MSG_ENTRY(message, id, body)                                            \
-    {message, static_cast<UINT>(id),                                                   \
-     [](CCmdTarget* target, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam) \
-         -> LRESULT {                                                                  \
-         [[maybe_unused]] ThisClass* self = static_cast<ThisClass*>(target);           \
-         body                                                                          \
+#define ORVANE_MSG_ENTRY(message, id, body)                                                              \
+    {message, static_cast<UINT>(id),                                                                     \
+     [](CCmdTarget* target, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam) -> LRESULT { \
+         [[maybe_unused]] ThisClass* self = static_cast<ThisClass*>(target);                             \
+         body                                                                                            \
      }},
 
 // A command (menu item, accelerator or button click) to a member taking nothing,
 // given as &Class::Member.
-#define ON_COMMAND(id, memberFxn) \
-    ORVANE_MSG_ENTRY(win::WM_COMMAND, id, (self->*(memberFxn))(); return 0;)
+#define ON_COMMAND(id, memberFxn) ORVANE_MSG_ENTRY(win::WM_COMMAND, id, (self->*(memberFxn))(); return 0;)

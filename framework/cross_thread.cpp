@@ -16,10 +16,11 @@ namespace afx_detail {
 struct TextSlot {
     HWND hwnd = nullptr;
     std::string text;
-    unsigned long long after = 0;   // the calls posted in order before it
+    unsigned long long after = 0;  // the calls posted in order before it
 };
 
-PendingText::~PendingText() {
+PendingText::~PendingText()
+{
     delete latest.load();
     delete spare.load();
 }
@@ -39,18 +40,22 @@ thread_local std::vector<std::pair<std::shared_ptr<PendingText>, HWND>> t_textsS
 // The texts whose frame timer runs on this thread.
 thread_local std::unordered_map<HWND, std::shared_ptr<PendingText>> t_framed;
 
-void Recycle(PendingText& pending, TextSlot* slot) {
+void Recycle(PendingText& pending, TextSlot* slot)
+{
     delete pending.spare.exchange(slot);
 }
 
 // Shows the latest text when every call posted before it (at most `before`
 // calls) has run; a later one goes back to wait. True when a text was shown.
-bool ShowLatest(PendingText& pending, unsigned long long before) {
+bool ShowLatest(PendingText& pending, unsigned long long before)
+{
     TextSlot* slot = pending.latest.exchange(nullptr);
-    if (slot == nullptr) return false;
+    if (slot == nullptr)
+        return false;
     if (slot->after > before) {
         TextSlot* none = nullptr;
-        if (!pending.latest.compare_exchange_strong(none, slot)) Recycle(pending, slot);
+        if (!pending.latest.compare_exchange_strong(none, slot))
+            Recycle(pending, slot);
         return false;
     }
     win::SetWindowTextA(slot->hwnd, slot->text.c_str());
@@ -61,7 +66,8 @@ bool ShowLatest(PendingText& pending, unsigned long long before) {
 void PostWake(HWND hwnd, const std::shared_ptr<PendingText>& pending);
 
 // Ends the wake-up; a text that came meanwhile starts the next one.
-void Release(HWND hwnd, const std::shared_ptr<PendingText>& pending) {
+void Release(HWND hwnd, const std::shared_ptr<PendingText>& pending)
+{
     HWND mine = hwnd;
     pending->wakeFor.compare_exchange_strong(mine, nullptr);
     HWND none = nullptr;
@@ -70,17 +76,22 @@ void Release(HWND hwnd, const std::shared_ptr<PendingText>& pending) {
 }
 
 // The frame after a shown text: wakes again for a newer one, else ends the wake-up.
-void OnTextFrame(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+void OnTextFrame(HWND hwnd, UINT, UINT_PTR id, DWORD)
+{
     win::KillTimer(hwnd, id);
     auto found = t_framed.find(hwnd);
-    if (found == t_framed.end()) return;
+    if (found == t_framed.end())
+        return;
     std::shared_ptr<PendingText> pending = std::move(found->second);
     t_framed.erase(found);
-    if (pending->latest.load() != nullptr) PostWake(hwnd, pending);
-    else Release(hwnd, pending);
+    if (pending->latest.load() != nullptr)
+        PostWake(hwnd, pending);
+    else
+        Release(hwnd, pending);
 }
 
-void OnWake(HWND hwnd, const std::shared_ptr<PendingText>& pending, unsigned long long before) {
+void OnWake(HWND hwnd, const std::shared_ptr<PendingText>& pending, unsigned long long before)
+{
     if (ShowLatest(*pending, before)) {
         std::erase_if(t_framed, [](const auto& entry) { return !win::IsWindow(entry.first); });
         t_framed[hwnd] = pending;
@@ -93,12 +104,14 @@ void OnWake(HWND hwnd, const std::shared_ptr<PendingText>& pending, unsigned lon
 }
 
 // Queues the wake-up behind the calls posted so far.
-void PostWake(HWND hwnd, const std::shared_ptr<PendingText>& pending) {
+void PostWake(HWND hwnd, const std::shared_ptr<PendingText>& pending)
+{
     const unsigned long long before = g_postedCalls.load();
     win::PostCall(hwnd, [hwnd, pending, before] { OnWake(hwnd, pending, before); });
 }
 
-void Remember(const std::shared_ptr<PendingText>& pending, HWND hwnd) {
+void Remember(const std::shared_ptr<PendingText>& pending, HWND hwnd)
+{
     for (auto& [known, window] : t_textsSetHere) {
         if (known == pending) {
             window = hwnd;
@@ -110,9 +123,11 @@ void Remember(const std::shared_ptr<PendingText>& pending, HWND hwnd) {
 
 }  // namespace
 
-bool PostInOrder(HWND hwnd, std::function<void()> call) {
+bool PostInOrder(HWND hwnd, std::function<void()> call)
+{
     for (const auto& [pending, window] : t_textsSetHere) {
-        if (pending->latest.load() == nullptr) continue;
+        if (pending->latest.load() == nullptr)
+            continue;
         const unsigned long long before = g_postedCalls.load();
         win::PostCall(window, [pending, before] { ShowLatest(*pending, before); });
     }
@@ -120,13 +135,16 @@ bool PostInOrder(HWND hwnd, std::function<void()> call) {
     return win::PostCall(hwnd, std::move(call));
 }
 
-void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text) {
+void PostWindowText(HWND hwnd, const std::shared_ptr<PendingText>& pending, LPCTSTR text)
+{
     TextSlot* slot = pending->spare.exchange(nullptr);
-    if (slot == nullptr) slot = new TextSlot;
+    if (slot == nullptr)
+        slot = new TextSlot;
     slot->hwnd = hwnd;
     slot->text.assign(text != nullptr ? text : "");
     slot->after = g_postedCalls.load();
-    if (TextSlot* replaced = pending->latest.exchange(slot)) Recycle(*pending, replaced);
+    if (TextSlot* replaced = pending->latest.exchange(slot))
+        Recycle(*pending, replaced);
     Remember(pending, hwnd);
     HWND waking = pending->wakeFor.load();
     while (waking != hwnd) {
@@ -145,10 +163,12 @@ struct Outcome {
     bool done = false;
     LRESULT result = 0;
 
-    void Finish(LRESULT value) {
+    void Finish(LRESULT value)
+    {
         {
             std::lock_guard lock(mutex);
-            if (done) return;
+            if (done)
+                return;
             done = true;
             result = value;
         }
@@ -165,12 +185,14 @@ struct QueuedCall {
 
 }  // namespace
 
-LRESULT PostCallAndWait(HWND hwnd, std::function<LRESULT()> call) {
+LRESULT PostCallAndWait(HWND hwnd, std::function<LRESULT()> call)
+{
     auto outcome = std::make_shared<Outcome>();
     auto queued = std::make_shared<QueuedCall>();
     queued->outcome = outcome;
     queued->call = std::move(call);
-    if (!PostInOrder(hwnd, [queued] { queued->outcome->Finish(queued->call()); })) return 0;
+    if (!PostInOrder(hwnd, [queued] { queued->outcome->Finish(queued->call()); }))
+        return 0;
     queued.reset();
 
     // Also give up once the window is gone, whatever becomes of the queued call.
@@ -179,7 +201,8 @@ LRESULT PostCallAndWait(HWND hwnd, std::function<LRESULT()> call) {
         lock.unlock();
         const bool alive = win::IsWindow(hwnd);
         lock.lock();
-        if (!alive && !outcome->done) return 0;
+        if (!alive && !outcome->done)
+            return 0;
     }
     return outcome->result;
 }

@@ -22,8 +22,8 @@ struct PendingText {
     ~PendingText();
 
     std::atomic<TextSlot*> latest{nullptr};
-    std::atomic<TextSlot*> spare{nullptr};    // a shown text's slot, for the next one
-    std::atomic<HWND> wakeFor{nullptr};       // the window whose wake-up is outstanding
+    std::atomic<TextSlot*> spare{nullptr};  // a shown text's slot, for the next one
+    std::atomic<HWND> wakeFor{nullptr};     // the window whose wake-up is outstanding
 };
 
 // Runs call on hwnd's thread after everything posted there before it, and after

@@ -25,7 +25,8 @@ public:
 
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    win::BOOL PtInRect(win::POINT point) const {
+    win::BOOL PtInRect(win::POINT point) const
+    {
         return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
     }
     operator win::RECT*() { return this; }

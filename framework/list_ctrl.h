@@ -12,8 +12,7 @@ public:
 
     // From another thread the row reaches the window's thread as a message, in order with
     // the other calls made there; the answer is then nItem.
-    int InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
-                   LPARAM lParam);
+    int InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam);
     // From another thread: delivered in order like InsertItem; the answer is then TRUE.
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
 

@@ -3,8 +3,12 @@
 #include "framework/temporary_objects.h"
 #include "platform/user32/winuser.h"
 
-CMenu* CMenu::FromHandle(HMENU hMenu) { return afx_detail::TemporaryObject<CMenu, &CMenu::m_hMenu>(hMenu); }
+CMenu* CMenu::FromHandle(HMENU hMenu)
+{
+    return afx_detail::TemporaryObject<CMenu, &CMenu::m_hMenu>(hMenu);
+}
 
-BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem)
+{
     return win::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
 }

@@ -1,7 +1,8 @@
 #include "framework/app.h"
 #include "framework/string.h"
 
-BOOL CString::LoadString(UINT nID) {
+BOOL CString::LoadString(UINT nID)
+{
     // Grows the buffer until the whole string fits.
     for (int size = 256;; size *= 2) {
         std::string buffer(static_cast<size_t>(size), '\0');

@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
+#include <limits.h>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <limits.h>
 #include <mutex>
 #include <vector>
 
@@ -32,12 +32,14 @@ struct ThreadRegistry {
     std::vector<std::unique_ptr<CWinThread>> threads;
 };
 
-ThreadRegistry& Registry() {
+ThreadRegistry& Registry()
+{
     static ThreadRegistry registry;
     return registry;
 }
 
-void* RunThread(void* arg) {
+void* RunThread(void* arg)
+{
     // The thread holds its own reference, so the state outlives everything else that points at it.
     std::shared_ptr<CWinThread::State> state(std::move(*static_cast<std::shared_ptr<CWinThread::State>*>(arg)));
     delete static_cast<std::shared_ptr<CWinThread::State>*>(arg);
@@ -54,22 +56,27 @@ void* RunThread(void* arg) {
 }  // namespace
 
 CWinThread::CWinThread(std::shared_ptr<State> state)
-    : m_hThread(state.get()), m_nThreadID(g_nextThreadID++), m_state(std::move(state)) {}
+    : m_hThread(state.get()), m_nThreadID(g_nextThreadID++), m_state(std::move(state))
+{}
 
-UINT CWinThread::WaitForExit() const {
+UINT CWinThread::WaitForExit() const
+{
     std::unique_lock lock(m_state->mutex);
     m_state->exited.wait(lock, [this] { return m_state->done; });
     return m_state->exitCode;
 }
 
-BOOL CWinThread::HasExited() const {
+BOOL CWinThread::HasExited() const
+{
     std::lock_guard lock(m_state->mutex);
     return m_state->done;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT nStackSize,
-                           DWORD dwCreateFlags, SECURITY_ATTRIBUTES*) {
-    if (pfnThreadProc == nullptr || dwCreateFlags != 0) return nullptr;
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT nStackSize, DWORD dwCreateFlags,
+                           SECURITY_ATTRIBUTES*)
+{
+    if (pfnThreadProc == nullptr || dwCreateFlags != 0)
+        return nullptr;
     auto state = std::make_shared<CWinThread::State>();
     state->proc = pfnThreadProc;
     state->param = pParam;

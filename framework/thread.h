@@ -34,6 +34,6 @@ private:
 
 // Starts pfnThreadProc(pParam) on a new thread. nStackSize 0 takes the default stack;
 // the only creation flag is 0 (run at once). Returns nullptr if no thread could be started.
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
-                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
-                           DWORD dwCreateFlags = 0, SECURITY_ATTRIBUTES* lpSecurityAttrs = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                           UINT nStackSize = 0, DWORD dwCreateFlags = 0,
+                           SECURITY_ATTRIBUTES* lpSecurityAttrs = nullptr);

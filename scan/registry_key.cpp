@@ -4,10 +4,7 @@
 
 using namespace win;
 
-CRegistryKey::CRegistryKey(HKEY hKeyRoot)
-    : m_hKey(hKeyRoot)
-{
-}
+CRegistryKey::CRegistryKey(HKEY hKeyRoot) : m_hKey(hKeyRoot) {}
 
 CRegistryKey::~CRegistryKey()
 {
@@ -39,8 +36,7 @@ void CRegistryKey::Close()
 BOOL CRegistryKey::SetStringValue(LPCSTR lpszValueName, LPCSTR lpszValue)
 {
     DWORD dwSize = static_cast<DWORD>(std::strlen(lpszValue) + 1);
-    m_lResult = RegSetValueExA(m_hKey, lpszValueName, 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(lpszValue), dwSize);
+    m_lResult = RegSetValueExA(m_hKey, lpszValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue), dwSize);
     m_dwDataSize = dwSize;
     m_dwType = REG_SZ;
     return m_lResult == ERROR_SUCCESS;

@@ -5,8 +5,7 @@ using namespace win;
 
 namespace {
 
-const char* const RESTART_TEXT =
-    "You need to restart you computer in order to complete the disinfection process.";
+const char* const RESTART_TEXT = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN_TEXT = "No virus found on your computer.";
 const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
 

@@ -13,8 +13,8 @@ void CScannerDlg::OnOK()
     if (m_pScanThread != nullptr && !m_pScanThread->HasExited())
         return;
     if (g_pEngine == nullptr) {
-        MessageBox("The virus signatures could not be loaded. No scan was started.",
-                   "Information", MB_ICONEXCLAMATION | MB_OK);
+        MessageBox("The virus signatures could not be loaded. No scan was started.", "Information",
+                   MB_ICONEXCLAMATION | MB_OK);
         return;
     }
     m_btnScan.EnableWindow(FALSE);

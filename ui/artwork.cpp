@@ -16,9 +16,9 @@ struct Rgb {
 };
 
 constexpr Rgb VGA[16] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 // u and v run from 0 to 1 over the picture, v downwards.
@@ -40,8 +40,7 @@ bool InHeart(double u, double v)
 
 bool OnEdge(double u, double v, double step)
 {
-    return !InShield(u - step, v) || !InShield(u + step, v) || !InShield(u, v - step) ||
-           !InShield(u, v + step);
+    return !InShield(u - step, v) || !InShield(u + step, v) || !InShield(u, v - step) || !InShield(u, v + step);
 }
 
 std::uint32_t Opaque(Rgb c)

@@ -1,15 +1,15 @@
 #include "ui/dialog_templates.h"
 
-#include "ui/maker.h"
 #include "platform/user32/winuser.h"
+#include "ui/maker.h"
 #include "ui/resource.h"
 
 using namespace win;
 
 namespace {
 
-DialogItemTemplate Item(const char* className, int id, const char* text, short x, short y,
-                        short cx, short cy, DWORD style)
+DialogItemTemplate Item(const char* className, int id, const char* text, short x, short y, short cx, short cy,
+                        DWORD style)
 {
     DialogItemTemplate item;
     item.className = className;
@@ -50,8 +50,7 @@ DialogTemplate Dialog(DWORD style, DWORD exStyle, short cx, short cy, const char
 
 DialogTemplate ScannerDialogTemplate()
 {
-    DialogTemplate dialog =
-        Dialog(0x90C800C0, 0x00040000, 310, 170, "VBS.LoveLetter Detection & Clean");
+    DialogTemplate dialog = Dialog(0x90C800C0, 0x00040000, 310, 170, "VBS.LoveLetter Detection & Clean");
     dialog.items = {
         Item("Button", IDOK, "&Scan", 253, 7, 50, 14, 0x50010001),
         Item("Button", IDCANCEL, "&Exit", 253, 23, 50, 14, 0x50010000),
@@ -61,9 +60,8 @@ DialogTemplate ScannerDialogTemplate()
              7, 8, 182, 24, 0x50020000),
         Item("SysListView32", IDC_RESULTS, "List1", 7, 100, 296, 63, 0x50810001),
         Item("Static", IDC_STATUS, "Static", 7, 87, 241, 8, 0x50020000),
-        Item("Static", -1,
-             "For a complete protection against viruses please download Trevasco from:", 7, 44,
-             186, 16, 0x50020000),
+        Item("Static", -1, "For a complete protection against viruses please download Trevasco from:", 7, 44, 186, 16,
+             0x50020000),
         Item("Static", -1, "", 7, 37, 219, 1, 0x50000010),
         Item("Static", -1, "", 7, 80, 219, 1, 0x50000010),
         Item("Static", IDC_LINK, MAKER_HOST_NAME, 7, 65, 215, 8, 0x50020000),

@@ -5,7 +5,6 @@
 
 namespace {
 
-const bool g_resourcesLinked =
-    (win::RegisterModuleResources(AfxGetResourceHandle(), ProgramResources()), true);
+const bool g_resourcesLinked = (win::RegisterModuleResources(AfxGetResourceHandle(), ProgramResources()), true);
 
 }  // namespace

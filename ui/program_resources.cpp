@@ -19,7 +19,7 @@ VersionResource ProgramVersion()
     std::copy(number, number + 4, version.productVersion);
     version.fileFlagsMask = 0x3F;
     version.fileFlags = 0;
-    version.fileOs = 4;  // VOS__WINDOWS32
+    version.fileOs = 4;    // VOS__WINDOWS32
     version.fileType = 1;  // VFT_APP
     version.fileSubtype = 0;
     version.stringBlock = "040904B0";

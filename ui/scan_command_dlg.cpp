@@ -67,8 +67,7 @@ END_MESSAGE_MAP()
 
 CScanCommandDlg::CScanCommandDlg(CScanReport& report, bool bShowProgress)
     : m_report(report), m_bShowProgress(bShowProgress)
-{
-}
+{}
 
 // Presses Scan as soon as the dialog is up; without an engine there is no scan.
 BOOL CScanCommandDlg::OnInitDialog()

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "ui/scanner_dlg.h"
 #include "ui/scan_report.h"
+#include "ui/scanner_dlg.h"
 
 class CScanCommandDlg : public CScannerDlg {
 public:

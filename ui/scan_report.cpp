@@ -69,7 +69,9 @@ public:
     }
     void RegistryValue(const std::string& key, const std::string& value, bool present) override
     {
-        Write({{"event", "registry-value"}, {"key", "HKEY_LOCAL_MACHINE\\" + key}, {"value", value},
+        Write({{"event", "registry-value"},
+               {"key", "HKEY_LOCAL_MACHINE\\" + key},
+               {"value", value},
                {"present", present}});
     }
     void Summary(const ScanSummary& s) override

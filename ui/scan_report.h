@@ -17,7 +17,7 @@ struct ScanSummary {
     int nDeferred = 0;
     int nNotDeleted = 0;
     int nNotExamined = 0;
-    std::string registry;  // "repaired", "not repaired", "not changed" or "not reached"
+    std::string registry;         // "repaired", "not repaired", "not changed" or "not reached"
     std::string registryEntries;  // with --report-only: which of the worm's entries are there
     double seconds = 0;
     std::string verdict;

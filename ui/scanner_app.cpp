@@ -6,10 +6,7 @@ BEGIN_MESSAGE_MAP(CScannerApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CScannerApp::CScannerApp()
-    : CWinApp(nullptr)
-{
-}
+CScannerApp::CScannerApp() : CWinApp(nullptr) {}
 
 CScannerApp theApp;
 

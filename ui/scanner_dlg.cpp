@@ -12,8 +12,7 @@ BEGIN_MESSAGE_MAP(CScannerDlg, CDialog)
     ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
-CScannerDlg::CScannerDlg(CWnd* pParent)
-    : CDialog(IDD_SCANNER_DIALOG, pParent)
+CScannerDlg::CScannerDlg(CWnd* pParent) : CDialog(IDD_SCANNER_DIALOG, pParent)
 {
     m_strCurrentFile = "";
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
@@ -99,8 +98,7 @@ void CScannerDlg::OnSysCommand(UINT nID, LPARAM lParam)
 // Asks before closing; a confirmed exit stops a running sweep.
 void CScannerDlg::OnCancel()
 {
-    if (MessageBox("Are you sure you want to exit ?", "Information",
-                   MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+    if (MessageBox("Are you sure you want to exit ?", "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
         m_bCancel = 1;
         CDialog::OnCancel();
     }
@@ -152,14 +150,8 @@ int CScannerDlg::ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 }
 
 // The dialog tells these in its final box only: the worker counts them.
-void CScannerDlg::ReportRemoval(LPCSTR, Removal)
-{
-}
+void CScannerDlg::ReportRemoval(LPCSTR, Removal) {}
 
-void CScannerDlg::ReportNotExamined(LPCSTR, LPCSTR)
-{
-}
+void CScannerDlg::ReportNotExamined(LPCSTR, LPCSTR) {}
 
-void CScannerDlg::ReportRegistryValue(LPCSTR, LPCSTR, BOOL)
-{
-}
+void CScannerDlg::ReportRegistryValue(LPCSTR, LPCSTR, BOOL) {}

@@ -17,8 +17,8 @@ constexpr int LANES = 8;
 // block: the words of windows 0..3 in the low half, 4..7 in the high half.
 ORVANE_AVX2 inline __m256i GatherWords(__m256i bytes)
 {
-    const __m256i order = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6,
-                                           4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
+    const __m256i order = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6, 7,
+                                           8, 9, 7, 8, 9, 10);
     return _mm256_shuffle_epi8(bytes, order);
 }
 
@@ -39,8 +39,7 @@ ORVANE_AVX2 int FindCandidateAvx2(const unsigned char* pData, int nFirst, int nW
         for (int lane = 0; lane < LANES; ++lane)
             first[lane] = WindowFilterWord(pData + nBlock + lane);
         __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-        const __m256i slotWords =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g_windowFilter.words));
+        const __m256i slotWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g_windowFilter.words));
 
         for (; nBlock + LANES + 9 <= nWindows; nBlock += LANES) {
             __m256i slots = _mm256_srli_epi32(words, g_windowFilter.nShift);

@@ -36,10 +36,9 @@ alignas(64) constexpr std::array<std::uint32_t, LANES> SLOT_WORDS_TWICE = SlotWo
 ORVANE_AVX512 inline __m512i GatherWords(__m256i bytes)
 {
     const __m512i quarters = _mm512_setr_epi32(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6);
-    const __m512i order = _mm512_maskz_broadcast_i32x4(
-        ALL_LANES, _mm_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6));
-    __m512i spread =
-        _mm512_maskz_permutexvar_epi32(ALL_LANES, quarters, _mm512_castsi256_si512(bytes));
+    const __m512i order =
+        _mm512_maskz_broadcast_i32x4(ALL_LANES, _mm_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6));
+    __m512i spread = _mm512_maskz_permutexvar_epi32(ALL_LANES, quarters, _mm512_castsi256_si512(bytes));
     return _mm512_shuffle_epi8(spread, order);
 }
 
@@ -71,8 +70,7 @@ ORVANE_AVX512 int FindCandidateAvx512(const unsigned char* pData, int nFirst, in
                 return nBlock + __builtin_ctz(passed);
             const unsigned char* p = pData + nBlock;
             __m256i leaving = _mm256_xor_si256(Load32(p), Load32(p + GROUP_SIZE));
-            __m256i entering =
-                _mm256_xor_si256(Load32(p + WINDOW_SIZE), Load32(p + WINDOW_SIZE + GROUP_SIZE));
+            __m256i entering = _mm256_xor_si256(Load32(p + WINDOW_SIZE), Load32(p + WINDOW_SIZE + GROUP_SIZE));
             words = _mm512_xor_si512(words, GatherWords(_mm256_xor_si256(leaving, entering)));
         }
     }

@@ -34,7 +34,9 @@ using LPBYTE = BYTE*;
 using HANDLE = void*;
 
 #define ORVANE_DECLARE_HANDLE(name) \
-    struct name##__ { int unused; };  \
+    struct name##__ {               \
+        int unused;                 \
+    };                              \
     using name = name##__*
 
 ORVANE_DECLARE_HANDLE(HKEY);
@@ -53,9 +55,20 @@ using HMODULE = HINSTANCE;
 using HCURSOR = HICON;
 using HGDIOBJ = void*;
 
-struct POINT { LONG x; LONG y; };
-struct SIZE { LONG cx; LONG cy; };
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPPOINT = POINT*;

@@ -29,8 +29,8 @@ int _chmod(const char* path, int mode)
         paths::UniqueFd file(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(),
                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
-        if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || opened.st_dev != info.st_dev
-            || opened.st_ino != info.st_ino) {
+        if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || opened.st_dev != info.st_dev ||
+            opened.st_ino != info.st_ino) {
             errno = ENOENT;
             return -1;
         }

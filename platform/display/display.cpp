@@ -17,29 +17,35 @@ std::unique_ptr<Backend> g_backend;
 bool g_headless = false;
 Host* g_host = nullptr;
 
-bool HeadlessAskedFor() {
+bool HeadlessAskedFor()
+{
     const char* flag = std::getenv("ORVANE_HEADLESS");
     return flag && std::strcmp(flag, "1") == 0;
 }
 
-bool HeadlessRequested() {
+bool HeadlessRequested()
+{
     const char* name = std::getenv("DISPLAY");
     return HeadlessAskedFor() || !name || !*name;
 }
 
 }  // namespace
 
-Backend& Current() {
+Backend& Current()
+{
     std::lock_guard lock(g_choiceLock);
     if (!g_backend) {
-        if (!g_headless && !HeadlessRequested()) g_backend = MakeGtkBackend();
+        if (!g_headless && !HeadlessRequested())
+            g_backend = MakeGtkBackend();
         g_headless = !g_backend;
-        if (!g_backend) g_backend = MakeHeadlessBackend();
+        if (!g_backend)
+            g_backend = MakeHeadlessBackend();
     }
     return *g_backend;
 }
 
-void UseHeadless() {
+void UseHeadless()
+{
     std::lock_guard lock(g_choiceLock);
     if (!g_backend) {
         g_headless = true;
@@ -47,24 +53,35 @@ void UseHeadless() {
     }
 }
 
-bool IsHeadless() {
+bool IsHeadless()
+{
     Current();
     return g_headless;
 }
 
-bool CanShowWindows() {
+bool CanShowWindows()
+{
     return !IsHeadless() || HeadlessAskedFor();
 }
 
-void SetHost(Host* host) { g_host = host; }
+void SetHost(Host* host)
+{
+    g_host = host;
+}
 
-Host* CurrentHost() { return g_host; }
+Host* CurrentHost()
+{
+    return g_host;
+}
 
-bool RenderWindowToPng(HWND top, const std::string& path) {
+bool RenderWindowToPng(HWND top, const std::string& path)
+{
     return CallBoundary(false, [&]() -> bool {
-        if (!g_host) return false;
+        if (!g_host)
+            return false;
         SIZE size = g_host->Size(top);
-        if (size.cx <= 0 || size.cy <= 0) return false;
+        if (size.cx <= 0 || size.cy <= 0)
+            return false;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.cx, size.cy);
         cairo_t* cr = cairo_create(surface);
         g_host->Paint(top, cr);

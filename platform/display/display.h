@@ -23,8 +23,8 @@ struct InputEvent {
     int y = 0;
     int screenX = 0;
     int screenY = 0;
-    int button = 1;          // 1 left, 3 right
-    UINT key = 0;            // virtual key
+    int button = 1;  // 1 left, 3 right
+    UINT key = 0;    // virtual key
     bool shift = false;
     bool control = false;
     bool alt = false;
@@ -35,7 +35,7 @@ struct TopLevelInfo {
     std::string title;
     HWND owner = nullptr;
     RECT screenRect{};
-    bool popup = false;      // menus and tooltips: placed exactly, never given the input focus
+    bool popup = false;  // menus and tooltips: placed exactly, never given the input focus
 };
 
 // What the window system offers a backend.

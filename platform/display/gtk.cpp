@@ -30,15 +30,18 @@ struct Surface {
     std::string publishedText;
 };
 
-InputEvent EventFor(const Surface& surface, InputKind kind) {
+InputEvent EventFor(const Surface& surface, InputKind kind)
+{
     InputEvent event;
     event.kind = kind;
     event.window = surface.hwnd;
     return event;
 }
 
-void Deliver(const InputEvent& event) {
-    if (Host* host = CurrentHost()) host->Input(event);
+void Deliver(const InputEvent& event)
+{
+    if (Host* host = CurrentHost())
+        host->Input(event);
 }
 
 class GtkBackend final : public Backend {
@@ -47,70 +50,88 @@ public:
 
     SIZE ScreenSize() override { return m_screen; }
 
-    void Show(HWND top, bool visible) override {
+    void Show(HWND top, bool visible) override
+    {
         Surface& surface = Ensure(top);
         if (!visible) {
             gtk_widget_hide(surface.window);
             return;
         }
         gtk_widget_show_all(surface.window);
-        if (!surface.popup && m_focusWanted == top) gtk_window_present(GTK_WINDOW(surface.window));
+        if (!surface.popup && m_focusWanted == top)
+            gtk_window_present(GTK_WINDOW(surface.window));
     }
 
     void Place(HWND top, const RECT& rect) override { Position(Ensure(top), rect); }
 
-    void SetTitle(HWND top, const std::string& title) override {
+    void SetTitle(HWND top, const std::string& title) override
+    {
         if (Surface* surface = Lookup(top))
             gtk_window_set_title(GTK_WINDOW(surface->window), ValidUtf8(title).c_str());
     }
 
-    void Invalidate(HWND top) override {
+    void Invalidate(HWND top) override
+    {
         OnPumpThread([this, top] {
-            if (Surface* surface = Lookup(top)) gtk_widget_queue_draw(surface->area);
+            if (Surface* surface = Lookup(top))
+                gtk_widget_queue_draw(surface->area);
         });
     }
 
-    void Forget(HWND top) override {
+    void Forget(HWND top) override
+    {
         auto it = m_surfaces.find(top);
-        if (it == m_surfaces.end()) return;
-        if (m_focusWanted == top) m_focusWanted = nullptr;
-        if (m_hovered == top) m_hovered = nullptr;
+        if (it == m_surfaces.end())
+            return;
+        if (m_focusWanted == top)
+            m_focusWanted = nullptr;
+        if (m_hovered == top)
+            m_hovered = nullptr;
         gtk_widget_destroy(it->second->window);
         m_surfaces.erase(it);
     }
 
     // The window system activated top: it takes the X input focus once it is on screen.
-    void Activate(HWND top) override {
+    void Activate(HWND top) override
+    {
         m_focusWanted = top;
         Surface* surface = Lookup(top);
-        if (surface && surface->mapped && !surface->popup) TakeFocus(*surface);
+        if (surface && surface->mapped && !surface->popup)
+            TakeFocus(*surface);
     }
 
     // With a window manager the drag is its own; the window's new place comes back as configure events.
-    bool BeginMoveDrag(HWND top, POINT screen) override {
+    bool BeginMoveDrag(HWND top, POINT screen) override
+    {
         Surface* surface = Lookup(top);
-        if (!surface || surface->popup) return false;
+        if (!surface || surface->popup)
+            return false;
         GdkWindow* window = gtk_widget_get_window(surface->window);
-        if (!window || !WindowManagerMoves(window)) return false;
+        if (!window || !WindowManagerMoves(window))
+            return false;
         gtk_window_begin_move_drag(GTK_WINDOW(surface->window), 1, screen.x, screen.y, gtk_get_current_event_time());
         return true;
     }
 
-    void SetCursorShape(CursorShape shape) override {
+    void SetCursorShape(CursorShape shape) override
+    {
         Surface* surface = Lookup(m_hovered);
-        if (!surface || !gtk_widget_get_realized(surface->area)) return;
+        if (!surface || !gtk_widget_get_realized(surface->area))
+            return;
         GdkWindow* window = gtk_widget_get_window(surface->area);
         if (shape == CursorShape::Arrow) {
             gdk_window_set_cursor(window, nullptr);
             return;
         }
         GdkCursor* hand = gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer");
-        if (!hand) hand = gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_HAND2);
+        if (!hand)
+            hand = gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_HAND2);
         gdk_window_set_cursor(window, hand);
         g_object_unref(hand);
     }
 
-    void Beep() override {
+    void Beep() override
+    {
         OnPumpThread([] { gdk_display_beep(gdk_display_get_default()); });
     }
 
@@ -118,11 +139,13 @@ public:
 
     // Runs one round of the GTK main loop: waits up to timeoutMs (forever when
     // negative, not at all when 0) for an event, a due source or a Wake.
-    void Pump(int timeoutMs) override {
+    void Pump(int timeoutMs) override
+    {
         GSource* timer = nullptr;
         if (timeoutMs > 0) {
             timer = g_timeout_source_new(guint(timeoutMs));
-            g_source_set_callback(timer, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, nullptr, nullptr);
+            g_source_set_callback(
+                timer, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, nullptr, nullptr);
             g_source_attach(timer, nullptr);
         }
         g_main_context_iteration(nullptr, timeoutMs != 0);
@@ -135,20 +158,25 @@ public:
     // Safe from any thread: a wake that comes before the pump waits makes it return at once.
     void Wake() override { g_main_context_wakeup(nullptr); }
 
-    void Mapped(Surface& surface, bool mapped) {
+    void Mapped(Surface& surface, bool mapped)
+    {
         surface.mapped = mapped;
-        if (mapped && !surface.popup && m_focusWanted == surface.hwnd) TakeFocus(surface);
+        if (mapped && !surface.popup && m_focusWanted == surface.hwnd)
+            TakeFocus(surface);
     }
 
     void Hovered(HWND top) { m_hovered = top; }
 
     // Keeps the window's text property in step with what was just painted.
-    void Publish(Surface& surface) {
+    void Publish(Surface& surface)
+    {
         Host* host = CurrentHost();
         GdkWindow* window = gtk_widget_get_window(surface.window);
-        if (!host || !window) return;
+        if (!host || !window)
+            return;
         std::string text = ValidUtf8(host->Text(surface.hwnd));
-        if (text == surface.publishedText) return;
+        if (text == surface.publishedText)
+            return;
         surface.publishedText = text;
         gdk_property_change(window, gdk_atom_intern_static_string(TEXT_PROPERTY),
                             gdk_atom_intern_static_string("UTF8_STRING"), 8, GDK_PROP_MODE_REPLACE,
@@ -156,7 +184,8 @@ public:
     }
 
 private:
-    void OnPumpThread(std::function<void()> work) {
+    void OnPumpThread(std::function<void()> work)
+    {
         if (IsPumpThread()) {
             work();
             return;
@@ -171,13 +200,16 @@ private:
             queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
     }
 
-    Surface* Lookup(HWND top) {
+    Surface* Lookup(HWND top)
+    {
         auto it = m_surfaces.find(top);
         return it == m_surfaces.end() ? nullptr : it->second.get();
     }
 
-    Surface& Ensure(HWND top) {
-        if (Surface* known = Lookup(top)) return *known;
+    Surface& Ensure(HWND top)
+    {
+        if (Surface* known = Lookup(top))
+            return *known;
         Host* host = CurrentHost();
         TopLevelInfo info = host ? host->Describe(top) : TopLevelInfo{};
         auto surface = std::make_unique<Surface>();
@@ -189,8 +221,10 @@ private:
         gtk_window_set_decorated(window, FALSE);
         gtk_window_set_resizable(window, FALSE);
         gtk_window_set_title(window, ValidUtf8(info.title).c_str());
-        if (!info.popup) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-        if (Surface* owner = Lookup(info.owner)) gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
+        if (!info.popup)
+            gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+        if (Surface* owner = Lookup(info.owner))
+            gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
         surface->area = gtk_drawing_area_new();
         gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
         gtk_container_add(GTK_CONTAINER(surface->window), surface->area);
@@ -201,16 +235,19 @@ private:
         return made;
     }
 
-    static void Position(Surface& surface, const RECT& rect) {
+    static void Position(Surface& surface, const RECT& rect)
+    {
         gtk_window_move(GTK_WINDOW(surface.window), rect.left, rect.top);
         gtk_widget_set_size_request(surface.area, std::max<int>(rect.right - rect.left, 1),
                                     std::max<int>(rect.bottom - rect.top, 1));
     }
 
     // Raises the window and gives it the X input focus, with or without a window manager.
-    static void TakeFocus(Surface& surface) {
+    static void TakeFocus(Surface& surface)
+    {
         GdkWindow* window = gtk_widget_get_window(surface.window);
-        if (!window) return;
+        if (!window)
+            return;
         gtk_window_present_with_time(GTK_WINDOW(surface.window), ServerTimeFor(window));
     }
 
@@ -223,7 +260,8 @@ private:
     HWND m_hovered = nullptr;
 };
 
-gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     if (Host* host = CurrentHost()) {
         host->Paint(surface->hwnd, cr);
@@ -232,7 +270,8 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     return TRUE;
 }
 
-gboolean OnMotion(GtkWidget*, GdkEventMotion* motion, gpointer data) {
+gboolean OnMotion(GtkWidget*, GdkEventMotion* motion, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     surface->backend->Hovered(surface->hwnd);
     InputEvent event = EventFor(*surface, InputKind::MouseMove);
@@ -244,12 +283,16 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* motion, gpointer data) {
     return TRUE;
 }
 
-gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data) {
+gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     // Double and triple clicks also arrive as single presses.
-    if (button->type != GDK_BUTTON_PRESS && button->type != GDK_BUTTON_RELEASE) return TRUE;
-    if (button->button != 1 && button->button != 3) return TRUE;
-    InputEvent event = EventFor(*surface, button->type == GDK_BUTTON_PRESS ? InputKind::ButtonDown : InputKind::ButtonUp);
+    if (button->type != GDK_BUTTON_PRESS && button->type != GDK_BUTTON_RELEASE)
+        return TRUE;
+    if (button->button != 1 && button->button != 3)
+        return TRUE;
+    InputEvent event =
+        EventFor(*surface, button->type == GDK_BUTTON_PRESS ? InputKind::ButtonDown : InputKind::ButtonUp);
     event.x = int(button->x);
     event.y = int(button->y);
     event.screenX = int(button->x_root);
@@ -259,10 +302,12 @@ gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data) {
     return TRUE;
 }
 
-gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data) {
+gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     UINT virtualKey = VirtualKeyOf(key->keyval);
-    if (!virtualKey) return TRUE;
+    if (!virtualKey)
+        return TRUE;
     InputEvent event = EventFor(*surface, key->type == GDK_KEY_PRESS ? InputKind::KeyDown : InputKind::KeyUp);
     event.key = virtualKey;
     event.shift = key->state & GDK_SHIFT_MASK;
@@ -272,18 +317,21 @@ gboolean OnKey(GtkWidget*, GdkEventKey* key, gpointer data) {
     return TRUE;
 }
 
-gboolean OnFocus(GtkWidget*, GdkEventFocus* focus, gpointer data) {
+gboolean OnFocus(GtkWidget*, GdkEventFocus* focus, gpointer data)
+{
     Deliver(EventFor(*static_cast<Surface*>(data), focus->in ? InputKind::FocusIn : InputKind::FocusOut));
     return FALSE;
 }
 
-gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
+{
     Deliver(EventFor(*static_cast<Surface*>(data), InputKind::CloseRequest));
-    return TRUE;   // the window system decides whether the window goes
+    return TRUE;  // the window system decides whether the window goes
 }
 
 // Reports where a window manager put the window; without one the window system placed it itself.
-gboolean OnConfigure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* configure, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     GdkWindow* window = gtk_widget_get_window(surface->window);
     Host* host = CurrentHost();
@@ -292,13 +340,15 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
     return FALSE;
 }
 
-gboolean OnMap(GtkWidget*, GdkEvent* event, gpointer data) {
+gboolean OnMap(GtkWidget*, GdkEvent* event, gpointer data)
+{
     auto* surface = static_cast<Surface*>(data);
     surface->backend->Mapped(*surface, event->type == GDK_MAP);
     return FALSE;
 }
 
-void GtkBackend::Connect(Surface& surface) {
+void GtkBackend::Connect(Surface& surface)
+{
     g_signal_connect(surface.area, "draw", G_CALLBACK(OnDraw), &surface);
     g_signal_connect(surface.area, "motion-notify-event", G_CALLBACK(OnMotion), &surface);
     g_signal_connect(surface.area, "button-press-event", G_CALLBACK(OnButton), &surface);
@@ -313,10 +363,13 @@ void GtkBackend::Connect(Surface& surface) {
     g_signal_connect(surface.window, "unmap-event", G_CALLBACK(OnMap), &surface);
 }
 
-SIZE PrimaryScreenSize(GdkDisplay* display) {
+SIZE PrimaryScreenSize(GdkDisplay* display)
+{
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return SIZE{1024, 768};
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return SIZE{1024, 768};
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     return SIZE{area.width, area.height};
@@ -324,13 +377,16 @@ SIZE PrimaryScreenSize(GdkDisplay* display) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeGtkBackend() {
+std::unique_ptr<Backend> MakeGtkBackend()
+{
     // The program keeps the C locale whatever the environment says.
     gtk_disable_setlocale();
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+    if (!gtk_init_check(nullptr, nullptr))
+        return nullptr;
     GdkDisplay* display = gdk_display_get_default();
-    if (!display) return nullptr;
+    if (!display)
+        return nullptr;
     return std::make_unique<GtkBackend>(PrimaryScreenSize(display));
 }
 

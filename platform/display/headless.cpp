@@ -22,6 +22,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend()
+{
+    return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace win::display

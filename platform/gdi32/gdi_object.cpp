@@ -9,21 +9,41 @@ namespace win::gdi {
 namespace {
 
 std::mutex g_objectsLock;
-std::unordered_set<GdiObject*>& Objects() {
+std::unordered_set<GdiObject*>& Objects()
+{
     static std::unordered_set<GdiObject*> objects;
     return objects;
 }
 
-GdiObject* MakeStock(int index) {
+GdiObject* MakeStock(int index)
+{
     auto* object = new GdiObject{};
     object->stock = true;
     switch (index) {
-    case WHITE_BRUSH: object->kind = ObjectKind::Brush; object->color = RGB(255, 255, 255); break;
-    case LTGRAY_BRUSH: object->kind = ObjectKind::Brush; object->color = RGB(192, 192, 192); break;
-    case GRAY_BRUSH: object->kind = ObjectKind::Brush; object->color = RGB(128, 128, 128); break;
-    case DKGRAY_BRUSH: object->kind = ObjectKind::Brush; object->color = RGB(64, 64, 64); break;
-    case BLACK_BRUSH: object->kind = ObjectKind::Brush; object->color = RGB(0, 0, 0); break;
-    case NULL_BRUSH: object->kind = ObjectKind::Brush; object->hollow = true; break;
+    case WHITE_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->color = RGB(255, 255, 255);
+        break;
+    case LTGRAY_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->color = RGB(192, 192, 192);
+        break;
+    case GRAY_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->color = RGB(128, 128, 128);
+        break;
+    case DKGRAY_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->color = RGB(64, 64, 64);
+        break;
+    case BLACK_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->color = RGB(0, 0, 0);
+        break;
+    case NULL_BRUSH:
+        object->kind = ObjectKind::Brush;
+        object->hollow = true;
+        break;
     case ANSI_VAR_FONT:
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT:
@@ -33,26 +53,31 @@ GdiObject* MakeStock(int index) {
         object->font.lfCharSet = DEFAULT_CHARSET;
         std::string_view("MS Shell Dlg").copy(object->font.lfFaceName, LF_FACESIZE - 1);
         break;
-    default: delete object; return nullptr;
+    default:
+        delete object;
+        return nullptr;
     }
     return object;
 }
 
 }  // namespace
 
-GdiObject* Lookup(HGDIOBJ handle) {
+GdiObject* Lookup(HGDIOBJ handle)
+{
     std::lock_guard lock(g_objectsLock);
     auto* object = static_cast<GdiObject*>(handle);
     return Objects().contains(object) ? object : nullptr;
 }
 
-HGDIOBJ Register(GdiObject* object) {
+HGDIOBJ Register(GdiObject* object)
+{
     std::lock_guard lock(g_objectsLock);
     Objects().insert(object);
     return object;
 }
 
-HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixels) {
+HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixels)
+{
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -63,8 +88,7 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixel
             std::uint32_t p = pixels[y * width + x];
             std::uint32_t a = p >> 24;
             auto scale = [a](std::uint32_t c) { return c * a / 255; };
-            row[x] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) |
-                     scale(p & 0xFF);
+            row[x] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) | scale(p & 0xFF);
         }
     }
     cairo_surface_mark_dirty(surface);
@@ -73,52 +97,79 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixel
     return static_cast<HBITMAP>(Register(object));
 }
 
-void Unregister(GdiObject* object) {
+void Unregister(GdiObject* object)
+{
     std::lock_guard lock(g_objectsLock);
     Objects().erase(object);
 }
 
-cairo_surface_t* BitmapSurface(HBITMAP bitmap) {
+cairo_surface_t* BitmapSurface(HBITMAP bitmap)
+{
     GdiObject* object = Lookup(bitmap);
     return object && object->kind == ObjectKind::Bitmap ? object->surface : nullptr;
 }
 
-void SetSourceColor(cairo_t* cr, COLORREF color) {
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
+void SetSourceColor(cairo_t* cr, COLORREF color)
+{
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
 
-void FillBox(cairo_t* cr, int x, int y, int width, int height, COLORREF color) {
-    if (width <= 0 || height <= 0) return;
+void FillBox(cairo_t* cr, int x, int y, int width, int height, COLORREF color)
+{
+    if (width <= 0 || height <= 0)
+        return;
     SetSourceColor(cr, color);
     cairo_rectangle(cr, x, y, width, height);
     cairo_fill(cr);
 }
 
-COLORREF ClassicColor(int index) {
+COLORREF ClassicColor(int index)
+{
     switch (index) {
-    case 1: return RGB(58, 110, 165);     // desktop
-    case 2: return RGB(10, 36, 106);      // active caption
-    case 3: return RGB(128, 128, 128);    // inactive caption
-    case 5: return RGB(255, 255, 255);    // window
-    case 6: return RGB(0, 0, 0);          // window frame
-    case 8: return RGB(0, 0, 0);          // window text
-    case 9: return RGB(255, 255, 255);    // caption text
-    case 13: return RGB(10, 36, 106);     // highlight
-    case 14: return RGB(255, 255, 255);   // highlight text
-    case 15: return RGB(212, 208, 200);   // button face
-    case 16: return RGB(128, 128, 128);   // button shadow
-    case 17: return RGB(128, 128, 128);   // grey text
-    case 18: return RGB(0, 0, 0);         // button text
-    case 19: return RGB(212, 208, 200);   // inactive caption text
-    case 20: return RGB(255, 255, 255);   // button highlight
-    case 21: return RGB(64, 64, 64);      // dark shadow
-    case 22: return RGB(212, 208, 200);   // light
-    case 23: return RGB(0, 0, 0);         // tooltip text
-    case 24: return RGB(255, 255, 225);   // tooltip background
-    case 27: return RGB(166, 202, 240);   // active caption gradient
-    case 28: return RGB(192, 192, 192);   // inactive caption gradient
-    default: return RGB(212, 208, 200);
+    case 1:
+        return RGB(58, 110, 165);  // desktop
+    case 2:
+        return RGB(10, 36, 106);  // active caption
+    case 3:
+        return RGB(128, 128, 128);  // inactive caption
+    case 5:
+        return RGB(255, 255, 255);  // window
+    case 6:
+        return RGB(0, 0, 0);  // window frame
+    case 8:
+        return RGB(0, 0, 0);  // window text
+    case 9:
+        return RGB(255, 255, 255);  // caption text
+    case 13:
+        return RGB(10, 36, 106);  // highlight
+    case 14:
+        return RGB(255, 255, 255);  // highlight text
+    case 15:
+        return RGB(212, 208, 200);  // button face
+    case 16:
+        return RGB(128, 128, 128);  // button shadow
+    case 17:
+        return RGB(128, 128, 128);  // grey text
+    case 18:
+        return RGB(0, 0, 0);  // button text
+    case 19:
+        return RGB(212, 208, 200);  // inactive caption text
+    case 20:
+        return RGB(255, 255, 255);  // button highlight
+    case 21:
+        return RGB(64, 64, 64);  // dark shadow
+    case 22:
+        return RGB(212, 208, 200);  // light
+    case 23:
+        return RGB(0, 0, 0);  // tooltip text
+    case 24:
+        return RGB(255, 255, 225);  // tooltip background
+    case 27:
+        return RGB(166, 202, 240);  // active caption gradient
+    case 28:
+        return RGB(192, 192, 192);  // inactive caption gradient
+    default:
+        return RGB(212, 208, 200);
     }
 }
 
@@ -126,19 +177,23 @@ COLORREF ClassicColor(int index) {
 
 namespace win {
 
-HGDIOBJ GetStockObject(int index) {
+HGDIOBJ GetStockObject(int index)
+{
     static std::mutex lock;
     static gdi::GdiObject* stock[DEFAULT_GUI_FONT + 1] = {};
-    if (index < 0 || index > DEFAULT_GUI_FONT) return nullptr;
+    if (index < 0 || index > DEFAULT_GUI_FONT)
+        return nullptr;
     std::lock_guard guard(lock);
     if (!stock[index]) {
         stock[index] = gdi::MakeStock(index);
-        if (stock[index]) gdi::Register(stock[index]);
+        if (stock[index])
+            gdi::Register(stock[index]);
     }
     return stock[index];
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) {
+HBRUSH CreateSolidBrush(COLORREF color)
+{
     return CallBoundary(HBRUSH(nullptr), [&]() -> HBRUSH {
         auto* object = new gdi::GdiObject{gdi::ObjectKind::Brush};
         object->color = color;
@@ -146,28 +201,38 @@ HBRUSH CreateSolidBrush(COLORREF color) {
     });
 }
 
-BOOL DeleteObject(HGDIOBJ handle) {
+BOOL DeleteObject(HGDIOBJ handle)
+{
     gdi::GdiObject* object = gdi::Lookup(handle);
-    if (!object) return FALSE;
-    if (object->stock) return TRUE;
+    if (!object)
+        return FALSE;
+    if (object->stock)
+        return TRUE;
     gdi::Unregister(object);
-    if (object->surface) cairo_surface_destroy(object->surface);
+    if (object->surface)
+        cairo_surface_destroy(object->surface);
     delete object;
     return TRUE;
 }
 
-int GetObjectA(HGDIOBJ handle, int size, void* out) {
+int GetObjectA(HGDIOBJ handle, int size, void* out)
+{
     gdi::GdiObject* object = gdi::Lookup(handle);
-    if (!object || object->kind != gdi::ObjectKind::Font) return 0;
-    if (!out) return int(sizeof(LOGFONTA));
-    if (size < int(sizeof(LOGFONTA))) return 0;
+    if (!object || object->kind != gdi::ObjectKind::Font)
+        return 0;
+    if (!out)
+        return int(sizeof(LOGFONTA));
+    if (size < int(sizeof(LOGFONTA)))
+        return 0;
     *static_cast<LOGFONTA*>(out) = object->font;
     return int(sizeof(LOGFONTA));
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA* lf) {
+HFONT CreateFontIndirectA(const LOGFONTA* lf)
+{
     return CallBoundary(HFONT(nullptr), [&]() -> HFONT {
-        if (!lf) return nullptr;
+        if (!lf)
+            return nullptr;
         auto* object = new gdi::GdiObject{gdi::ObjectKind::Font};
         object->font = *lf;
         object->font.lfFaceName[LF_FACESIZE - 1] = '\0';

@@ -16,10 +16,10 @@ enum class ObjectKind { Font, Brush, Bitmap };
 struct GdiObject {
     ObjectKind kind;
     bool stock = false;
-    LOGFONTA font{};                       // Font
-    COLORREF color = 0;                    // Brush
-    bool hollow = false;                   // Brush: NULL_BRUSH
-    cairo_surface_t* surface = nullptr;    // Bitmap, owned
+    LOGFONTA font{};                     // Font
+    COLORREF color = 0;                  // Brush
+    bool hollow = false;                 // Brush: NULL_BRUSH
+    cairo_surface_t* surface = nullptr;  // Bitmap, owned
 };
 
 // The object behind handle, null when handle is not a live object.

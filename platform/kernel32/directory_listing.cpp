@@ -70,7 +70,10 @@ unsigned char TypeOf(int directoryFd, const char* linuxName, unsigned char type)
     struct stat info {};
     if (::fstatat(directoryFd, linuxName, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return DT_UNKNOWN;
-    return S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+    return S_ISDIR(info.st_mode)   ? DT_DIR
+           : S_ISREG(info.st_mode) ? DT_REG
+           : S_ISLNK(info.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
 }
 
 struct LinuxDirent64 {
@@ -187,8 +190,8 @@ std::optional<CurrentEntry> DirectoryListing::EntryIfNamed(std::string_view wind
     const std::string& directoryPath = m_directory->windowsPath;
     const Item& item = m_entries[index];
     std::string_view name = WindowsNameOf(item);
-    if (windowsPath.size() != directoryPath.size() + 1 + name.size() || !windowsPath.starts_with(directoryPath)
-        || windowsPath[directoryPath.size()] != '\\' || !windowsPath.ends_with(name))
+    if (windowsPath.size() != directoryPath.size() + 1 + name.size() || !windowsPath.starts_with(directoryPath) ||
+        windowsPath[directoryPath.size()] != '\\' || !windowsPath.ends_with(name))
         return std::nullopt;
     if (name == "." || name == "..")
         return std::nullopt;

@@ -35,7 +35,10 @@ std::optional<UINT> OverriddenType(char letter)
     std::optional<std::string> type = registry::ReadText(registry::Hive::LocalMachine, DRIVE_OVERRIDES_KEY, valueName);
     if (!type)
         return std::nullopt;
-    struct Named { const char* name; UINT type; };
+    struct Named {
+        const char* name;
+        UINT type;
+    };
     for (Named named : {Named{"hd", DRIVE_FIXED}, Named{"floppy", DRIVE_REMOVABLE}, Named{"cdrom", DRIVE_CDROM},
                         Named{"network", DRIVE_REMOTE}, Named{"ramdisk", DRIVE_RAMDISK}})
         if (paths::NamesEqualIgnoringCase(*type, named.name))
@@ -46,12 +49,18 @@ std::optional<UINT> OverriddenType(char letter)
 UINT TypeOfStorage(paths::StorageKind kind)
 {
     switch (kind) {
-    case paths::StorageKind::Fixed: return DRIVE_FIXED;
-    case paths::StorageKind::Removable: return DRIVE_REMOVABLE;
-    case paths::StorageKind::CdRom: return DRIVE_CDROM;
-    case paths::StorageKind::Remote: return DRIVE_REMOTE;
-    case paths::StorageKind::RamDisk: return DRIVE_RAMDISK;
-    default: return DRIVE_UNKNOWN;
+    case paths::StorageKind::Fixed:
+        return DRIVE_FIXED;
+    case paths::StorageKind::Removable:
+        return DRIVE_REMOVABLE;
+    case paths::StorageKind::CdRom:
+        return DRIVE_CDROM;
+    case paths::StorageKind::Remote:
+        return DRIVE_REMOTE;
+    case paths::StorageKind::RamDisk:
+        return DRIVE_RAMDISK;
+    default:
+        return DRIVE_UNKNOWN;
     }
 }
 

@@ -58,7 +58,8 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
             return FALSE;
         std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
         return registry::AppendMultiString(SESSION_MANAGER_KEY, PENDING_OPERATIONS_VALUE, operation) == ERROR_SUCCESS
-                   ? TRUE : FALSE;
+                   ? TRUE
+                   : FALSE;
     });
 }
 

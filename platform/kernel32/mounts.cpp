@@ -28,7 +28,8 @@ std::string DecodeOctalEscapes(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+        if (text[i] == '\\' && i + 3 < text.size() &&
+            std::all_of(text.begin() + i + 1, text.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
             out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
             i += 3;
         } else {
@@ -101,11 +102,13 @@ std::vector<Mount> ParseMountInfo(std::string_view text)
         std::string id, parent, numbers, root, mountPoint, field;
         if (!(fields >> id >> parent >> numbers >> root >> mountPoint))
             continue;
-        while (fields >> field && field != "-") {}
+        while (fields >> field && field != "-") {
+        }
         Mount mount;
         char colon = 0;
         std::istringstream numberStream(numbers);
-        if (field != "-" || !(fields >> mount.fsType) || !(numberStream >> mount.major >> colon >> mount.minor) || colon != ':')
+        if (field != "-" || !(fields >> mount.fsType) || !(numberStream >> mount.major >> colon >> mount.minor) ||
+            colon != ':')
             continue;
         mount.mountPoint = DecodeOctalEscapes(mountPoint);
         mounts.push_back(std::move(mount));
@@ -122,13 +125,14 @@ StorageKind ClassifyFilesystem(std::string_view fsType, bool removableDevice)
         return StorageKind::Remote;
     if (IsOneOf(fsType, {"tmpfs", "ramfs"}))
         return StorageKind::RamDisk;
-    if (IsOneOf(fsType, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "debugfs",
-                         "tracefs", "pstore", "bpf", "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc",
-                         "autofs", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "devfs", "usbfs"}))
+    if (IsOneOf(fsType,
+                {"proc",    "sysfs",    "devtmpfs",   "devpts",   "cgroup",    "cgroup2", "securityfs", "debugfs",
+                 "tracefs", "pstore",   "bpf",        "configfs", "fusectl",   "mqueue",  "hugetlbfs",  "binfmt_misc",
+                 "autofs",  "efivarfs", "rpc_pipefs", "nsfs",     "selinuxfs", "devfs",   "usbfs"}))
         return StorageKind::Pseudo;
-    bool localDisk = IsOneOf(fsType, {"ext2", "ext3", "ext4", "xfs", "btrfs", "zfs", "f2fs", "jfs", "reiserfs",
-                                      "nilfs2", "bcachefs", "vfat", "msdos", "exfat", "ntfs", "ntfs3", "fuseblk",
-                                      "hfs", "hfsplus", "overlay"});
+    bool localDisk = IsOneOf(
+        fsType, {"ext2",     "ext3", "ext4",  "xfs",   "btrfs", "zfs",   "f2fs",    "jfs", "reiserfs", "nilfs2",
+                 "bcachefs", "vfat", "msdos", "exfat", "ntfs",  "ntfs3", "fuseblk", "hfs", "hfsplus",  "overlay"});
     if (localDisk)
         return removableDevice ? StorageKind::Removable : StorageKind::Fixed;
     return StorageKind::Unknown;
@@ -148,7 +152,8 @@ StorageKind StorageKindOf(int directoryFd)
 
 bool IsMountRoot(int directoryFd)
 {
-    struct stat self {}, parent {};
+    struct stat self {
+    }, parent{};
     if (::fstat(directoryFd, &self) != 0 || ::fstatat(directoryFd, "..", &parent, 0) != 0)
         return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;

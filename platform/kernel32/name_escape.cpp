@@ -9,21 +9,31 @@ namespace {
 // U+F000 + byte in UTF-8 is EF, 80 + (byte >> 6), 80 + (byte & 3F).
 constexpr unsigned char ESCAPE_LEAD = 0xEF;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // True when the bytes at text[i] spell a character of U+F000..U+F0FF.
 bool IsEscapeSequenceAt(std::string_view text, std::size_t i)
 {
-    return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == ESCAPE_LEAD
-        && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0x80
-        && IsContinuation(static_cast<unsigned char>(text[i + 2]));
+    return i + 2 < text.size() && static_cast<unsigned char>(text[i]) == ESCAPE_LEAD &&
+           (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0x80 &&
+           IsContinuation(static_cast<unsigned char>(text[i + 2]));
 }
 
 bool CannotStandInWindowsName(unsigned char c)
 {
     switch (c) {
-    case '\\': case '/': case ':': case '*': case '?':
-    case '"': case '<': case '>': case '|':
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
         return true;
     default:
         return c < 0x20;

@@ -29,7 +29,10 @@ namespace {
 constexpr int DIRECTORY_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int LISTING_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 bool EntryExists(int directoryFd, const std::string& linuxName)
 {
@@ -125,8 +128,8 @@ std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_
     }
     if (relative.size() >= PATH_MAX)
         return std::nullopt;
-    walk.directory = relative.empty() ? UniqueFd(::openat(driveFd, ".", flags))
-                                      : OpenBeneathWithoutLinks(driveFd, relative, flags);
+    walk.directory =
+        relative.empty() ? UniqueFd(::openat(driveFd, ".", flags)) : OpenBeneathWithoutLinks(driveFd, relative, flags);
     if (!walk.directory.Valid())
         return std::nullopt;
     return walk;
@@ -146,7 +149,8 @@ std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags
         std::optional<std::string> linuxName = ResolveName(walk.directory.Get(), path.names[i]);
         if (!linuxName)
             return std::nullopt;
-        UniqueFd next(::openat(walk.directory.Get(), linuxName->c_str(), (i + 1 < count ? DIRECTORY_FLAGS : flags) | O_NOFOLLOW));
+        UniqueFd next(
+            ::openat(walk.directory.Get(), linuxName->c_str(), (i + 1 < count ? DIRECTORY_FLAGS : flags) | O_NOFOLLOW));
         if (!next.Valid())
             return std::nullopt;
         walk.directory = std::move(next);

@@ -105,7 +105,10 @@ struct DirectoryNames {
 std::mutex g_mutex;
 std::list<DirectoryNames> g_cache;  // most recently used first
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // Assigns the short names of a directory, keeping those handed out before.
 bool Assign(int directoryFd, DirectoryNames& names)
@@ -197,7 +200,8 @@ bool IsValidShortName(std::string_view windowsName)
     if (dot != std::string_view::npos && extension.empty())
         return false;
     auto valid = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return IsShortNameCharacter(static_cast<unsigned char>(c)); });
+        return std::all_of(part.begin(), part.end(),
+                           [](char c) { return IsShortNameCharacter(static_cast<unsigned char>(c)); });
     };
     return valid(base) && valid(extension);
 }
@@ -239,4 +243,3 @@ std::optional<std::string> LinuxNameOfShortName(int directoryFd, std::string_vie
 }
 
 }  // namespace win::paths
-

@@ -76,7 +76,8 @@ std::optional<std::string> ReadMachineText(const char* key, const char* value)
 // The version that Wine records for the machine, or what its registry shows.
 WindowsVersion EmulatedVersion(std::string& servicePack)
 {
-    if (std::optional<std::string> name = registry::ReadText(registry::Hive::CurrentUser, "Software\\Wine", "Version")) {
+    if (std::optional<std::string> name =
+            registry::ReadText(registry::Hive::CurrentUser, "Software\\Wine", "Version")) {
         for (const WindowsVersion& version : VERSIONS)
             if (paths::NamesEqualIgnoringCase(*name, version.name))
                 return version;

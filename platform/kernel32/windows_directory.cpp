@@ -6,9 +6,7 @@ namespace win {
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
-    return CallBoundary(UINT{0}, [&]() -> UINT {
-        return CopyStringResult("C:\\windows", buffer, size);
-    });
+    return CallBoundary(UINT{0}, [&]() -> UINT { return CopyStringResult("C:\\windows", buffer, size); });
 }
 
 }  // namespace win

@@ -41,8 +41,7 @@ private:
 
 }  // namespace
 
-int StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 int& pid)
+int StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& pid)
 {
     std::string programName = program.native();
     std::vector<char*> argv;

@@ -9,8 +9,7 @@ namespace win::shell {
 
 // Starts the program with argv {program, arguments...} and the current
 // environment. 0 and the child's id in pid, or the errno of the failure.
-int StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 int& pid);
+int StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& pid);
 
 // Reaps the child in the background once it ends, so it leaves no zombie.
 void ReapWhenDone(int pid);

@@ -6,24 +6,27 @@ namespace win::user {
 namespace {
 
 struct ButtonState : ClassState {
-    bool pushed = false;      // drawn pressed: the mouse is down over it or space is held
-    bool tracking = false;    // the left button went down on it
+    bool pushed = false;    // drawn pressed: the mouse is down over it or space is held
+    bool tracking = false;  // the left button went down on it
 };
 
-void Click(HWND hwnd) {
+void Click(HWND hwnd)
+{
     HWND parent = GetParent(hwnd);
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(hwnd));
+    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(hwnd)), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
 }
 
-void SetPushed(HWND hwnd, bool pushed) {
+void SetPushed(HWND hwnd, bool pushed)
+{
     auto* state = StateOf<ButtonState>(hwnd);
-    if (state->pushed == pushed) return;
+    if (state->pushed == pushed)
+        return;
     state->pushed = pushed;
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void OnPaint(HWND hwnd) {
+void OnPaint(HWND hwnd)
+{
     Window* window = Find(hwnd);
     auto* state = StateOf<ButtonState>(hwnd);
     PAINTSTRUCT ps;
@@ -42,7 +45,8 @@ void OnPaint(HWND hwnd) {
     HGDIOBJ oldFont = SelectObject(dc, DialogFont(hwnd));
     SetBkMode(dc, TRANSPARENT);
     RECT text = box;
-    if (state->pushed) OffsetRect(&text, 1, 1);
+    if (state->pushed)
+        OffsetRect(&text, 1, 1);
     if (!enabled) {
         RECT shadow = text;
         OffsetRect(&shadow, 1, 1);
@@ -60,7 +64,8 @@ void OnPaint(HWND hwnd) {
         double dash = 1;
         cairo_set_dash(cr, &dash, 1, 0);
         cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, focus.left + 0.5, focus.top + 0.5, focus.right - focus.left - 1, focus.bottom - focus.top - 1);
+        cairo_rectangle(cr, focus.left + 0.5, focus.top + 0.5, focus.right - focus.left - 1,
+                        focus.bottom - focus.top - 1);
         cairo_stroke(cr);
         cairo_restore(cr);
     }
@@ -69,15 +74,22 @@ void OnPaint(HWND hwnd) {
 
 }  // namespace
 
-LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     auto* state = StateOf<ButtonState>(hwnd);
     switch (msg) {
-    case WM_CREATE: Find(hwnd)->state = std::make_unique<ButtonState>(); return 0;
-    case WM_PAINT: OnPaint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_CREATE:
+        Find(hwnd)->state = std::make_unique<ButtonState>();
+        return 0;
+    case WM_PAINT:
+        OnPaint(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_GETDLGCODE:
-        return DLGC_BUTTON | ((GetWindowLongA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON
-                                  ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        return DLGC_BUTTON |
+               ((GetWindowLongA(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
+                                                                                    : DLGC_UNDEFPUSHBUTTON);
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
@@ -95,8 +107,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         bool click = state->tracking && state->pushed;
         state->tracking = false;
         SetPushed(hwnd, false);
-        if (GetCapture() == hwnd) ReleaseCapture();
-        if (click) Click(hwnd);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        if (click)
+            Click(hwnd);
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -106,7 +120,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE) SetPushed(hwnd, true);
+        if (wParam == VK_SPACE)
+            SetPushed(hwnd, true);
         return 0;
     case WM_KEYUP:
         if (wParam == VK_SPACE && state->pushed) {
@@ -116,19 +131,23 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (msg == WM_KILLFOCUS) SetPushed(hwnd, false);
+        if (msg == WM_KILLFOCUS)
+            SetPushed(hwnd, false);
         InvalidateRect(GetParent(hwnd), nullptr, FALSE);
         return 0;
     case BM_CLICK:
-        if (IsWindowEnabled(hwnd)) Click(hwnd);
+        if (IsWindowEnabled(hwnd))
+            Click(hwnd);
         return 0;
     case BM_SETSTYLE:
         SetWindowLongA(hwnd, GWL_STYLE, LONG((GetWindowLongA(hwnd, GWL_STYLE) & ~0xFFFF) | (wParam & 0xFFFF)));
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case BM_GETSTATE:
         return (state->pushed ? BST_PUSHED : 0) | (GetFocus() == hwnd ? BST_FOCUS : 0);
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -11,47 +11,60 @@ using namespace user;
 
 namespace {
 
-LRESULT OnGetText(Window& window, WPARAM size, LPARAM buffer) {
+LRESULT OnGetText(Window& window, WPARAM size, LPARAM buffer)
+{
     char* out = reinterpret_cast<char*>(buffer);
-    if (!out || size == 0) return 0;
+    if (!out || size == 0)
+        return 0;
     size_t n = std::min<size_t>(window.text.size(), size - 1);
     std::memcpy(out, window.text.data(), n);
     out[n] = '\0';
     return LRESULT(n);
 }
 
-void OpenSystemMenu(HWND hwnd) {
+void OpenSystemMenu(HWND hwnd)
+{
     HWND top = TopLevelOf(hwnd);
     RECT outer;
     GetWindowRect(top, &outer);
     RECT insets = FrameInsets(GetWindowLongA(top, GWL_STYLE), GetWindowLongA(top, GWL_EXSTYLE));
     POINT at{outer.left + insets.left, outer.top + insets.top};
     HMENU menu = GetSystemMenu(top, FALSE);
-    if (!menu) return;
+    if (!menu)
+        return;
     SendMessageA(top, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, 1));
     UINT chosen = TrackMenu(menu, top, at);
-    if (chosen) PostMessageA(top, WM_SYSCOMMAND, chosen, 0);
+    if (chosen)
+        PostMessageA(top, WM_SYSCOMMAND, chosen, 0);
 }
 
 }  // namespace
 
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     Window* window = Find(hwnd);
-    if (!window) return 0;
+    if (!window)
+        return 0;
     switch (msg) {
-    case WM_NCCREATE: return TRUE;
+    case WM_NCCREATE:
+        return TRUE;
     case WM_SETTEXT:
         window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (!(window->style & WS_CHILD)) display::Current().SetTitle(hwnd, window->text);
+        if (!(window->style & WS_CHILD))
+            display::Current().SetTitle(hwnd, window->text);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
-    case WM_GETTEXT: return OnGetText(*window, wParam, lParam);
-    case WM_GETTEXTLENGTH: return LRESULT(window->text.size());
+    case WM_GETTEXT:
+        return OnGetText(*window, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return LRESULT(window->text.size());
     case WM_SETFONT:
         window->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(window->font);
     case WM_SETICON: {
         HICON& slot = wParam == ICON_SMALL ? window->iconSmall : window->iconBig;
         HICON old = slot;
@@ -74,15 +87,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
-    case WM_NCHITTEST: return NonClientHitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCHITTEST:
+        return NonClientHitTest(*window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTCAPTION) SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam == HTCAPTION)
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         return 0;
     case WM_SETCURSOR:
-        if ((window->style & WS_CHILD) && window->parent &&
-            SendMessageA(window->parent, WM_SETCURSOR, wParam, lParam))
+        if ((window->style & WS_CHILD) && window->parent && SendMessageA(window->parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
-        if (LOWORD(lParam) == HTCLIENT) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        if (LOWORD(lParam) == HTCLIENT)
+            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         return FALSE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -93,30 +108,46 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4) SendMessageA(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == VK_F4)
+            SendMessageA(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSCHAR:
-        if (wParam == ' ') SendMessageA(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        if (wParam == ' ')
+            SendMessageA(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, ' ');
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_CLOSE:
+            SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            break;
         case SC_MOVE:
             if (!(window->style & WS_CHILD))
                 RunMoveLoop(hwnd, (wParam & 0x0F) == HTCAPTION, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             break;
         case SC_KEYMENU:
-        case SC_MOUSEMENU: OpenSystemMenu(hwnd); break;
-        default: break;
+        case SC_MOUSEMENU:
+            OpenSystemMenu(hwnd);
+            break;
+        default:
+            break;
         }
         return 0;
-    case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(window->iconBig);
-    case WM_MOUSEACTIVATE: return 1;
-    default: return 0;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<LRESULT>(window->iconBig);
+    case WM_MOUSEACTIVATE:
+        return 1;
+    default:
+        return 0;
     }
 }
 

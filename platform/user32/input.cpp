@@ -7,46 +7,59 @@ namespace win::user {
 namespace {
 
 // The deepest visible, enabled child of hwnd under the client point, or hwnd.
-HWND ChildAt(HWND hwnd, POINT client) {
+HWND ChildAt(HWND hwnd, POINT client)
+{
     Window* window = Find(hwnd);
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it) {
         Window* child = Find(*it);
-        if (!child || !(child->style & WS_VISIBLE) || !PtInRect(&child->rect, client)) continue;
+        if (!child || !(child->style & WS_VISIBLE) || !PtInRect(&child->rect, client))
+            continue;
         POINT inner{client.x - child->rect.left, client.y - child->rect.top};
         RECT insets = FrameInsets(child->style, child->exStyle);
         inner.x -= insets.left;
         inner.y -= insets.top;
         POINT screen = client;
         ClientToScreen(hwnd, &screen);
-        if (SendMessageA(*it, WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y))) == HTTRANSPARENT) continue;
-        if (child->style & WS_DISABLED) return nullptr;
+        if (SendMessageA(*it, WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y))) == HTTRANSPARENT)
+            continue;
+        if (child->style & WS_DISABLED)
+            return nullptr;
         return ChildAt(*it, inner);
     }
     return hwnd;
 }
 
-UINT MouseMessage(display::InputKind kind, int button) {
+UINT MouseMessage(display::InputKind kind, int button)
+{
     bool left = button == 1;
-    if (kind == display::InputKind::MouseMove) return WM_MOUSEMOVE;
-    if (kind == display::InputKind::ButtonDown) return left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    if (kind == display::InputKind::MouseMove)
+        return WM_MOUSEMOVE;
+    if (kind == display::InputKind::ButtonDown)
+        return left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
     return left ? WM_LBUTTONUP : WM_RBUTTONUP;
 }
 
 // Appends the texts of hwnd and its visible children, one a line.
-void CollectText(HWND hwnd, std::string& out) {
+void CollectText(HWND hwnd, std::string& out)
+{
     Window* window = Find(hwnd);
-    if (!window || !(window->style & WS_VISIBLE)) return;
-    if (!window->text.empty()) out += window->text + "\n";
+    if (!window || !(window->style & WS_VISIBLE))
+        return;
+    if (!window->text.empty())
+        out += window->text + "\n";
     std::vector<HWND> children = window->children;
-    for (HWND child : children) CollectText(child, out);
+    for (HWND child : children)
+        CollectText(child, out);
 }
 
 class WindowHost final : public display::Host {
 public:
-    display::TopLevelInfo Describe(HWND top) override {
+    display::TopLevelInfo Describe(HWND top) override
+    {
         display::TopLevelInfo info;
         Window* window = Find(top);
-        if (!window) return info;
+        if (!window)
+            return info;
         info.title = window->text;
         info.owner = window->owner;
         info.screenRect = window->rect;
@@ -54,57 +67,74 @@ public:
         return info;
     }
 
-    std::string Text(HWND top) override {
+    std::string Text(HWND top) override
+    {
         std::string text;
         if (Window* window = Find(top)) {
             bool visible = window->style & WS_VISIBLE;
-            window->style |= WS_VISIBLE;   // the window itself counts, shown or not
+            window->style |= WS_VISIBLE;  // the window itself counts, shown or not
             CollectText(top, text);
-            if ((window = Find(top)) && !visible) window->style &= ~WS_VISIBLE;
+            if ((window = Find(top)) && !visible)
+                window->style &= ~WS_VISIBLE;
         }
         return text;
     }
 
     void Paint(HWND top, cairo_t* cr) override { PaintTopLevel(top, cr); }
 
-    void Moved(HWND top, POINT corner) override {
+    void Moved(HWND top, POINT corner) override
+    {
         Window* window = Find(top);
-        if (!window || (window->rect.left == corner.x && window->rect.top == corner.y)) return;
+        if (!window || (window->rect.left == corner.x && window->rect.top == corner.y))
+            return;
         OffsetRect(&window->rect, corner.x - window->rect.left, corner.y - window->rect.top);
         POINT client{0, 0};
         ClientToScreen(top, &client);
         SendMessageA(top, WM_MOVE, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
-    SIZE Size(HWND top) override {
+    SIZE Size(HWND top) override
+    {
         RECT r;
-        if (!GetWindowRect(top, &r)) return SIZE{0, 0};
+        if (!GetWindowRect(top, &r))
+            return SIZE{0, 0};
         return SIZE{r.right - r.left, r.bottom - r.top};
     }
 
-    void Input(const display::InputEvent& event) override {
+    void Input(const display::InputEvent& event) override
+    {
         Window* window = Find(event.window);
-        if (!window) return;
+        if (!window)
+            return;
         using display::InputKind;
         switch (event.kind) {
         case InputKind::KeyDown:
-        case InputKind::KeyUp: Key(event); break;
+        case InputKind::KeyUp:
+            Key(event);
+            break;
         case InputKind::FocusIn:
-            if (IsWindowEnabled(event.window)) ActivateWindow(event.window);
+            if (IsWindowEnabled(event.window))
+                ActivateWindow(event.window);
             break;
-        case InputKind::FocusOut: break;
+        case InputKind::FocusOut:
+            break;
         case InputKind::CloseRequest:
-            if (IsWindowEnabled(event.window)) PostMessageA(event.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (IsWindowEnabled(event.window))
+                PostMessageA(event.window, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
-        default: Mouse(*window, event); break;
+        default:
+            Mouse(*window, event);
+            break;
         }
     }
 
 private:
-    void Key(const display::InputEvent& event) {
+    void Key(const display::InputEvent& event)
+    {
         auto queue = QueueOfThisThread();
         HWND target = queue->focus ? queue->focus : queue->active;
-        if (!target) return;
+        if (!target)
+            return;
         bool down = event.kind == display::InputKind::KeyDown;
         // Keys pressed with Alt, and Alt itself, are system keys; F4 alone is an ordinary key.
         bool system = event.alt || event.key == VK_MENU;
@@ -112,40 +142,52 @@ private:
         PostMessageA(target, msg, event.key, down ? 1 : LPARAM(0xC0000001));
     }
 
-    void Mouse(Window& top, const display::InputEvent& event) {
+    void Mouse(Window& top, const display::InputEvent& event)
+    {
         POINT screen{event.screenX, event.screenY};
         HWND capture = GetCapture();
         UINT msg = MouseMessage(event.kind, event.button);
         if (capture) {
             POINT client = screen;
             ScreenToClient(capture, &client);
-            PostMessageA(capture, msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(WORD(client.x), WORD(client.y)));
+            PostMessageA(capture, msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON,
+                         MAKELPARAM(WORD(client.x), WORD(client.y)));
             return;
         }
-        if (!(top.style & WS_DISABLED) && NonClient(top, event, screen)) return;
+        if (!(top.style & WS_DISABLED) && NonClient(top, event, screen))
+            return;
         if (top.style & WS_DISABLED) {
-            if (event.kind == display::InputKind::ButtonDown) MessageBeep(0);
+            if (event.kind == display::InputKind::ButtonDown)
+                MessageBeep(0);
             return;
         }
         POINT client = screen;
         ScreenToClient(top.hwnd, &client);
         RECT area;
         GetClientRect(top.hwnd, &area);
-        if (!PtInRect(&area, client)) return;
+        if (!PtInRect(&area, client))
+            return;
         HWND target = ChildAt(top.hwnd, client);
-        if (!target) return;
+        if (!target)
+            return;
         ScreenToClient(target, &(client = screen));
-        if (msg == WM_MOUSEMOVE) SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
-        if (event.kind == display::InputKind::ButtonDown) ActivateWindow(top.hwnd);
+        if (msg == WM_MOUSEMOVE)
+            SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                         MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
+        if (event.kind == display::InputKind::ButtonDown)
+            ActivateWindow(top.hwnd);
         PostMessageA(target, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
     // The frame: the caption's icon, close box and the caption itself; true when the event was theirs.
-    bool NonClient(Window& top, const display::InputEvent& event, POINT screen) {
-        if (event.button != 1) return false;
+    bool NonClient(Window& top, const display::InputEvent& event, POINT screen)
+    {
+        if (event.button != 1)
+            return false;
         LPARAM at = MAKELPARAM(WORD(screen.x), WORD(screen.y));
         LRESULT hit = SendMessageA(top.hwnd, WM_NCHITTEST, 0, at);
-        if (hit == HTCLIENT || hit == HTNOWHERE) return false;
+        if (hit == HTCLIENT || hit == HTNOWHERE)
+            return false;
         if (event.kind == display::InputKind::ButtonUp && hit == HTCLOSE) {
             HMENU menu = GetSystemMenu(top.hwnd, FALSE);
             if (!(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED))
@@ -154,8 +196,10 @@ private:
         }
         if (event.kind == display::InputKind::ButtonDown) {
             ActivateWindow(top.hwnd);
-            if (hit == HTSYSMENU) PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, at);
-            else PostMessageA(top.hwnd, WM_NCLBUTTONDOWN, WPARAM(hit), at);
+            if (hit == HTSYSMENU)
+                PostMessageA(top.hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, at);
+            else
+                PostMessageA(top.hwnd, WM_NCLBUTTONDOWN, WPARAM(hit), at);
         }
         return event.kind != display::InputKind::MouseMove;
     }
@@ -163,7 +207,8 @@ private:
 
 }  // namespace
 
-void EnsureHost() {
+void EnsureHost()
+{
     static WindowHost host;
     display::SetHost(&host);
 }

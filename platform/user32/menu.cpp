@@ -22,27 +22,34 @@ struct Menu {
 };
 
 std::mutex g_menusLock;
-std::set<Menu*>& Menus() {
+std::set<Menu*>& Menus()
+{
     static std::set<Menu*> menus;
     return menus;
 }
 
-Menu* MenuFrom(HMENU handle) {
+Menu* MenuFrom(HMENU handle)
+{
     std::lock_guard lock(g_menusLock);
     auto* menu = reinterpret_cast<Menu*>(handle);
     return Menus().contains(menu) ? menu : nullptr;
 }
 
-MenuItem* ItemOf(HMENU handle, UINT item, UINT flags) {
+MenuItem* ItemOf(HMENU handle, UINT item, UINT flags)
+{
     Menu* menu = MenuFrom(handle);
-    if (!menu) return nullptr;
-    if (flags & MF_BYPOSITION) return item < menu->items.size() ? &menu->items[item] : nullptr;
+    if (!menu)
+        return nullptr;
+    if (flags & MF_BYPOSITION)
+        return item < menu->items.size() ? &menu->items[item] : nullptr;
     for (MenuItem& entry : menu->items)
-        if (!(entry.flags & MF_SEPARATOR) && entry.id == item) return &entry;
+        if (!(entry.flags & MF_SEPARATOR) && entry.id == item)
+            return &entry;
     return nullptr;
 }
 
-HMENU MakeSystemMenu(DWORD style) {
+HMENU MakeSystemMenu(DWORD style)
+{
     auto* menu = new Menu;
     auto grey = [](bool enabled) { return enabled ? MF_ENABLED : MF_GRAYED; };
     bool minimised = style & WS_MINIMIZE;
@@ -71,24 +78,32 @@ struct MenuPopupState : ClassState {
 constexpr int ITEM_HEIGHT = 18;
 constexpr int SEPARATOR_HEIGHT = 9;
 
-int ItemTop(const Menu& menu, int index) {
+int ItemTop(const Menu& menu, int index)
+{
     int y = 3;
-    for (int i = 0; i < index; ++i) y += (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
+    for (int i = 0; i < index; ++i)
+        y += (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
     return y;
 }
 
-int ItemAt(const Menu& menu, int y) {
+int ItemAt(const Menu& menu, int y)
+{
     for (size_t i = 0; i < menu.items.size(); ++i) {
         int top = ItemTop(menu, int(i));
         int height = (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
-        if (y >= top && y < top + height) return int(i);
+        if (y >= top && y < top + height)
+            return int(i);
     }
     return -1;
 }
 
-bool Choosable(const MenuItem& item) { return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)); }
+bool Choosable(const MenuItem& item)
+{
+    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+}
 
-void PaintPopup(HWND hwnd, MenuPopupState& state) {
+void PaintPopup(HWND hwnd, MenuPopupState& state)
+{
     Menu* menu = MenuFrom(state.menu);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -106,7 +121,8 @@ void PaintPopup(HWND hwnd, MenuPopupState& state) {
         }
         RECT row{3, top, client.right - 3, top + ITEM_HEIGHT};
         bool hot = int(i) == state.hot;
-        if (hot) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+        if (hot)
+            FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         std::string label = item.text.substr(0, item.text.find('\t'));
         std::string accel = item.text.find('\t') == std::string::npos ? "" : item.text.substr(item.text.find('\t') + 1);
         bool grey = !Choosable(item);
@@ -117,7 +133,9 @@ void PaintPopup(HWND hwnd, MenuPopupState& state) {
             OffsetRect(&shadow, 1, 1);
             DrawTextA(dc, label.c_str(), -1, &shadow, DT_SINGLELINE | DT_VCENTER);
         }
-        SetTextColor(dc, grey ? GetSysColor(COLOR_GRAYTEXT) : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_BTNTEXT));
+        SetTextColor(dc, grey  ? GetSysColor(COLOR_GRAYTEXT)
+                         : hot ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                               : GetSysColor(COLOR_BTNTEXT));
         DrawTextA(dc, label.c_str(), -1, &textBox, DT_SINGLELINE | DT_VCENTER);
         DrawTextA(dc, accel.c_str(), -1, &textBox, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
     }
@@ -125,7 +143,8 @@ void PaintPopup(HWND hwnd, MenuPopupState& state) {
     EndPaint(hwnd, &ps);
 }
 
-void Move(MenuPopupState& state, int step) {
+void Move(MenuPopupState& state, int step)
+{
     Menu* menu = MenuFrom(state.menu);
     int count = int(menu->items.size());
     for (int n = 0, i = state.hot; n < count; ++n) {
@@ -137,22 +156,33 @@ void Move(MenuPopupState& state, int step) {
     }
 }
 
-void Choose(MenuPopupState& state, int index) {
+void Choose(MenuPopupState& state, int index)
+{
     Menu* menu = MenuFrom(state.menu);
-    if (index < 0 || index >= int(menu->items.size()) || !Choosable(menu->items[index])) return;
+    if (index < 0 || index >= int(menu->items.size()) || !Choosable(menu->items[index]))
+        return;
     state.chosen = UINT(menu->items[index].id);
     state.done = true;
 }
 
 // Handles keyboard and mouse input while the popup is open.
-void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg) {
+void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg)
+{
     Menu* menu = MenuFrom(state.menu);
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
         switch (msg.wParam) {
-        case VK_ESCAPE: state.done = true; break;
-        case VK_UP: Move(state, -1); break;
-        case VK_DOWN: Move(state, 1); break;
-        case VK_RETURN: Choose(state, state.hot); break;
+        case VK_ESCAPE:
+            state.done = true;
+            break;
+        case VK_UP:
+            Move(state, -1);
+            break;
+        case VK_DOWN:
+            Move(state, 1);
+            break;
+        case VK_RETURN:
+            Choose(state, state.hot);
+            break;
         default: {
             char letter = char(msg.wParam >= 'A' && msg.wParam <= 'Z' ? msg.wParam - 'A' + 'a' : 0);
             for (size_t i = 0; letter && i < menu->items.size(); ++i)
@@ -173,14 +203,16 @@ void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg) {
     InvalidateRect(popup, nullptr, FALSE);
 }
 
-bool IsInput(UINT msg) {
+bool IsInput(UINT msg)
+{
     return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
            msg == WM_NCLBUTTONDOWN;
 }
 
 }  // namespace
 
-LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     switch (msg) {
     case WM_CREATE: {
         auto state = std::make_unique<MenuPopupState>();
@@ -188,15 +220,19 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_PAINT:
-        if (auto* state = StateOf<MenuPopupState>(hwnd)) PaintPopup(hwnd, *state);
+        if (auto* state = StateOf<MenuPopupState>(hwnd))
+            PaintPopup(hwnd, *state);
         return 0;
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 
-void DestroySystemMenu(HMENU handle) {
+void DestroySystemMenu(HMENU handle)
+{
     Menu* menu = MenuFrom(handle);
-    if (!menu) return;
+    if (!menu)
+        return;
     {
         std::lock_guard lock(g_menusLock);
         Menus().erase(menu);
@@ -204,19 +240,23 @@ void DestroySystemMenu(HMENU handle) {
     delete menu;
 }
 
-UINT TrackMenu(HMENU handle, HWND owner, POINT screen) {
+UINT TrackMenu(HMENU handle, HWND owner, POINT screen)
+{
     Menu* menu = MenuFrom(handle);
-    if (!menu) return 0;
+    if (!menu)
+        return 0;
     int width = 60;
     for (const MenuItem& item : menu->items) {
         std::string label = item.text;
         std::replace(label.begin(), label.end(), '\t', ' ');
-        width = std::max<int>(width, gdi::MeasureText(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), label).cx + 60);
+        width =
+            std::max<int>(width, gdi::MeasureText(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), label).cx + 60);
     }
     int height = ItemTop(*menu, int(menu->items.size())) + 3 + 2 * 3;
-    HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "#32768", "", WS_POPUP | WS_DLGFRAME,
-                                 screen.x, screen.y, width, height, owner, nullptr, nullptr, nullptr);
-    if (!popup) return 0;
+    HWND popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "#32768", "", WS_POPUP | WS_DLGFRAME, screen.x,
+                                 screen.y, width, height, owner, nullptr, nullptr, nullptr);
+    if (!popup)
+        return 0;
     auto* state = StateOf<MenuPopupState>(popup);
     state->menu = handle;
     ShowWindow(popup, SW_SHOWNA);
@@ -227,12 +267,16 @@ UINT TrackMenu(HMENU handle, HWND owner, POINT screen) {
             PostQuitMessage(int(msg.wParam));
             break;
         }
-        if (IsInput(msg.message)) HandleInput(popup, *state, msg);
-        else DispatchMessageA(&msg);
+        if (IsInput(msg.message))
+            HandleInput(popup, *state, msg);
+        else
+            DispatchMessageA(&msg);
     }
     UINT chosen = state->chosen;
-    if (GetCapture() == popup) ReleaseCapture();
-    if (oldCapture) SetCapture(oldCapture);
+    if (GetCapture() == popup)
+        ReleaseCapture();
+    if (oldCapture)
+        SetCapture(oldCapture);
     DestroyWindow(popup);
     return chosen;
 }
@@ -243,57 +287,71 @@ namespace win {
 
 using namespace user;
 
-HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
+HMENU GetSystemMenu(HWND hwnd, BOOL revert)
+{
     return CallBoundary(HMENU(nullptr), [&]() -> HMENU {
         Window* window = Find(hwnd);
-        if (!window || !(window->style & WS_SYSMENU)) return nullptr;
+        if (!window || !(window->style & WS_SYSMENU))
+            return nullptr;
         if (revert) {
-            if (window->systemMenu) DestroySystemMenu(window->systemMenu);
+            if (window->systemMenu)
+                DestroySystemMenu(window->systemMenu);
             window->systemMenu = nullptr;
             return nullptr;
         }
-        if (!window->systemMenu) window->systemMenu = MakeSystemMenu(window->style);
+        if (!window->systemMenu)
+            window->systemMenu = MakeSystemMenu(window->style);
         return window->systemMenu;
     });
 }
 
-BOOL AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text) {
+BOOL AppendMenuA(HMENU handle, UINT flags, UINT_PTR id, LPCSTR text)
+{
     return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
         Menu* menu = MenuFrom(handle);
-        if (!menu) return FALSE;
+        if (!menu)
+            return FALSE;
         menu->items.push_back(MenuItem{flags, id, (flags & MF_SEPARATOR) || !text ? "" : text});
         return TRUE;
     });
 }
 
-int GetMenuItemCount(HMENU handle) {
+int GetMenuItemCount(HMENU handle)
+{
     Menu* menu = MenuFrom(handle);
     return menu ? int(menu->items.size()) : -1;
 }
 
-UINT GetMenuItemID(HMENU handle, int position) {
+UINT GetMenuItemID(HMENU handle, int position)
+{
     MenuItem* item = position >= 0 ? ItemOf(handle, UINT(position), MF_BYPOSITION) : nullptr;
     return item ? UINT(item->id) : UINT(-1);
 }
 
-int GetMenuStringA(HMENU handle, UINT which, LPSTR buffer, int size, UINT flags) {
+int GetMenuStringA(HMENU handle, UINT which, LPSTR buffer, int size, UINT flags)
+{
     MenuItem* item = ItemOf(handle, which, flags);
-    if (!item) return 0;
-    if (!buffer || size <= 0) return int(item->text.size());
+    if (!item)
+        return 0;
+    if (!buffer || size <= 0)
+        return int(item->text.size());
     int n = std::min<int>(int(item->text.size()), size - 1);
     std::memcpy(buffer, item->text.data(), n);
     buffer[n] = '\0';
     return n;
 }
 
-UINT GetMenuState(HMENU handle, UINT which, UINT flags) {
+UINT GetMenuState(HMENU handle, UINT which, UINT flags)
+{
     MenuItem* item = ItemOf(handle, which, flags);
     return item ? item->flags : UINT(-1);
 }
 
-BOOL EnableMenuItem(HMENU handle, UINT which, UINT flags) {
+BOOL EnableMenuItem(HMENU handle, UINT which, UINT flags)
+{
     MenuItem* item = ItemOf(handle, which, flags);
-    if (!item) return -1;
+    if (!item)
+        return -1;
     BOOL previous = BOOL(item->flags & (MF_GRAYED | MF_DISABLED));
     item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
     return previous;

@@ -13,26 +13,31 @@ std::mutex g_queuesLock;
 
 using Clock = std::chrono::steady_clock;
 
-void Complete(SentMessage& sent, LRESULT result) {
+void Complete(SentMessage& sent, LRESULT result)
+{
     std::lock_guard lock(sent.replyTo->lock);
     sent.result = result;
     sent.done = true;
     Notify(*sent.replyTo);
 }
 
-LRESULT Deliver(const SentMessage& sent) {
-    if (sent.call) return IsWindow(sent.hwnd) ? sent.call() : 0;
+LRESULT Deliver(const SentMessage& sent)
+{
+    if (sent.call)
+        return IsWindow(sent.hwnd) ? sent.call() : 0;
     return SendMessageA(sent.hwnd, sent.msg, sent.wParam, sent.lParam);
 }
 
 // Queues sent on hwnd's thread and waits for the answer, serving messages
 // sent to this thread meanwhile. 0 when the window is or becomes gone.
-LRESULT SendToOtherThread(std::shared_ptr<Window> window, std::shared_ptr<SentMessage> sent) {
+LRESULT SendToOtherThread(std::shared_ptr<Window> window, std::shared_ptr<SentMessage> sent)
+{
     auto mine = QueueOfThisThread();
     sent->replyTo = mine;
     {
         std::lock_guard lock(window->queue->lock);
-        if (!window->alive) return 0;
+        if (!window->alive)
+            return 0;
         window->queue->sent.push_back(sent);
     }
     Notify(*window->queue);
@@ -49,19 +54,26 @@ LRESULT SendToOtherThread(std::shared_ptr<Window> window, std::shared_ptr<SentMe
     return sent->result;
 }
 
-bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last) {
-    if (hwnd && msg.hwnd != hwnd && !IsChild(hwnd, msg.hwnd)) return false;
-    if (first == 0 && last == 0) return true;
+bool Matches(const MSG& msg, HWND hwnd, UINT first, UINT last)
+{
+    if (hwnd && msg.hwnd != hwnd && !IsChild(hwnd, msg.hwnd))
+        return false;
+    if (first == 0 && last == 0)
+        return true;
     return msg.message >= first && msg.message <= last;
 }
 
-void TrackKeys(ThreadQueue& queue, const MSG& msg) {
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) queue.keyDown[msg.wParam & 0xFF] = true;
-    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) queue.keyDown[msg.wParam & 0xFF] = false;
+void TrackKeys(ThreadQueue& queue, const MSG& msg)
+{
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+        queue.keyDown[msg.wParam & 0xFF] = true;
+    if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+        queue.keyDown[msg.wParam & 0xFF] = false;
 }
 
 // Takes the next message for the caller; false when there is none yet.
-bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last, bool remove) {
+bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last, bool remove)
+{
     for (;;) {
         RunSentMessages();
         std::unique_lock lock(queue.lock);
@@ -72,18 +84,22 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
                 PostedMessage posted = std::move(*it);
                 queue.posted.erase(it);
                 lock.unlock();
-                if (IsWindow(posted.msg.hwnd)) posted.call();
+                if (IsWindow(posted.msg.hwnd))
+                    posted.call();
                 continue;
             }
             *out = it->msg;
-            if (remove) queue.posted.erase(it);
+            if (remove)
+                queue.posted.erase(it);
             lock.unlock();
-            if (remove) TrackKeys(queue, *out);
+            if (remove)
+                TrackKeys(queue, *out);
             return true;
         }
         if (queue.quit && !hwnd) {
             *out = MSG{nullptr, WM_QUIT, WPARAM(queue.quitCode), 0, 0, {}};
-            if (remove) queue.quit = false;
+            if (remove)
+                queue.quit = false;
             return true;
         }
         lock.unlock();
@@ -92,7 +108,8 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
             MSG due{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), 0, {}};
             if (timer.due <= now && Matches(due, hwnd, first, last)) {
                 *out = due;
-                if (remove) timer.due = now + timer.elapse;
+                if (remove)
+                    timer.due = now + timer.elapse;
                 return true;
             }
         }
@@ -101,7 +118,8 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
 }
 
 // Blocks until something may have arrived for this thread.
-void WaitForWork(ThreadQueue& queue) {
+void WaitForWork(ThreadQueue& queue)
+{
     int timeoutMs = -1;
     auto now = Clock::now();
     for (const Timer& timer : queue.timers) {
@@ -115,14 +133,18 @@ void WaitForWork(ThreadQueue& queue) {
         return;
     }
     std::unique_lock lock(queue.lock);
-    if (!queue.sent.empty() || !queue.posted.empty() || queue.quit) return;
-    if (timeoutMs < 0) queue.wake.wait(lock);
-    else queue.wake.wait_for(lock, std::chrono::milliseconds(timeoutMs));
+    if (!queue.sent.empty() || !queue.posted.empty() || queue.quit)
+        return;
+    if (timeoutMs < 0)
+        queue.wake.wait(lock);
+    else
+        queue.wake.wait_for(lock, std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace
 
-std::shared_ptr<ThreadQueue> QueueOfThisThread() {
+std::shared_ptr<ThreadQueue> QueueOfThisThread()
+{
     thread_local std::shared_ptr<ThreadQueue> queue = [] {
         auto created = std::make_shared<ThreadQueue>();
         created->thread = std::this_thread::get_id();
@@ -131,19 +153,23 @@ std::shared_ptr<ThreadQueue> QueueOfThisThread() {
     return queue;
 }
 
-void Notify(ThreadQueue& queue) {
+void Notify(ThreadQueue& queue)
+{
     queue.wake.notify_all();
     display::Backend& backend = display::Current();
-    if (queue.thread != std::this_thread::get_id()) backend.Wake();
+    if (queue.thread != std::this_thread::get_id())
+        backend.Wake();
 }
 
-void RunSentMessages() {
+void RunSentMessages()
+{
     auto queue = QueueOfThisThread();
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard lock(queue->lock);
-            if (queue->sent.empty()) return;
+            if (queue->sent.empty())
+                return;
             sent = queue->sent.front();
             queue->sent.pop_front();
         }
@@ -151,7 +177,8 @@ void RunSentMessages() {
     }
 }
 
-void PurgeWindow(Window& window) {
+void PurgeWindow(Window& window)
+{
     std::vector<std::shared_ptr<SentMessage>> unanswered;
     {
         std::lock_guard lock(window.queue->lock);
@@ -172,10 +199,11 @@ void PurgeWindow(Window& window) {
     }
     auto& timers = window.queue->timers;
     if (OnOwnThread(window))
-        timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                    [&](const Timer& t) { return t.hwnd == window.hwnd; }),
-                     timers.end());
-    for (auto& sent : unanswered) Complete(*sent, 0);
+        timers.erase(
+            std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == window.hwnd; }),
+            timers.end());
+    for (auto& sent : unanswered)
+        Complete(*sent, 0);
 }
 
 }  // namespace win::user
@@ -184,14 +212,17 @@ namespace win {
 
 using namespace user;
 
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     return CallBoundary(LRESULT(0), [&]() -> LRESULT {
         auto window = FindShared(hwnd);
-        if (!window) return 0;
+        if (!window)
+            return 0;
         if (!OnOwnThread(*window)) {
             auto sent = std::make_shared<SentMessage>();
             *sent = SentMessage{hwnd, msg, wParam, lParam, {}, 0, false, nullptr};
@@ -204,31 +235,38 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Where the pointer was, on the screen, when a mouse message was posted on
 // the window's own thread: its client point, or the screen point of a
 // non-client message.
-static POINT PointerOf(HWND hwnd, UINT msg, LPARAM lParam) {
+static POINT PointerOf(HWND hwnd, UINT msg, LPARAM lParam)
+{
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ClientToScreen(hwnd, &at);
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        ClientToScreen(hwnd, &at);
     return at;
 }
 
-static bool IsMouseMessage(UINT msg) {
+static bool IsMouseMessage(UINT msg)
+{
     return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCLBUTTONUP);
 }
 
-static bool Post(HWND hwnd, PostedMessage posted) {
+static bool Post(HWND hwnd, PostedMessage posted)
+{
     auto window = FindShared(hwnd);
-    if (!window) return false;
+    if (!window)
+        return false;
     if (!posted.call && IsMouseMessage(posted.msg.message) && OnOwnThread(*window))
         posted.msg.pt = PointerOf(hwnd, posted.msg.message, posted.msg.lParam);
     {
         std::lock_guard lock(window->queue->lock);
-        if (!window->alive) return false;
+        if (!window->alive)
+            return false;
         window->queue->posted.push_back(std::move(posted));
     }
     Notify(*window->queue);
     return true;
 }
 
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     return CallBoundary(BOOL(FALSE), [&]() -> BOOL {
         if (!hwnd) {
             auto queue = QueueOfThisThread();
@@ -243,17 +281,21 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     });
 }
 
-bool PostCall(HWND hwnd, std::function<void()> call) {
+bool PostCall(HWND hwnd, std::function<void()> call)
+{
     return CallBoundary(false, [&]() -> bool {
         return call && Post(hwnd, PostedMessage{MSG{hwnd, WM_NULL, 0, 0, 0, {}}, std::move(call)});
     });
 }
 
-LRESULT SendCall(HWND hwnd, std::function<LRESULT()> call) {
+LRESULT SendCall(HWND hwnd, std::function<LRESULT()> call)
+{
     return CallBoundary(LRESULT(0), [&]() -> LRESULT {
         auto window = FindShared(hwnd);
-        if (!window || !call) return 0;
-        if (OnOwnThread(*window)) return call();
+        if (!window || !call)
+            return 0;
+        if (OnOwnThread(*window))
+            return call();
         auto sent = std::make_shared<SentMessage>();
         sent->hwnd = hwnd;
         sent->call = std::move(call);
@@ -261,22 +303,28 @@ LRESULT SendCall(HWND hwnd, std::function<LRESULT()> call) {
     });
 }
 
-BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last)
+{
     auto queue = QueueOfThisThread();
     // The display gets its turn with every message, so that a busy queue never starves painting and input.
     display::Backend& backend = display::Current();
-    if (backend.IsPumpThread()) backend.Pump(0);
-    while (!TakeMessage(*queue, msg, hwnd, first, last, true)) WaitForWork(*queue);
+    if (backend.IsPumpThread())
+        backend.Pump(0);
+    while (!TakeMessage(*queue, msg, hwnd, first, last, true))
+        WaitForWork(*queue);
     return msg->message != WM_QUIT;
 }
 
-BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
+{
     auto queue = QueueOfThisThread();
-    if (display::Current().IsPumpThread()) display::Current().Pump(0);
+    if (display::Current().IsPumpThread())
+        display::Current().Pump(0);
     return TakeMessage(*queue, msg, hwnd, first, last, remove & PM_REMOVE) ? TRUE : FALSE;
 }
 
-void PostQuitMessage(int exitCode) {
+void PostQuitMessage(int exitCode)
+{
     auto queue = QueueOfThisThread();
     {
         std::lock_guard lock(queue->lock);
@@ -286,11 +334,14 @@ void PostQuitMessage(int exitCode) {
     Notify(*queue);
 }
 
-LRESULT DispatchMessageA(const MSG* msg) {
+LRESULT DispatchMessageA(const MSG* msg)
+{
     return CallBoundary(LRESULT(0), [&]() -> LRESULT {
-        if (!msg || !msg->hwnd) return 0;
+        if (!msg || !msg->hwnd)
+            return 0;
         Window* window = Find(msg->hwnd);
-        if (!window || !OnOwnThread(*window)) return 0;
+        if (!window || !OnOwnThread(*window))
+            return 0;
         if (msg->message == WM_TIMER && msg->lParam) {
             reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, 0);
             return 0;
@@ -300,37 +351,53 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 // Posts the character that a key press types, when it types one.
-BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
     UINT key = UINT(msg->wParam);
     char typed = 0;
     bool shift = QueueOfThisThread()->keyDown[VK_SHIFT];
-    if (key >= 'A' && key <= 'Z') typed = char(shift ? key : key - 'A' + 'a');
-    else if (key >= '0' && key <= '9') typed = char(key);
-    else if (key == VK_SPACE) typed = ' ';
-    else if (key == VK_RETURN) typed = '\r';
-    else if (key == VK_ESCAPE) typed = 0x1B;
-    else if (key == VK_TAB) typed = '\t';
-    else if (key == VK_BACK) typed = 0x08;
-    if (!typed) return FALSE;
+    if (key >= 'A' && key <= 'Z')
+        typed = char(shift ? key : key - 'A' + 'a');
+    else if (key >= '0' && key <= '9')
+        typed = char(key);
+    else if (key == VK_SPACE)
+        typed = ' ';
+    else if (key == VK_RETURN)
+        typed = '\r';
+    else if (key == VK_ESCAPE)
+        typed = 0x1B;
+    else if (key == VK_TAB)
+        typed = '\t';
+    else if (key == VK_BACK)
+        typed = 0x08;
+    if (!typed)
+        return FALSE;
     UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     auto window = FindShared(msg->hwnd);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     // The typed character comes next, ahead of later input, as it follows its key.
     std::lock_guard lock(window->queue->lock);
-    if (!window->alive) return FALSE;
-    window->queue->posted.push_front(PostedMessage{MSG{msg->hwnd, charMsg, WPARAM(BYTE(typed)), msg->lParam, 0, {}}, {}});
+    if (!window->alive)
+        return FALSE;
+    window->queue->posted.push_front(
+        PostedMessage{MSG{msg->hwnd, charMsg, WPARAM(BYTE(typed)), msg->lParam, 0, {}}, {}});
     return TRUE;
 }
 
-SHORT GetKeyState(int key) {
+SHORT GetKeyState(int key)
+{
     return QueueOfThisThread()->keyDown[key & 0xFF] ? SHORT(0x8000) : 0;
 }
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
+{
     return CallBoundary(UINT_PTR(0), [&]() -> UINT_PTR {
         Window* window = Find(hwnd);
-        if (!window || !OnOwnThread(*window)) return 0;
+        if (!window || !OnOwnThread(*window))
+            return 0;
         auto& timers = QueueOfThisThread()->timers;
         auto due = Clock::now() + std::chrono::milliseconds(elapseMs);
         for (Timer& timer : timers) {
@@ -346,11 +413,12 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     });
 }
 
-BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
     auto& timers = QueueOfThisThread()->timers;
-    auto it = std::find_if(timers.begin(), timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-    if (it == timers.end()) return FALSE;
+    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == timers.end())
+        return FALSE;
     timers.erase(it);
     return TRUE;
 }

@@ -7,37 +7,54 @@
 
 namespace win {
 
-int GetSystemMetrics(int index) {
+int GetSystemMetrics(int index)
+{
     switch (index) {
-    case SM_CXSCREEN: return display::Current().ScreenSize().cx;
-    case SM_CYSCREEN: return display::Current().ScreenSize().cy;
+    case SM_CXSCREEN:
+        return display::Current().ScreenSize().cx;
+    case SM_CYSCREEN:
+        return display::Current().ScreenSize().cy;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 16;
-    case SM_CYCAPTION: return user::CaptionHeight() + 1;
+    case SM_CYHSCROLL:
+        return 16;
+    case SM_CYCAPTION:
+        return user::CaptionHeight() + 1;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
+    case SM_CYSIZE:
+        return 18;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+        return 2;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
     }
 }
 
-DWORD GetSysColor(int index) { return gdi::ClassicColor(index); }
+DWORD GetSysColor(int index)
+{
+    return gdi::ClassicColor(index);
+}
 
-HBRUSH GetSysColorBrush(int index) {
+HBRUSH GetSysColorBrush(int index)
+{
     static std::mutex lock;
     static HBRUSH brushes[32] = {};
-    if (index < 0 || index >= 32) return nullptr;
+    if (index < 0 || index >= 32)
+        return nullptr;
     std::lock_guard guard(lock);
     if (!brushes[index]) {
         brushes[index] = CreateSolidBrush(GetSysColor(index));
@@ -46,18 +63,21 @@ HBRUSH GetSysColorBrush(int index) {
     return brushes[index];
 }
 
-BOOL MessageBeep(UINT) {
+BOOL MessageBeep(UINT)
+{
     display::Current().Beep();
     return TRUE;
 }
 
-BOOL PtInRect(const RECT* rect, POINT point) {
-    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
-           point.y < rect->bottom;
+BOOL PtInRect(const RECT* rect, POINT point)
+{
+    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
-BOOL InflateRect(RECT* rect, int dx, int dy) {
-    if (!rect) return FALSE;
+BOOL InflateRect(RECT* rect, int dx, int dy)
+{
+    if (!rect)
+        return FALSE;
     rect->left -= dx;
     rect->right += dx;
     rect->top -= dy;
@@ -65,8 +85,10 @@ BOOL InflateRect(RECT* rect, int dx, int dy) {
     return TRUE;
 }
 
-BOOL OffsetRect(RECT* rect, int dx, int dy) {
-    if (!rect) return FALSE;
+BOOL OffsetRect(RECT* rect, int dx, int dy)
+{
+    if (!rect)
+        return FALSE;
     rect->left += dx;
     rect->right += dx;
     rect->top += dy;

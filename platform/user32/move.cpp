@@ -8,7 +8,8 @@ namespace {
 // Pixels that one press of an arrow key moves the window.
 constexpr int KEY_STEP = 8;
 
-bool IsInput(UINT msg) {
+bool IsInput(UINT msg)
+{
     return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
            (msg >= WM_NCMOUSEMOVE && msg <= WM_NCLBUTTONUP);
 }
@@ -16,59 +17,81 @@ bool IsInput(UINT msg) {
 struct MoveState {
     HWND top = nullptr;
     bool byPointer = false;
-    POINT anchor{};          // where the pointer took hold, on the screen
-    POINT start{};           // the window's corner before the move
-    POINT offset{};          // how far the window has moved
+    POINT anchor{};  // where the pointer took hold, on the screen
+    POINT start{};   // the window's corner before the move
+    POINT offset{};  // how far the window has moved
     bool done = false;
     bool keep = true;
 };
 
-void Place(const MoveState& state) {
+void Place(const MoveState& state)
+{
     SetWindowPos(state.top, nullptr, state.start.x + state.offset.x, state.start.y + state.offset.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void HandleKey(MoveState& state, WPARAM key) {
+void HandleKey(MoveState& state, WPARAM key)
+{
     switch (key) {
-    case VK_LEFT: state.offset.x -= KEY_STEP; break;
-    case VK_RIGHT: state.offset.x += KEY_STEP; break;
-    case VK_UP: state.offset.y -= KEY_STEP; break;
-    case VK_DOWN: state.offset.y += KEY_STEP; break;
-    case VK_RETURN: state.done = true; return;
+    case VK_LEFT:
+        state.offset.x -= KEY_STEP;
+        break;
+    case VK_RIGHT:
+        state.offset.x += KEY_STEP;
+        break;
+    case VK_UP:
+        state.offset.y -= KEY_STEP;
+        break;
+    case VK_DOWN:
+        state.offset.y += KEY_STEP;
+        break;
+    case VK_RETURN:
+        state.done = true;
+        return;
     case VK_ESCAPE:
         state.done = true;
         state.keep = false;
         return;
-    default: return;
+    default:
+        return;
     }
     Place(state);
 }
 
-void HandleInput(MoveState& state, const MSG& msg) {
+void HandleInput(MoveState& state, const MSG& msg)
+{
     switch (msg.message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: HandleKey(state, msg.wParam); break;
+    case WM_SYSKEYDOWN:
+        HandleKey(state, msg.wParam);
+        break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-        if (!state.byPointer) break;
+        if (!state.byPointer)
+            break;
         state.offset = POINT{msg.pt.x - state.anchor.x, msg.pt.y - state.anchor.y};
         Place(state);
         state.done = msg.message == WM_LBUTTONUP;
         break;
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
-        if (!state.byPointer) state.done = true;
+        if (!state.byPointer)
+            state.done = true;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 }  // namespace
 
-void RunMoveLoop(HWND top, bool byPointer, POINT pointer) {
-    if (byPointer && display::Current().BeginMoveDrag(top, pointer)) return;
+void RunMoveLoop(HWND top, bool byPointer, POINT pointer)
+{
+    if (byPointer && display::Current().BeginMoveDrag(top, pointer))
+        return;
     RECT outer;
-    if (!GetWindowRect(top, &outer)) return;
+    if (!GetWindowRect(top, &outer))
+        return;
     MoveState state;
     state.top = top;
     state.byPointer = byPointer;
@@ -82,10 +105,13 @@ void RunMoveLoop(HWND top, bool byPointer, POINT pointer) {
             PostQuitMessage(int(msg.wParam));
             break;
         }
-        if (IsInput(msg.message)) HandleInput(state, msg);
-        else DispatchMessageA(&msg);
+        if (IsInput(msg.message))
+            HandleInput(state, msg);
+        else
+            DispatchMessageA(&msg);
     }
-    if (GetCapture() == top) SetCapture(oldCapture);
+    if (GetCapture() == top)
+        SetCapture(oldCapture);
     if (!state.keep && IsWindow(top)) {
         state.offset = POINT{0, 0};
         Place(state);

@@ -16,14 +16,19 @@ namespace {
 // origin already set.
 thread_local std::unordered_map<HWND, cairo_t*> t_paintTargets;
 
-COLORREF Sys(int index) { return GetSysColor(index); }
+COLORREF Sys(int index)
+{
+    return GetSysColor(index);
+}
 
-void DrawCaption(HDC dc, Window& window, RECT bar, bool active) {
+void DrawCaption(HDC dc, Window& window, RECT bar, bool active)
+{
     cairo_t* cr = gdi::DcCairo(dc);
     COLORREF from = Sys(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     COLORREF to = Sys(active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION);
     cairo_pattern_t* gradient = cairo_pattern_create_linear(bar.left, 0, bar.right, 0);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, GetRValue(from) / 255.0, GetGValue(from) / 255.0, GetBValue(from) / 255.0);
+    cairo_pattern_add_color_stop_rgb(gradient, 0, GetRValue(from) / 255.0, GetGValue(from) / 255.0,
+                                     GetBValue(from) / 255.0);
     cairo_pattern_add_color_stop_rgb(gradient, 1, GetRValue(to) / 255.0, GetGValue(to) / 255.0, GetBValue(to) / 255.0);
     cairo_set_source(cr, gradient);
     cairo_rectangle(cr, bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top);
@@ -52,14 +57,14 @@ void DrawCaption(HDC dc, Window& window, RECT bar, bool active) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Sys(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT textBox{textLeft, bar.top, closeRight, bar.bottom};
-    DrawTextA(dc, window.text.c_str(), -1, &textBox,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextA(dc, window.text.c_str(), -1, &textBox, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(bold);
 }
 
 // Draws the frame of window into dc, whose origin is the window's corner.
-void DrawFrame(HDC dc, Window& window, bool active) {
+void DrawFrame(HDC dc, Window& window, bool active)
+{
     RECT box{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
     RECT insets = FrameInsets(window.style, window.exStyle);
     if (insets.left >= 3 && !(window.style & WS_CHILD)) {
@@ -72,17 +77,21 @@ void DrawFrame(HDC dc, Window& window, bool active) {
         gdi::FillBox(gdi::DcCairo(dc), 0, 0, box.right, box.bottom, Sys(COLOR_WINDOWFRAME));
         InflateRect(&box, -1, -1);
     }
-    if (window.exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    if (window.exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    if (window.exStyle & WS_EX_CLIENTEDGE)
+        DrawEdge(dc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (window.exStyle & WS_EX_STATICEDGE)
+        DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     if ((window.style & WS_CAPTION) == WS_CAPTION) {
         RECT bar{box.left, box.top, box.right, box.top + CaptionHeight()};
         DrawCaption(dc, window, bar, active);
     }
 }
 
-void PaintWindow(HWND hwnd, cairo_t* cr, int x, int y) {
+void PaintWindow(HWND hwnd, cairo_t* cr, int x, int y)
+{
     Window* window = Find(hwnd);
-    if (!window || !(window->style & WS_VISIBLE)) return;
+    if (!window || !(window->style & WS_VISIBLE))
+        return;
     cairo_save(cr);
     cairo_translate(cr, x, y);
     int width = window->rect.right - window->rect.left, height = window->rect.bottom - window->rect.top;
@@ -108,28 +117,35 @@ void PaintWindow(HWND hwnd, cairo_t* cr, int x, int y) {
     if (!(window->style & WS_MINIMIZE)) {
         std::vector<HWND> children = window->children;
         for (HWND child : children)
-            if (Window* c = Find(child)) PaintWindow(child, cr, c->rect.left, c->rect.top);
+            if (Window* c = Find(child))
+                PaintWindow(child, cr, c->rect.left, c->rect.top);
     }
     cairo_restore(cr);
 }
 
 }  // namespace
 
-void PaintTopLevel(HWND top, cairo_t* cr) {
+void PaintTopLevel(HWND top, cairo_t* cr)
+{
     Window* window = Find(top);
-    if (!window) return;
+    if (!window)
+        return;
     bool visible = window->style & WS_VISIBLE;
-    window->style |= WS_VISIBLE;   // a hidden window still renders when asked to
+    window->style |= WS_VISIBLE;  // a hidden window still renders when asked to
     PaintWindow(top, cr, 0, 0);
-    if ((window = Find(top)) && !visible) window->style &= ~WS_VISIBLE;
+    if ((window = Find(top)) && !visible)
+        window->style &= ~WS_VISIBLE;
 }
 
-void DrawFrameButton(HDC dc, RECT rect, bool pressed) {
+void DrawFrameButton(HDC dc, RECT rect, bool pressed)
+{
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     if (pressed) {
-        gdi::FillBox(gdi::DcCairo(dc), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, Sys(COLOR_WINDOWFRAME));
+        gdi::FillBox(gdi::DcCairo(dc), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     Sys(COLOR_WINDOWFRAME));
         InflateRect(&rect, -1, -1);
-        gdi::FillBox(gdi::DcCairo(dc), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, Sys(COLOR_BTNSHADOW));
+        gdi::FillBox(gdi::DcCairo(dc), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     Sys(COLOR_BTNSHADOW));
         InflateRect(&rect, -1, -1);
         FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     } else {
@@ -137,7 +153,8 @@ void DrawFrameButton(HDC dc, RECT rect, bool pressed) {
     }
 }
 
-void DrawCloseGlyph(HDC dc, RECT rect, bool enabled) {
+void DrawCloseGlyph(HDC dc, RECT rect, bool enabled)
+{
     cairo_t* cr = gdi::DcCairo(dc);
     int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
     COLORREF color = enabled ? Sys(COLOR_BTNTEXT) : Sys(COLOR_GRAYTEXT);
@@ -147,7 +164,8 @@ void DrawCloseGlyph(HDC dc, RECT rect, bool enabled) {
     }
 }
 
-HFONT DialogFont(HWND hwnd) {
+HFONT DialogFont(HWND hwnd)
+{
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
     return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -158,9 +176,11 @@ namespace win {
 
 using namespace user;
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint)
+{
     Window* window = Find(hwnd);
-    if (!window || !paint) return nullptr;
+    if (!window || !paint)
+        return nullptr;
     auto target = t_paintTargets.find(hwnd);
     HDC dc = target != t_paintTargets.end() ? gdi::CreateCairoDC(target->second) : gdi::CreateMeasuringDC();
     *paint = PAINTSTRUCT{};
@@ -171,31 +191,40 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     return dc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-    if (!paint || !paint->hdc) return FALSE;
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint)
+{
+    if (!paint || !paint->hdc)
+        return FALSE;
     gdi::DeleteDC(paint->hdc);
     return TRUE;
 }
 
-HDC GetDC(HWND hwnd) {
+HDC GetDC(HWND hwnd)
+{
     return CallBoundary(HDC(nullptr), [&]() -> HDC {
-        if (hwnd && !IsWindow(hwnd)) return nullptr;
+        if (hwnd && !IsWindow(hwnd))
+            return nullptr;
         auto target = t_paintTargets.find(hwnd);
         return target != t_paintTargets.end() ? gdi::CreateCairoDC(target->second) : gdi::CreateMeasuringDC();
     });
 }
 
-int ReleaseDC(HWND, HDC dc) {
-    if (!dc) return 0;
+int ReleaseDC(HWND, HDC dc)
+{
+    if (!dc)
+        return 0;
     gdi::DeleteDC(dc);
     return 1;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
     auto window = FindShared(hwnd);
-    if (!window) return FALSE;
+    if (!window)
+        return FALSE;
     HWND top = OnOwnThread(*window) ? TopLevelOf(hwnd) : hwnd;
-    if (top && IsWindowVisible(top)) display::Current().Invalidate(top);
+    if (top && IsWindowVisible(top))
+        display::Current().Invalidate(top);
     return TRUE;
 }
 

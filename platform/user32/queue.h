@@ -20,15 +20,15 @@ struct SentMessage {
     UINT msg = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    std::function<LRESULT()> call;     // set for SendCall
+    std::function<LRESULT()> call;  // set for SendCall
     LRESULT result = 0;
-    bool done = false;                 // guarded by replyTo->lock
+    bool done = false;  // guarded by replyTo->lock
     std::shared_ptr<ThreadQueue> replyTo;
 };
 
 struct PostedMessage {
     MSG msg{};
-    std::function<void()> call;        // set for PostCall
+    std::function<void()> call;  // set for PostCall
 };
 
 struct Timer {

@@ -15,15 +15,15 @@ namespace win {
 struct IconImage {
     int width = 0;
     int height = 0;
-    int colors = 0;                       // 16 or 256: the colour depth it was drawn for
-    std::vector<std::uint32_t> pixels;    // width * height, 0xAARRGGBB, rows top down
+    int colors = 0;                     // 16 or 256: the colour depth it was drawn for
+    std::vector<std::uint32_t> pixels;  // width * height, 0xAARRGGBB, rows top down
 };
 
 struct BitmapResource {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> palette;   // 256 entries, 0x00RRGGBB
-    std::vector<std::uint8_t> indexes;    // width * height, rows top down
+    std::vector<std::uint32_t> palette;  // 256 entries, 0x00RRGGBB
+    std::vector<std::uint8_t> indexes;   // width * height, rows top down
 };
 
 struct VersionResource {
@@ -36,7 +36,7 @@ struct VersionResource {
     DWORD fileSubtype = 0;
     DWORD fileDateMs = 0;
     DWORD fileDateLs = 0;
-    std::string stringBlock;              // "040904B0"
+    std::string stringBlock;  // "040904B0"
     std::vector<std::pair<std::string, std::string>> strings;
     WORD language = 0;
     WORD codePage = 0;

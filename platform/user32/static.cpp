@@ -8,13 +8,16 @@ namespace {
 
 struct StaticState : ClassState {
     HBITMAP bitmap = nullptr;
-    HICON icon = nullptr;              // the caller's, not owned
-    ~StaticState() override {
-        if (bitmap) DeleteObject(bitmap);
+    HICON icon = nullptr;  // the caller's, not owned
+    ~StaticState() override
+    {
+        if (bitmap)
+            DeleteObject(bitmap);
     }
 };
 
-void OnCreate(HWND hwnd, const CREATESTRUCTA* create) {
+void OnCreate(HWND hwnd, const CREATESTRUCTA* create)
+{
     auto state = std::make_unique<StaticState>();
     Window* window = Find(hwnd);
     if ((window->style & SS_TYPEMASK) == SS_BITMAP && create->lpszName && IS_INTRESOURCE(create->lpszName)) {
@@ -29,25 +32,33 @@ void OnCreate(HWND hwnd, const CREATESTRUCTA* create) {
 }
 
 // Paints the text with the colours and brush that the parent chooses.
-void PaintText(HWND hwnd, HDC dc, const Window& window, const RECT& client) {
+void PaintText(HWND hwnd, HDC dc, const Window& window, const RECT& client)
+{
     HWND parent = window.parent ? window.parent : hwnd;
     HBRUSH brush = reinterpret_cast<HBRUSH>(
         SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-    if (brush) FillRect(dc, &client, brush);
+    if (brush)
+        FillRect(dc, &client, brush);
     HGDIOBJ oldFont = SelectObject(dc, DialogFont(hwnd));
-    if (window.style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    if (window.style & WS_DISABLED)
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DWORD type = window.style & SS_TYPEMASK;
     UINT format = DT_WORDBREAK | DT_EXPANDTABS;
-    if (type == SS_CENTER) format |= DT_CENTER;
-    if (type == SS_RIGHT) format |= DT_RIGHT;
-    if (window.style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    if (window.style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    if (type == SS_CENTER)
+        format |= DT_CENTER;
+    if (type == SS_RIGHT)
+        format |= DT_RIGHT;
+    if (window.style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    if (window.style & SS_CENTERIMAGE)
+        format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
     RECT box = client;
     DrawTextA(dc, window.text.c_str(), -1, &box, format);
     SelectObject(dc, oldFont);
 }
 
-void OnPaint(HWND hwnd) {
+void OnPaint(HWND hwnd)
+{
     Window* window = Find(hwnd);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -69,7 +80,8 @@ void OnPaint(HWND hwnd) {
         }
     } else if (type == SS_ICON) {
         auto* state = StateOf<StaticState>(hwnd);
-        if (state && state->icon) DrawIcon(dc, 0, 0, state->icon);
+        if (state && state->icon)
+            DrawIcon(dc, 0, 0, state->icon);
     } else {
         PaintText(hwnd, dc, *window, client);
     }
@@ -78,16 +90,25 @@ void OnPaint(HWND hwnd) {
 
 }  // namespace
 
-LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     switch (msg) {
-    case WM_CREATE: OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam)); return 0;
-    case WM_PAINT: OnPaint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_NCHITTEST: return (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
-    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_CREATE:
+        OnCreate(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+        return 0;
+    case WM_PAINT:
+        OnPaint(hwnd);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCHITTEST:
+        return (GetWindowLongA(hwnd, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
     case STM_SETICON: {
         auto* state = StateOf<StaticState>(hwnd);
-        if (!state) return 0;
+        if (!state)
+            return 0;
         HICON old = state->icon;
         state->icon = reinterpret_cast<HICON>(wParam);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -97,7 +118,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* state = StateOf<StaticState>(hwnd);
         return state ? reinterpret_cast<LRESULT>(state->bitmap) : 0;
     }
-    default: return DefWindowProcA(hwnd, msg, wParam, lParam);
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -24,11 +24,11 @@ struct Window {
     WNDPROC proc = nullptr;
     std::thread::id thread;
     std::shared_ptr<ThreadQueue> queue;
-    bool alive = true;                 // guarded by queue->lock
-    HWND parent = nullptr;             // children only
-    HWND owner = nullptr;              // top-level windows only
-    std::vector<HWND> children;        // in creation (tab and z) order
-    RECT rect{};                       // screen for top-level, parent client for children
+    bool alive = true;           // guarded by queue->lock
+    HWND parent = nullptr;       // children only
+    HWND owner = nullptr;        // top-level windows only
+    std::vector<HWND> children;  // in creation (tab and z) order
+    RECT rect{};                 // screen for top-level, parent client for children
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
@@ -64,7 +64,8 @@ int CaptionHeight();
 WNDPROC ClassProc(const std::string& className);
 
 template <typename State>
-State* StateOf(HWND hwnd) {
+State* StateOf(HWND hwnd)
+{
     Window* window = Find(hwnd);
     return window ? dynamic_cast<State*>(window->state.get()) : nullptr;
 }

@@ -12,14 +12,38 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-constexpr LPCSTR MAKEINTRESOURCEA(UINT_PTR id) { return reinterpret_cast<LPCSTR>(id); }
-constexpr bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
-constexpr WORD LOWORD(UINT_PTR v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(UINT_PTR v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(DWORD(lo) | (DWORD(hi) << 16)); }
-constexpr int GET_X_LPARAM(LPARAM lp) { return short(LOWORD(lp)); }
-constexpr int GET_Y_LPARAM(LPARAM lp) { return short(HIWORD(lp)); }
+constexpr LPCSTR MAKEINTRESOURCEA(UINT_PTR id)
+{
+    return reinterpret_cast<LPCSTR>(id);
+}
+constexpr bool IS_INTRESOURCE(LPCSTR name)
+{
+    return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0;
+}
+constexpr WORD LOWORD(UINT_PTR v)
+{
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(UINT_PTR v)
+{
+    return WORD((v >> 16) & 0xFFFF);
+}
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi)
+{
+    return WPARAM(DWORD(lo) | (DWORD(hi) << 16));
+}
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi)
+{
+    return LPARAM(DWORD(lo) | (DWORD(hi) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM lp)
+{
+    return short(LOWORD(lp));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp)
+{
+    return short(HIWORD(lp));
+}
 
 struct MSG {
     HWND hwnd;
@@ -364,9 +388,8 @@ inline const LPCSTR IDI_ASTERISK = MAKEINTRESOURCEA(32516);
 constexpr int CW_USEDEFAULT = int(0x80000000);
 
 // Windows.
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                     LPVOID param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
@@ -412,10 +435,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // Dialogs.
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                DLGPROC dialogProc, LPARAM initParam);
-HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner,
-                                DLGPROC dialogProc, LPARAM initParam);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC dialogProc,
+                                LPARAM initParam);
+HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC dialogProc,
+                                LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // For tests: converts a rectangle from dialog units to pixels.
 BOOL MapDialogRect(HWND dialog, RECT* rect);

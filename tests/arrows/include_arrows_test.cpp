@@ -176,7 +176,8 @@ TEST(IncludeArrows, ABrokenArrowIsNamedByFileAndLine)
     fs::path root = pattern;
     fs::create_directories(root / "engine/sub");
     fs::create_directories(root / "scan");
-    std::ofstream(root / "engine/sub/a.h") << "// a\n#include <vector>\n  #  include \"scan/x.h\"\n#include \"engine/b.h\"\n";
+    std::ofstream(root / "engine/sub/a.h")
+        << "// a\n#include <vector>\n  #  include \"scan/x.h\"\n#include \"engine/b.h\"\n";
     std::ofstream(root / "engine/notes.txt") << "#include \"ui/x.h\"\n";
     std::ofstream(root / "scan/c.cpp") << "#include \"engine/sub/a.h\"\n";
     auto broken = BrokenArrows(root);

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +39,8 @@ const char* const ADDRESS = "http://www.example.org/";
 CWinApp theApp("Orvane");
 
 // Apply takes the focus first and Tab goes back to it; pressing it does nothing.
-DialogTemplate LinkDialogTemplate() {
+DialogTemplate LinkDialogTemplate()
+{
     DialogTemplate dialog;
     dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     dialog.cx = 200;
@@ -67,10 +68,12 @@ public:
 
     // The text colour the label is painted in: its dialog's answer to the
     // colour request, asked as painting asks it.
-    COLORREF Colour() {
+    COLORREF Colour()
+    {
         HDC dc = ::win::GetDC(m_hWnd);
-        const LRESULT brush = ::win::SendMessageA(::win::GetParent(m_hWnd), WM_CTLCOLORSTATIC,
-                                                  reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_hWnd.load()));
+        const LRESULT brush =
+            ::win::SendMessageA(::win::GetParent(m_hWnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                reinterpret_cast<LPARAM>(m_hWnd.load()));
         const COLORREF colour = GetTextColor(dc);
         EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH))) << "the dialog shows through";
         EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
@@ -83,17 +86,20 @@ public:
 class CLinkDlg : public CDialog, public DialogSteps {
 public:
     explicit CLinkDlg(DWORD dwStyle = LKS_DEFAULT, DWORD dwSecondStyle = LKS_DEFAULT)
-        : CDialog(LINK_DIALOG), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle) {}
+        : CDialog(LINK_DIALOG), m_wndLink(dwStyle), m_wndSecond(dwSecondStyle)
+    {}
 
     CTestLink m_wndLink;
     CTestLink m_wndSecond;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         DDX_Control(pDX, LINK_ID, m_wndLink);
         DDX_Control(pDX, SECOND_LINK_ID, m_wndSecond);
     }
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         RunSteps(m_hWnd, [this] { EndDialog(IDOK); });
         return TRUE;
@@ -103,7 +109,8 @@ protected:
 // Pointer input at a point of hwnd's client area, routed as the window system
 // routes it: to the window holding the capture, else to hwnd with a cursor
 // request first.
-void Pointer(UINT message, HWND hwnd, int x, int y) {
+void Pointer(UINT message, HWND hwnd, int x, int y)
+{
     POINT point{x, y};
     HWND capture = GetCapture();
     HWND target = capture != nullptr ? capture : hwnd;
@@ -115,7 +122,8 @@ void Pointer(UINT message, HWND hwnd, int x, int y) {
 }
 
 // The texts of a window's children, one after another.
-std::string ChildTexts(HWND hwnd) {
+std::string ChildTexts(HWND hwnd)
+{
     std::string texts;
     for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         char text[512];
@@ -129,14 +137,16 @@ std::string ChildTexts(HWND hwnd) {
 // program, with an xdg-open on PATH that logs each address it is given.
 class HyperLinkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         display::UseHeadless();
         ResourceSet resources;
         resources.dialogs[LINK_DIALOG] = LinkDialogTemplate();
         RegisterModuleResources(AfxGetResourceHandle(), resources);
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         fs::create_directories(m_programs.dir() / "machine");
         machine::UseRoot(m_programs.dir() / "machine");
         OpenerExits(0);
@@ -144,7 +154,8 @@ protected:
 
     // The opener answers with exitCode from now on (0 opens, 3 finds no program);
     // with held, only once Release() is called, and it says when it is done.
-    void OpenerExits(int exitCode, bool held = false) {
+    void OpenerExits(int exitCode, bool held = false)
+    {
         fs::path opener = m_programs.bin() / "xdg-open";
         std::ofstream script(opener);
         script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << Log().string() << "'\n";
@@ -159,10 +170,12 @@ protected:
     void ReleaseOpener() const { std::ofstream{ReleaseMark()}; }
     bool OpenerDone() const { return fs::exists(DoneMark()); }
 
-    std::vector<std::string> Opened() const {
+    std::vector<std::string> Opened() const
+    {
         std::vector<std::string> lines;
         std::ifstream in(Log());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
         return lines;
     }
 
@@ -173,7 +186,8 @@ protected:
     RecordingPrograms m_programs;
 };
 
-TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAndTooltip) {
+TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAndTooltip)
+{
     struct Case {
         const char* name;
         DWORD style;
@@ -209,7 +223,8 @@ TEST_F(HyperLinkTest, BindingTakesTheTextAsAddressAndGivesTheLabelTheLinkFontAnd
     }
 }
 
-TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
+TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop)
+{
     CLinkDlg dlg;
     dlg.m_steps = {[&] {
         RECT placed{7, 30, 127, 38};
@@ -237,22 +252,26 @@ TEST_F(HyperLinkTest, LabelInADialogIsFittedToItsTextKeepingItsLeftAndTop) {
 // Labels made directly, in pixels, with a font of a known size.
 class HyperLinkFitTest : public HyperLinkTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         HyperLinkTest::SetUp();
         m_parent = CreateWindowExA(0, "Static", "", WS_POPUP, 100, 100, 400, 200, nullptr, nullptr, nullptr, nullptr);
     }
     void TearDown() override { DestroyWindow(m_parent); }
 
     // A label at 10, 20 of the parent, bound to link.
-    HWND MakeLabel(CTestLink& link, DWORD style, int width, int height, HFONT font, const char* text = "example.org") {
+    HWND MakeLabel(CTestLink& link, DWORD style, int width, int height, HFONT font, const char* text = "example.org")
+    {
         HWND label = CreateWindowExA(0, "Static", text, WS_CHILD | WS_VISIBLE | style, 10, 20, width, height, m_parent,
                                      nullptr, nullptr, nullptr);
-        if (font != nullptr) SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (font != nullptr)
+            SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         EXPECT_TRUE(link.SubclassWindow(label));
         return label;
     }
 
-    CRect RectInParent(HWND label) {
+    CRect RectInParent(HWND label)
+    {
         CRect rect;
         GetWindowRect(label, &rect);
         POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
@@ -261,14 +280,16 @@ protected:
         return CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     }
 
-    static HFONT Font(int height) {
+    static HFONT Font(int height)
+    {
         LOGFONTA lf{};
         lf.lfHeight = height;
         std::strcpy(lf.lfFaceName, "MS Sans Serif");
         return CreateFontIndirectA(&lf);
     }
 
-    static SIZE Extent(HFONT font, const char* text) {
+    static SIZE Extent(HFONT font, const char* text)
+    {
         HDC dc = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(dc, font);
         SIZE extent{};
@@ -281,7 +302,8 @@ protected:
     HWND m_parent = nullptr;
 };
 
-TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
+TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText)
+{
     HFONT font = Font(-11);
     const char* text = "example.org";
     LOGFONTA underlined{};
@@ -329,7 +351,8 @@ TEST_F(HyperLinkFitTest, EachAlignmentFitsTheLabelToItsText) {
     DeleteObject(font);
 }
 
-TEST_F(HyperLinkFitTest, CentredImageLabelLosesHalfTheSpareHeightAtTopAndBottom) {
+TEST_F(HyperLinkFitTest, CentredImageLabelLosesHalfTheSpareHeightAtTopAndBottom)
+{
     // A font whose text is 8 pixels high.
     HFONT font = nullptr;
     for (int height = -4; height >= -12 && font == nullptr; --height) {
@@ -338,8 +361,10 @@ TEST_F(HyperLinkFitTest, CentredImageLabelLosesHalfTheSpareHeightAtTopAndBottom)
         GetObjectA(candidate, sizeof lf, &lf);
         lf.lfUnderline = 1;
         HFONT underlined = CreateFontIndirectA(&lf);
-        if (Extent(underlined, "example.org").cy == 8) font = candidate;
-        else DeleteObject(candidate);
+        if (Extent(underlined, "example.org").cy == 8)
+            font = candidate;
+        else
+            DeleteObject(candidate);
         DeleteObject(underlined);
     }
     ASSERT_NE(font, nullptr) << "no installed font gives text 8 pixels high";
@@ -354,7 +379,8 @@ TEST_F(HyperLinkFitTest, CentredImageLabelLosesHalfTheSpareHeightAtTopAndBottom)
     DeleteObject(font);
 }
 
-TEST_F(HyperLinkFitTest, LabelWithoutAFontIsNeitherUnderlinedNorResized) {
+TEST_F(HyperLinkFitTest, LabelWithoutAFontIsNeitherUnderlinedNorResized)
+{
     CTestLink link;
     HWND label = MakeLabel(link, SS_LEFT, 200, 13, nullptr);
     EXPECT_EQ(link.GetFont(), nullptr);
@@ -368,7 +394,8 @@ TEST_F(HyperLinkFitTest, LabelWithoutAFontIsNeitherUnderlinedNorResized) {
     link.DestroyWindow();
 }
 
-TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
+TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink)
+{
     g_hHandCursor = nullptr;
     const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
 
@@ -405,15 +432,15 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink) {
 }
 
 enum class Act {
-    Enter,           // pointer moves onto the label
-    Inside,          // and on within it
-    Leave,           // and off it
-    Press,           // left button down on the label
-    Release,         // left button up on the label
-    PressOnDialog,   // left button down on the dialog's background
-    Space,           // space bar, to whatever has the focus
-    OtherKey,        // 'A', likewise
-    TabAway,         // Tab, which moves the focus on from the label
+    Enter,          // pointer moves onto the label
+    Inside,         // and on within it
+    Leave,          // and off it
+    Press,          // left button down on the label
+    Release,        // left button up on the label
+    PressOnDialog,  // left button down on the dialog's background
+    Space,          // space bar, to whatever has the focus
+    OtherKey,       // 'A', likewise
+    TabAway,        // Tab, which moves the focus on from the label
 };
 
 struct Expect {
@@ -428,39 +455,62 @@ struct Row {
     Expect expect;
 };
 
-void Perform(CLinkDlg& dlg, Act act) {
+void Perform(CLinkDlg& dlg, Act act)
+{
     HWND link = dlg.m_wndLink.m_hWnd;
     switch (act) {
-    case Act::Enter: Pointer(WM_MOUSEMOVE, link, 2, 2); break;
-    case Act::Inside: Pointer(WM_MOUSEMOVE, link, 4, 3); break;
-    case Act::Leave: Pointer(WM_MOUSEMOVE, link, -5, 30); break;
-    case Act::Press: Pointer(WM_LBUTTONDOWN, link, 2, 2); break;
-    case Act::Release: Pointer(WM_LBUTTONUP, link, 2, 2); break;
-    case Act::PressOnDialog: Pointer(WM_LBUTTONDOWN, dlg.m_hWnd, 3, 3); break;
-    case Act::Space: PressKey(VK_SPACE); break;
-    case Act::OtherKey: PressKey('A'); break;
-    case Act::TabAway: PressKey(VK_TAB); break;
+    case Act::Enter:
+        Pointer(WM_MOUSEMOVE, link, 2, 2);
+        break;
+    case Act::Inside:
+        Pointer(WM_MOUSEMOVE, link, 4, 3);
+        break;
+    case Act::Leave:
+        Pointer(WM_MOUSEMOVE, link, -5, 30);
+        break;
+    case Act::Press:
+        Pointer(WM_LBUTTONDOWN, link, 2, 2);
+        break;
+    case Act::Release:
+        Pointer(WM_LBUTTONUP, link, 2, 2);
+        break;
+    case Act::PressOnDialog:
+        Pointer(WM_LBUTTONDOWN, dlg.m_hWnd, 3, 3);
+        break;
+    case Act::Space:
+        PressKey(VK_SPACE);
+        break;
+    case Act::OtherKey:
+        PressKey('A');
+        break;
+    case Act::TabAway:
+        PressKey(VK_TAB);
+        break;
     }
 }
 
-TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
+TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour)
+{
     const Expect normal{g_crNormal, false, 0, false};
     struct Case {
         const char* name;
         DWORD style;
         std::vector<Row> rows;
     } cases[] = {
-        {"default style never shows the hot colour, yet entering captures the mouse", LKS_DEFAULT,
+        {"default style never shows the hot colour, yet entering captures the mouse",
+         LKS_DEFAULT,
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Inside, {g_crNormal, true, 0, false}},
           {Act::Leave, normal},
           {Act::Enter, {g_crNormal, true, 0, false}}}},
-        {"hot colour while the pointer is over, and ahead of selected", LKS_DEFAULT | LKS_HOTCOLOR,
+        {"hot colour while the pointer is over, and ahead of selected",
+         LKS_DEFAULT | LKS_HOTCOLOR,
          {{Act::Enter, {g_crHot, true, 0, false}},
           {Act::Press, {g_crHot, true, 0, true}},
           {Act::Release, {g_crHot, true, 1, true}},
           {Act::Leave, {g_crSelected, false, 1, true}}}},
-        {"click: selected at once, opens on release, followed once the focus leaves", LKS_DEFAULT,
+        {"click: selected at once, opens on release, followed once the focus leaves",
+         LKS_DEFAULT,
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crSelected, true, 0, true}},
           {Act::Release, {g_crSelected, true, 1, true}},
@@ -469,7 +519,8 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
           {Act::Enter, {g_crFollowed, true, 1, false}},
           {Act::Press, {g_crSelected, true, 1, true}},
           {Act::TabAway, {g_crFollowed, false, 1, false}}}},
-        {"without the select colour a followed link shows followed while focused", LKS_DEFAULT | LKS_NOSELECTCOLOR,
+        {"without the select colour a followed link shows followed while focused",
+         LKS_DEFAULT | LKS_NOSELECTCOLOR,
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crNormal, true, 0, true}},
           {Act::Release, {g_crFollowed, true, 1, true}}}},
@@ -478,12 +529,14 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crSelected, true, 1, true}},
           {Act::Release, {g_crSelected, true, 1, true}}}},
-        {"without focus on click a press selects but leaves the focus", LKS_UNDERLINE | LKS_FITTOTEXT,
+        {"without focus on click a press selects but leaves the focus",
+         LKS_UNDERLINE | LKS_FITTOTEXT,
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crSelected, true, 0, false}},
           {Act::Release, {g_crSelected, true, 1, false}},
           {Act::Space, {g_crSelected, true, 1, false}}}},
-        {"release over a selected label opens though the press began elsewhere", LKS_DEFAULT,
+        {"release over a selected label opens though the press began elsewhere",
+         LKS_DEFAULT,
          {{Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crSelected, true, 0, true}},
           {Act::Release, {g_crSelected, true, 1, true}},
@@ -491,7 +544,8 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
           {Act::PressOnDialog, {g_crSelected, false, 1, true}},
           {Act::Enter, {g_crSelected, true, 1, true}},
           {Act::Release, {g_crSelected, true, 2, true}}}},
-        {"space opens only while the label has the focus; other keys do nothing", LKS_DEFAULT,
+        {"space opens only while the label has the focus; other keys do nothing",
+         LKS_DEFAULT,
          {{Act::Space, normal},
           {Act::Enter, {g_crNormal, true, 0, false}},
           {Act::Press, {g_crSelected, true, 0, true}},
@@ -531,11 +585,13 @@ TEST_F(HyperLinkTest, StateFollowsPointerFocusAndOpeningAndChoosesTheColour) {
             });
         }
         EXPECT_EQ(dlg.DoModal(), IDOK) << "no key or click ended the dialog";
-        for (const std::string& address : Opened()) EXPECT_EQ(address, ADDRESS);
+        for (const std::string& address : Opened())
+            EXPECT_EQ(address, ADDRESS);
     }
 }
 
-TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
+TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed)
+{
     OpenerExits(3);
     CLinkDlg dlg;
     std::string boxCaption, boxText;
@@ -572,7 +628,8 @@ TEST_F(HyperLinkTest, FailedOpenWarnsWithTheReasonAndLeavesTheLinkUnfollowed) {
     EXPECT_TRUE(ownerDisabled);
 }
 
-TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
+TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails)
+{
     OpenerExits(3, true);
     CLinkDlg dlg;
     std::string boxText;
@@ -609,7 +666,8 @@ TEST_F(HyperLinkTest, DialogKeepsRunningWhileTheOpenerRunsAndWarnsWhenItFails) {
 
 // The opener of a link whose dialog has closed answers to nobody: no box, and
 // nothing touches the destroyed label.
-TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
+TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered)
+{
     OpenerExits(3, true);
     {
         CLinkDlg dlg;
@@ -626,7 +684,8 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
         theApp.m_pMainWnd = nullptr;
     }
     ReleaseOpener();
-    while (!OpenerDone()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!OpenerDone())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     CLinkDlg next;
     HWND active = nullptr;
@@ -645,7 +704,8 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered) {
     EXPECT_EQ(active, shown) << "no warning box came up";
 }
 
-TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress) {
+TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
+{
     CLinkDlg dlg;
     std::string shown;
     dlg.m_steps = {
@@ -655,7 +715,8 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
             HWND tip = dlg.m_wndLink.Tip();
             for (int tries = 0; tries < 1000 && !IsWindowVisible(tip); ++tries) {
                 MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             ASSERT_TRUE(IsWindowVisible(tip));
@@ -676,22 +737,27 @@ TEST_F(HyperLinkTest, TooltipShowsTheAddressOnceThePointerRestsAndHidesOnAPress)
 
 // Whether pixel (0xRRGGBB) is colour laid over background at some strength,
 // as the smoothed edges of text are.
-bool IsTintOf(std::uint32_t pixel, COLORREF colour, COLORREF background) {
+bool IsTintOf(std::uint32_t pixel, COLORREF colour, COLORREF background)
+{
     const int have[3] = {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
     const int full[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
     const int ground[3] = {GetRValue(background), GetGValue(background), GetBValue(background)};
     int widest = 0;
     for (int i = 1; i < 3; ++i)
-        if (std::abs(full[i] - ground[i]) > std::abs(full[widest] - ground[widest])) widest = i;
+        if (std::abs(full[i] - ground[i]) > std::abs(full[widest] - ground[widest]))
+            widest = i;
     const double strength = double(have[widest] - ground[widest]) / (full[widest] - ground[widest]);
-    if (strength < 0.5 || strength > 1.01) return false;
+    if (strength < 0.5 || strength > 1.01)
+        return false;
     for (int i = 0; i < 3; ++i)
-        if (std::abs(have[i] - (ground[i] + strength * (full[i] - ground[i]))) > 16) return false;
+        if (std::abs(have[i] - (ground[i] + strength * (full[i] - ground[i]))) > 16)
+            return false;
     return true;
 }
 
 // Renders the dialog and counts the label's pixels drawn in colour.
-int PixelsOf(CLinkDlg& dlg, COLORREF colour, const fs::path& png) {
+int PixelsOf(CLinkDlg& dlg, COLORREF colour, const fs::path& png)
+{
     EXPECT_TRUE(display::RenderWindowToPng(dlg.m_hWnd, png.string()));
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     CRect dialog, label;
@@ -703,13 +769,15 @@ int PixelsOf(CLinkDlg& dlg, COLORREF colour, const fs::path& png) {
     for (int y = label.top - dialog.top; y < label.bottom - dialog.top; ++y)
         for (int x = label.left - dialog.left; x < label.right - dialog.left; ++x) {
             const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-            if (IsTintOf(pixel & 0xFFFFFF, colour, GetSysColor(COLOR_BTNFACE))) ++count;
+            if (IsTintOf(pixel & 0xFFFFFF, colour, GetSysColor(COLOR_BTNFACE)))
+                ++count;
         }
     cairo_surface_destroy(image);
     return count;
 }
 
-TEST_F(HyperLinkTest, LabelIsPaintedUnderlinedInTheColourOfItsState) {
+TEST_F(HyperLinkTest, LabelIsPaintedUnderlinedInTheColourOfItsState)
+{
     CLinkDlg dlg;
     const fs::path png = m_programs.dir() / "dialog.png";
     int width = 0, normalBefore = 0, selectedBefore = 0, selectedAfter = 0;

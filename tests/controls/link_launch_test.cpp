@@ -42,8 +42,10 @@ protected:
         if (!htmClass.empty())
             keys += "[Software\\\\Classes\\\\.htm] 1700000000\n#time=1da1b2c3d4e5f60\n@=\"" + htmClass + "\"\n\n";
         if (commandValue)
-            keys += "[Software\\\\Classes\\\\htmlfile\\\\shell\\\\open\\\\command] 1700000000\n"
-                    "#time=1da1b2c3d4e5f60\n@=" + *commandValue + "\n\n";
+            keys +=
+                "[Software\\\\Classes\\\\htmlfile\\\\shell\\\\open\\\\command] 1700000000\n"
+                "#time=1da1b2c3d4e5f60\n@=" +
+                *commandValue + "\n\n";
         machine.WriteSystemReg(keys);
     }
 
@@ -63,8 +65,7 @@ TEST_F(LinkLaunchTest, FallbackStartsTheRegisteredProgramWithTheAddress)
         const char* command;
         Arguments expected;
     } cases[] = {
-        {"quoted placeholder is dropped with every later argument", R"(web -nohome "%1" -extra)",
-         {"-nohome", ADDRESS}},
+        {"quoted placeholder is dropped with every later argument", R"(web -nohome "%1" -extra)", {"-nohome", ADDRESS}},
         {"unquoted placeholder is cut at the percent sign", R"(web -url=%1 -extra)", {"-url=", ADDRESS}},
         {"without a placeholder the address is appended", "web -nohome", {"-nohome", ADDRESS}},
         {"a program named by its Windows path", R"("C:\Program Files\Web\web.sh" "%1")", {ADDRESS}},

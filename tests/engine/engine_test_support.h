@@ -23,8 +23,7 @@ inline std::int64_t ClosedFormHash(const unsigned char* window)
 // Overwrites the 256 bytes at window with random bytes whose window hash is
 // target, the last nZeros of them 0 (at most 248): the first group makes up
 // the difference.
-inline void PlantWindow(unsigned char* window, std::int64_t target, std::mt19937_64& random,
-                        std::size_t nZeros = 0)
+inline void PlantWindow(unsigned char* window, std::int64_t target, std::mt19937_64& random, std::size_t nZeros = 0)
 {
     for (std::size_t i = 0; i < 256; ++i)
         window[i] = i < 256 - nZeros ? static_cast<unsigned char>(random()) : 0;

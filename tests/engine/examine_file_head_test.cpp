@@ -60,8 +60,7 @@ protected:
         for (const Placed& p : c.placed)
             std::copy(p.bytes.begin(), p.bytes.end(), content.begin() + p.offset);
         fs::path file = m_dir / "sample";
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), content.size());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(content.data()), content.size());
         FILE* stream = std::fopen(file.c_str(), "rb");
         int result = ExamineFileHead(stream);
         std::fclose(stream);
@@ -85,13 +84,14 @@ std::vector<HeadCase> Cases()
         {"row 3 far beyond the head is never seen", 40000, {{39992, ROW_A}}, nullptr},
         {"empty file is clean", 0, {}, nullptr},
         {"all-zero file is clean", 50000, {}, nullptr},
-        {"two stretches: the earlier window wins over the lower row", 4096,
+        {"two stretches: the earlier window wins over the lower row",
+         4096,
          {{100, BigEndian(g_signatureTable[5])}, {900, BigEndian(g_signatureTable[0])}},
          "VBS.LoveLetter(html)"},
     };
     for (int row = 0; row < SIGNATURE_COUNT; ++row)
-        cases.push_back({"row alone gives its own name", 8, {{0, BigEndian(g_signatureTable[row])}},
-                         g_signatureNames[row]});
+        cases.push_back(
+            {"row alone gives its own name", 8, {{0, BigEndian(g_signatureTable[row])}}, g_signatureNames[row]});
     return cases;
 }
 
@@ -105,8 +105,8 @@ TEST_F(ExamineFileHeadTest, DetectsBySignatureWindowsOfTheHead)
         if (c.detection) {
             EXPECT_EQ(result, 1);
             EXPECT_STREQ(g_pszDetection, c.detection);
-            EXPECT_TRUE(std::find(g_signatureNames, g_signatureNames + SIGNATURE_COUNT,
-                                  g_pszDetection) != g_signatureNames + SIGNATURE_COUNT)
+            EXPECT_TRUE(std::find(g_signatureNames, g_signatureNames + SIGNATURE_COUNT, g_pszDetection) !=
+                        g_signatureNames + SIGNATURE_COUNT)
                 << "the name is the table's own text, not a copy";
         } else {
             EXPECT_EQ(result, 0);
@@ -124,8 +124,7 @@ TEST_F(ExamineFileHeadTest, NothingOfThePreviousFileStaysInTheHead)
 TEST_F(ExamineFileHeadTest, ReadsTheStreamFromItsStart)
 {
     fs::path file = m_dir / "advanced";
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
     FILE* stream = std::fopen(file.c_str(), "rb");
     std::fgetc(stream);
     EXPECT_EQ(ExamineFileHead(stream), 1);
@@ -159,8 +158,7 @@ TEST(SignatureEngineLifetime, NoEngineExaminesNothingAndReleasesHarmlessly)
 {
     ASSERT_EQ(g_pEngine, nullptr);
     fs::path file = fs::temp_directory_path() / ("orvane-noengine-" + std::to_string(::getpid()));
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(ROW_A.data()), ROW_A.size());
     FILE* stream = std::fopen(file.c_str(), "rb");
     const char* before = "untouched";
     g_pszDetection = before;

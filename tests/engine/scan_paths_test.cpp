@@ -134,8 +134,7 @@ protected:
     {
         SCOPED_TRACE(what);
         EXPECT_EQ(::ftruncate(fileno(m_file), 0), 0);
-        EXPECT_EQ(::pwrite(fileno(m_file), content.data(), content.size(), 0),
-                  static_cast<ssize_t>(content.size()));
+        EXPECT_EQ(::pwrite(fileno(m_file), content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
         Buffer head(FILE_HEAD_SIZE, 0);
         std::copy_n(content.begin(), std::min(content.size(), head.size()), head.begin());
         int nExpected = m_reference.ScanBufferStepwise(head.data(), FILE_HEAD_SIZE);
@@ -193,8 +192,7 @@ TEST_P(FileHeadPathTest, FilesShorterThanAWindow)
     for (std::size_t size = 8; size < 256; size += 17) {
         std::size_t offset = size % 8;
         Buffer content = RandomBytes(offset + 256, m_random);
-        PlantWindow(content.data() + offset, g_signatureTable[size % SIGNATURE_COUNT], m_random,
-                    offset + 256 - size);
+        PlantWindow(content.data() + offset, g_signatureTable[size % SIGNATURE_COUNT], m_random, offset + 256 - size);
         content.resize(size);
         EXPECT_EQ(ExpectSameAsReference(content, "size " + std::to_string(size)),
                   static_cast<int>(size % SIGNATURE_COUNT));

@@ -136,12 +136,11 @@ TEST_F(SignatureEngineTest, FindSignatureFindsEveryRowAndNothingElse)
         EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row]), row);
         EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row] - 1), -1);
         EXPECT_EQ(m_engine.FindSignature(g_signatureTable[row] + 1), -1);
-        std::int64_t topBitSet = static_cast<std::int64_t>(
-            static_cast<std::uint64_t>(g_signatureTable[row]) | (1ull << 63));
+        std::int64_t topBitSet =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(g_signatureTable[row]) | (1ull << 63));
         EXPECT_EQ(m_engine.FindSignature(topBitSet), -1);
     }
-    for (std::int64_t miss : {std::int64_t{0}, std::int64_t{-1},
-                              std::numeric_limits<std::int64_t>::min(),
+    for (std::int64_t miss : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
                               std::numeric_limits<std::int64_t>::max()})
         EXPECT_EQ(m_engine.FindSignature(miss), -1) << miss;
 }

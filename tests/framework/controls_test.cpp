@@ -9,7 +9,8 @@ using namespace win;
 
 namespace {
 
-TEST(ListCtrl, ColumnsTakeOnlyTheAttributesGiven) {
+TEST(ListCtrl, ColumnsTakeOnlyTheAttributesGiven)
+{
     HWND listWindow = CreateWindowExA(0, "SysListView32", "", WS_POPUP | LVS_REPORT, 0, 0, 400, 200, nullptr, nullptr,
                                       nullptr, nullptr);
     CListCtrl list;
@@ -46,8 +47,10 @@ TEST(ListCtrl, ColumnsTakeOnlyTheAttributesGiven) {
     list.DestroyWindow();
 }
 
-TEST(ToolTipCtrl, CreatedForAControlItTakesOneTool) {
-    HWND label = CreateWindowExA(0, "Static", "example.com", WS_POPUP, 0, 0, 80, 13, nullptr, nullptr, nullptr, nullptr);
+TEST(ToolTipCtrl, CreatedForAControlItTakesOneTool)
+{
+    HWND label =
+        CreateWindowExA(0, "Static", "example.com", WS_POPUP, 0, 0, 80, 13, nullptr, nullptr, nullptr, nullptr);
     CStatic link;
     ASSERT_TRUE(link.SubclassWindow(label));
     {
@@ -68,8 +71,10 @@ TEST(ToolTipCtrl, CreatedForAControlItTakesOneTool) {
     link.DestroyWindow();
 }
 
-TEST(Font, UnderlinedCopyOfAControlsFontMeasuresItsText) {
-    HWND label = CreateWindowExA(0, "Static", "example.com", WS_POPUP, 0, 0, 80, 13, nullptr, nullptr, nullptr, nullptr);
+TEST(Font, UnderlinedCopyOfAControlsFontMeasuresItsText)
+{
+    HWND label =
+        CreateWindowExA(0, "Static", "example.com", WS_POPUP, 0, 0, 80, 13, nullptr, nullptr, nullptr, nullptr);
     CStatic link;
     ASSERT_TRUE(link.SubclassWindow(label));
     EXPECT_EQ(link.GetFont(), nullptr) << "a control without a font answers none";
@@ -107,7 +112,8 @@ TEST(Font, UnderlinedCopyOfAControlsFontMeasuresItsText) {
     EXPECT_FALSE(underlined.DeleteObject());
 }
 
-TEST(Menu, SystemMenuTakesAppendedEntries) {
+TEST(Menu, SystemMenuTakesAppendedEntries)
+{
     HWND dialog = CreateWindowExA(0, "#32770", "Probe", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 200,
                                   100, nullptr, nullptr, nullptr, nullptr);
     CWnd wnd;

@@ -21,7 +21,8 @@ int g_helpCommands = 0;
 class CProbeApp : public CWinApp {
 public:
     void OnProbeHelp() { ++g_helpCommands; }
-    BOOL InitInstance() override {
+    BOOL InitInstance() override
+    {
         ++m_instancesStarted;
         return FALSE;
     }
@@ -37,7 +38,8 @@ END_MESSAGE_MAP()
 
 CProbeApp theApp;
 
-void RegisterProbeResources() {
+void RegisterProbeResources()
+{
     const DWORD child = WS_CHILD | WS_VISIBLE;
     DialogTemplate dialog = CaptionedDialog("Probe", 200, 80,
                                             {
@@ -56,20 +58,26 @@ class CLoggingStatic : public CStatic {
 public:
     explicit CLoggingStatic(std::vector<std::string>& log) : m_log(log) {}
 
-    BOOL PreTranslateMessage(MSG* pMsg) override {
-        if (pMsg->message == WM_MOUSEMOVE) m_log.push_back("pretranslate move");
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_MOUSEMOVE)
+            m_log.push_back("pretranslate move");
         return CStatic::PreTranslateMessage(pMsg);
     }
 
 protected:
-    void PreSubclassWindow() override {
+    void PreSubclassWindow() override
+    {
         CString text;
         GetWindowText(text);
         m_log.push_back("presubclass " + std::string(text));
     }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_SETTEXT) m_log.push_back("settext " + std::string(reinterpret_cast<LPCSTR>(lParam)));
-        if (message == WM_MOUSEMOVE) m_log.push_back("dispatch move");
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETTEXT)
+            m_log.push_back("settext " + std::string(reinterpret_cast<LPCSTR>(lParam)));
+        if (message == WM_MOUSEMOVE)
+            m_log.push_back("dispatch move");
         return CStatic::WindowProc(message, wParam, lParam);
     }
 
@@ -94,29 +102,35 @@ public:
     std::vector<Input> m_input;
     std::string m_textAfterInit;
 
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         m_textAfterInit = Text();
-        for (const Input& in : m_input) PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
+        for (const Input& in : m_input)
+            PostMessageA(GetDlgItem(in.itemId)->m_hWnd, in.message, in.wParam, in.lParam);
         return TRUE;
     }
-    void OnOK() override {
+    void OnOK() override
+    {
         m_log.push_back("OnOK");
         CDialog::OnOK();
     }
-    void OnCancel() override {
+    void OnCancel() override
+    {
         m_log.push_back("OnCancel");
         CDialog::OnCancel();
     }
 
-    std::string Text() {
+    std::string Text()
+    {
         CString text;
         GetDlgItem(STATUS_ID)->GetWindowText(text);
         return std::string(text);
     }
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override {
+    void DoDataExchange(CDataExchange* pDX) override
+    {
         DDX_Control(pDX, STATUS_ID, m_ctlStatus);
         DDX_Text(pDX, STATUS_ID, m_strStatus);
     }
@@ -125,7 +139,8 @@ protected:
 // Changes the status text as a person would before the input arrives.
 class CTypingDlg : public CProbeDlg {
 public:
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         const BOOL result = CProbeDlg::OnInitDialog();
         GetDlgItem(STATUS_ID)->SetWindowText("typed");
         return result;
@@ -137,9 +152,13 @@ protected:
     static void SetUpTestSuite() { RegisterProbeResources(); }
 };
 
-CProbeDlg::Input KeyTo(int itemId, UINT key) { return {itemId, WM_KEYDOWN, key, 1}; }
+CProbeDlg::Input KeyTo(int itemId, UINT key)
+{
+    return {itemId, WM_KEYDOWN, key, 1};
+}
 
-TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsText) {
+TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsText)
+{
     CProbeDlg dlg;
     dlg.m_input = {KeyTo(IDCANCEL, VK_ESCAPE)};
     dlg.DoModal();
@@ -150,7 +169,8 @@ TEST_F(DialogTest, DataExchangeBindsTheControlBeforeItSeesAnyMessageThenSetsItsT
     EXPECT_EQ(dlg.m_ctlStatus.m_hWnd, nullptr) << "the control is unbound once the dialog is gone";
 }
 
-TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
+TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel)
+{
     struct Case {
         const char* name;
         UINT key;
@@ -174,24 +194,28 @@ TEST_F(DialogTest, EnterAndEscapeEndTheDialogThroughOnOKAndOnCancel) {
     }
 }
 
-TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching) {
+TEST_F(DialogTest, ModalLoopOffersInputToTheControlsObjectBeforeDispatching)
+{
     CProbeDlg dlg;
     dlg.m_input = {{STATUS_ID, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2)}, KeyTo(IDCANCEL, VK_ESCAPE)};
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     std::vector<std::string> moves;
     for (const std::string& line : dlg.m_log) {
-        if (line.find("move") != std::string::npos) moves.push_back(line);
+        if (line.find("move") != std::string::npos)
+            moves.push_back(line);
     }
     EXPECT_EQ(moves, (std::vector<std::string>{"pretranslate move", "dispatch move"}));
 }
 
-TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
+TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables)
+{
     class CInnerDlg : public CDialog {
     public:
         CInnerDlg() : CDialog(PROBE_DIALOG) {}
         HWND m_owner = nullptr;
         BOOL m_ownerEnabled = TRUE;
-        BOOL OnInitDialog() override {
+        BOOL OnInitDialog() override
+        {
             m_owner = GetWindow(m_hWnd, GW_OWNER);
             m_ownerEnabled = IsWindowEnabled(m_owner);
             EndDialog(IDOK);
@@ -204,7 +228,8 @@ TEST_F(DialogTest, DialogWithoutParentIsOwnedByTheMainWindowWhichItDisables) {
         CInnerDlg m_inner;
         INT_PTR m_innerResult = 0;
         BOOL m_enabledAfter = FALSE;
-        BOOL OnInitDialog() override {
+        BOOL OnInitDialog() override
+        {
             m_innerResult = m_inner.DoModal();
             m_enabledAfter = IsWindowEnabled(m_hWnd);
             EndDialog(IDCANCEL);
@@ -229,13 +254,16 @@ public:
     CRect m_placed;
     CRect m_moved;  // where it stood when inner opened
 
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         PostMessage(MEASURE);
         return TRUE;
     }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != MEASURE) return CDialog::WindowProc(message, wParam, lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != MEASURE)
+            return CDialog::WindowProc(message, wParam, lParam);
         GetWindowRect(&m_placed);
         if (m_inner != nullptr) {
             MoveWindow(10, 20, m_placed.Width(), m_placed.Height());
@@ -250,7 +278,8 @@ private:
     static constexpr UINT MEASURE = WM_APP + 8;
 };
 
-TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
+TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner)
+{
     CPlacedDlg inner;
     CPlacedDlg main;
     main.m_inner = &inner;
@@ -268,11 +297,13 @@ TEST_F(DialogTest, DialogOpensCentredOnTheScreenOrOverItsOwner) {
     EXPECT_EQ(inner.m_placed.top, (main.m_moved.top + main.m_moved.bottom - inner.m_placed.Height()) / 2);
 }
 
-TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
+TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication)
+{
     class CHelpDlg : public CDialog {
     public:
         CHelpDlg() : CDialog(PROBE_DIALOG) {}
-        BOOL OnInitDialog() override {
+        BOOL OnInitDialog() override
+        {
             SendMessage(WM_COMMAND, ID_HELP, 0);
             EndDialog(IDOK);
             return TRUE;
@@ -283,12 +314,14 @@ TEST_F(DialogTest, CommandsTheDialogDoesNotTakeGoToTheApplication) {
     EXPECT_EQ(g_helpCommands, 1);
 }
 
-TEST_F(DialogTest, MissingTemplateFailsWithMinusOne) {
+TEST_F(DialogTest, MissingTemplateFailsWithMinusOne)
+{
     CDialog dlg(999);
     EXPECT_EQ(dlg.DoModal(), -1);
 }
 
-TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
+TEST_F(DialogTest, StringsComeFromTheProgramsStringTable)
+{
     CString text;
     EXPECT_TRUE(text.LoadString(MENU_TEXT));
     EXPECT_EQ(text, "&About Probe...");
@@ -296,7 +329,8 @@ TEST_F(DialogTest, StringsComeFromTheProgramsStringTable) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitInstanceRefuses) {
+TEST_F(DialogTest, StartUpNamesTheApplicationAfterItsProgramFileAndEndsWhenInitInstanceRefuses)
+{
     char path[] = "/opt/probe/Probe.exe";
     char* argv[] = {path, nullptr};
     theApp.m_instancesStarted = 0;
@@ -316,14 +350,17 @@ public:
     std::string m_boxCaption;
     int m_answer = 0;
 
-    BOOL OnInitDialog() override {
+    BOOL OnInitDialog() override
+    {
         CDialog::OnInitDialog();
         m_opened = m_hWnd;
         PostMessage(SHOW_BOX);
         return TRUE;
     }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message != SHOW_BOX) return CDialog::WindowProc(message, wParam, lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != SHOW_BOX)
+            return CDialog::WindowProc(message, wParam, lParam);
         if (m_inner != nullptr) {
             m_inner->DoModal();
         } else {
@@ -338,7 +375,8 @@ private:
     static constexpr UINT SHOW_BOX = WM_APP + 7;
 
     // Runs in the box's own loop: presses OK once the box is the active window.
-    void DismissBoxWhenShown() {
+    void DismissBoxWhenShown()
+    {
         PostCall(m_hWnd, [this] {
             HWND active = GetActiveWindow();
             if (active == nullptr || active == m_hWnd) {
@@ -354,7 +392,8 @@ private:
     }
 };
 
-TEST_F(DialogTest, ApplicationMessageBoxIsCaptionedWithTheAppNameAndOwnedByTheWindowInFront) {
+TEST_F(DialogTest, ApplicationMessageBoxIsCaptionedWithTheAppNameAndOwnedByTheWindowInFront)
+{
     theApp.SetProgramPath("/opt/probe/Orvane.EXE");
 
     CBoxDlg main;

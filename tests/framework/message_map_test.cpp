@@ -22,8 +22,12 @@ protected:
 
     void OnPaint() { Record("paint"); }
     HCURSOR OnQueryDragIcon() { return m_dragIcon; }
-    void OnSysCommand(UINT nID, LPARAM lParam) { Record("syscommand " + std::to_string(nID) + " " + std::to_string(lParam)); }
-    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+    void OnSysCommand(UINT nID, LPARAM lParam)
+    {
+        Record("syscommand " + std::to_string(nID) + " " + std::to_string(lParam));
+    }
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+    {
         Record("setcursor " + Who(pWnd) + " " + std::to_string(nHitTest) + " " + std::to_string(message));
         return TRUE;
     }
@@ -32,10 +36,12 @@ protected:
     void OnLButtonUp(UINT nFlags, CPoint point) { Record("up " + std::to_string(nFlags) + " " + At(point)); }
     void OnSetFocus(CWnd* pOldWnd) { Record("setfocus " + Who(pOldWnd)); }
     void OnKillFocus(CWnd* pNewWnd) { Record("killfocus " + Who(pNewWnd)); }
-    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+    {
         Record("key " + std::to_string(nChar) + " " + std::to_string(nRepCnt) + " " + std::to_string(nFlags));
     }
-    LRESULT OnNcHitTest(CPoint point) {
+    LRESULT OnNcHitTest(CPoint point)
+    {
         Record("hittest " + At(point));
         return HTCLIENT;
     }
@@ -67,7 +73,8 @@ public:
     HDC m_seenDC = nullptr;
 
 protected:
-    HBRUSH CtlColor(CDC* pDC, UINT nCtlColor) {
+    HBRUSH CtlColor(CDC* pDC, UINT nCtlColor)
+    {
         m_seenCtlColor = nCtlColor;
         m_seenDC = pDC->GetSafeHdc();
         pDC->SetTextColor(RGB(0, 0, 255));
@@ -82,14 +89,16 @@ BEGIN_MESSAGE_MAP(CColouredLabel, CStatic)
     ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
-HWND MakeWindow(LPCSTR className, LPCSTR text, DWORD style, HWND parent, int id = 0) {
+HWND MakeWindow(LPCSTR className, LPCSTR text, DWORD style, HWND parent, int id = 0)
+{
     return CreateWindowExA(0, className, text, style, 0, 0, 120, 40, parent,
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
 }
 
 class MessageMapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_parentWindow = MakeWindow("Static", "parent", WS_POPUP, nullptr);
         m_childWindow = MakeWindow("Static", "child text", WS_CHILD | WS_VISIBLE, m_parentWindow, 1002);
         ASSERT_NE(m_parentWindow, nullptr);
@@ -101,7 +110,8 @@ protected:
     HWND m_childWindow = nullptr;
 };
 
-TEST_F(MessageMapTest, EachMappedMessageReachesItsHandlerWithUnpackedParameters) {
+TEST_F(MessageMapTest, EachMappedMessageReachesItsHandlerWithUnpackedParameters)
+{
     CProbeWnd probe;
     ASSERT_TRUE(probe.SubclassWindow(m_childWindow));
     struct Case {
@@ -125,7 +135,8 @@ TEST_F(MessageMapTest, EachMappedMessageReachesItsHandlerWithUnpackedParameters)
         {"space bar", WM_KEYDOWN, VK_SPACE, MAKELPARAM(1, 0x39), "key 32 1 57", 0},
         {"hit test in screen points", WM_NCHITTEST, 0, MAKELPARAM(300, WORD(-20)), "hittest 300,-20", HTCLIENT},
         {"menu command", WM_COMMAND, 42, 0, "command 42", 1},
-        {"button click", WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), reinterpret_cast<LPARAM>(m_parentWindow), "command 42", 1},
+        {"button click", WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), reinterpret_cast<LPARAM>(m_parentWindow), "command 42",
+         1},
     };
     for (const Case& c : cases) {
         probe.m_log.clear();
@@ -137,7 +148,8 @@ TEST_F(MessageMapTest, EachMappedMessageReachesItsHandlerWithUnpackedParameters)
     EXPECT_EQ(SendMessageA(m_childWindow, WM_QUERYDRAGICON, 0, 0), reinterpret_cast<LRESULT>(probe.m_dragIcon));
 }
 
-TEST_F(MessageMapTest, UnmappedMessagesAndNotificationsGetTheWindowsOwnHandling) {
+TEST_F(MessageMapTest, UnmappedMessagesAndNotificationsGetTheWindowsOwnHandling)
+{
     CProbeWnd probe;
     ASSERT_TRUE(probe.SubclassWindow(m_childWindow));
     EXPECT_EQ(SendMessageA(m_childWindow, WM_GETTEXTLENGTH, 0, 0), 10);
@@ -147,7 +159,8 @@ TEST_F(MessageMapTest, UnmappedMessagesAndNotificationsGetTheWindowsOwnHandling)
     EXPECT_TRUE(probe.m_log.empty());
 }
 
-TEST_F(MessageMapTest, ColourRequestIsReflectedToTheChildWhoseBrushIsTheAnswer) {
+TEST_F(MessageMapTest, ColourRequestIsReflectedToTheChildWhoseBrushIsTheAnswer)
+{
     CWnd parent;
     CColouredLabel label;
     ASSERT_TRUE(parent.SubclassWindow(m_parentWindow));
@@ -165,7 +178,8 @@ TEST_F(MessageMapTest, ColourRequestIsReflectedToTheChildWhoseBrushIsTheAnswer) 
     ReleaseDC(m_childWindow, dc);
 }
 
-TEST_F(MessageMapTest, ColourRequestStaysWithTheParentWhenTheChildGivesNoBrush) {
+TEST_F(MessageMapTest, ColourRequestStaysWithTheParentWhenTheChildGivesNoBrush)
+{
     CWnd parent;
     CColouredLabel label;
     ASSERT_TRUE(parent.SubclassWindow(m_parentWindow));
@@ -180,7 +194,8 @@ TEST_F(MessageMapTest, ColourRequestStaysWithTheParentWhenTheChildGivesNoBrush) 
     ReleaseDC(m_childWindow, dc);
 }
 
-TEST_F(MessageMapTest, DestroyedWindowLeavesItsObjectUnbound) {
+TEST_F(MessageMapTest, DestroyedWindowLeavesItsObjectUnbound)
+{
     CProbeWnd probe;
     ASSERT_TRUE(probe.SubclassWindow(m_childWindow));
     EXPECT_EQ(CWnd::FromHandlePermanent(m_childWindow), &probe);
@@ -189,7 +204,8 @@ TEST_F(MessageMapTest, DestroyedWindowLeavesItsObjectUnbound) {
     EXPECT_EQ(CWnd::FromHandlePermanent(m_childWindow), nullptr);
 }
 
-TEST_F(MessageMapTest, DetachGivesTheWindowItsOwnProcedureBack) {
+TEST_F(MessageMapTest, DetachGivesTheWindowItsOwnProcedureBack)
+{
     CProbeWnd probe;
     ASSERT_TRUE(probe.SubclassWindow(m_childWindow));
     EXPECT_EQ(probe.Detach(), m_childWindow);

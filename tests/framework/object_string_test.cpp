@@ -16,7 +16,8 @@ class CDerivedThing : public CBaseThing {
 };
 IMPLEMENT_DYNAMIC(CDerivedThing, CBaseThing)
 
-TEST(RuntimeClass, AnswersKindOfQueriesAlongItsAncestry) {
+TEST(RuntimeClass, AnswersKindOfQueriesAlongItsAncestry)
+{
     CDerivedThing thing;
     const CObject& object = thing;
     EXPECT_STREQ(object.GetRuntimeClass()->m_lpszClassName, "CDerivedThing");
@@ -30,7 +31,8 @@ TEST(RuntimeClass, AnswersKindOfQueriesAlongItsAncestry) {
     EXPECT_FALSE(base.IsKindOf(RUNTIME_CLASS(CDerivedThing)));
 }
 
-TEST(CStringText, BuildsComparesAndSearches) {
+TEST(CStringText, BuildsComparesAndSearches)
+{
     CString empty;
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_STREQ(static_cast<LPCTSTR>(empty), "");
@@ -51,7 +53,8 @@ TEST(CStringText, BuildsComparesAndSearches) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST(CStringText, FormatsTextsOfAnyLength) {
+TEST(CStringText, FormatsTextsOfAnyLength)
+{
     CString text;
     text.Format("Unknown Error (%d) occurred.", -5);
     EXPECT_EQ(text, "Unknown Error (-5) occurred.");

@@ -15,7 +15,8 @@ using namespace win;
 
 namespace {
 
-TEST(AfxBeginThread, RunsTheFunctionWithItsParameterAndGivesItsResult) {
+TEST(AfxBeginThread, RunsTheFunctionWithItsParameterAndGivesItsResult)
+{
     int value = 0;
     CWinThread* thread = AfxBeginThread(
         [](LPVOID param) -> UINT {
@@ -30,7 +31,8 @@ TEST(AfxBeginThread, RunsTheFunctionWithItsParameterAndGivesItsResult) {
     EXPECT_EQ(value, 7);
 }
 
-TEST(AfxBeginThread, RefusesWhatItCannotStart) {
+TEST(AfxBeginThread, RefusesWhatItCannotStart)
+{
     const AFX_THREADPROC proc = [](LPVOID) -> UINT { return 0; };
     EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
     EXPECT_EQ(AfxBeginThread(proc, nullptr, THREAD_PRIORITY_NORMAL, 0, 4 /* suspended */), nullptr);
@@ -42,8 +44,10 @@ public:
     std::atomic<int> m_textsSet{0};
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_SETTEXT) ++m_textsSet;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETTEXT)
+            ++m_textsSet;
         return CStatic::WindowProc(message, wParam, lParam);
     }
 };
@@ -51,28 +55,34 @@ protected:
 // The controls a scan reports to, made and bound on this test's thread.
 class ReportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    void SetUp() override
+    {
+        m_statusWindow =
+            CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
         m_listWindow = CreateWindowExA(0, "SysListView32", "", WS_POPUP | LVS_REPORT, 0, 0, 300, 200, nullptr, nullptr,
-                                     nullptr, nullptr);
-        m_buttonWindow = CreateWindowExA(0, "Button", "&Scan", WS_POPUP, 0, 0, 50, 14, nullptr, nullptr, nullptr, nullptr);
+                                       nullptr, nullptr);
+        m_buttonWindow =
+            CreateWindowExA(0, "Button", "&Scan", WS_POPUP, 0, 0, 50, 14, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(m_status.SubclassWindow(m_statusWindow));
         ASSERT_TRUE(m_list.SubclassWindow(m_listWindow));
         ASSERT_TRUE(m_button.SubclassWindow(m_buttonWindow));
         m_list.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
         m_list.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_status.DestroyWindow();
         m_list.DestroyWindow();
         m_button.DestroyWindow();
     }
 
     // Serves this thread's windows until the worker's last report has been handled here.
-    void ServeUntilWorkerDone() {
+    void ServeUntilWorkerDone()
+    {
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            if (msg.hwnd == m_statusWindow && msg.message == WORKER_DONE) return;
+            if (msg.hwnd == m_statusWindow && msg.message == WORKER_DONE)
+                return;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
@@ -81,7 +91,8 @@ protected:
     void PostWorkerDone() { PostMessageA(m_statusWindow, WORKER_DONE, 0, 0); }
     // Serves this thread's windows until the status line reads text; a text set last waits
     // for the display frame after the text shown before it.
-    void ServeUntilStatusReads(const std::string& text) {
+    void ServeUntilStatusReads(const std::string& text)
+    {
         MSG msg;
         while (WindowText(m_statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
@@ -98,7 +109,8 @@ protected:
     CButton m_button;
 };
 
-CWinThread* StartWorker(std::function<void()>& work) {
+CWinThread* StartWorker(std::function<void()>& work)
+{
     return AfxBeginThread(
         [](LPVOID param) -> UINT {
             (*static_cast<std::function<void()>*>(param))();
@@ -107,7 +119,8 @@ CWinThread* StartWorker(std::function<void()>& work) {
         &work);
 }
 
-TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost) {
+TEST_F(ReportTest, RowsAndEnablingArriveInOrderAndNoneIsLost)
+{
     constexpr int ROWS = 300;
     std::function<void()> work = [this] {
         m_button.EnableWindow(FALSE);
@@ -144,14 +157,16 @@ public:
     std::vector<std::pair<std::string, int>> m_shown;
 
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
         if (message == WM_SETTEXT && lParam != 0)
             m_shown.emplace_back(reinterpret_cast<LPCSTR>(lParam), m_pList->GetItemCount());
         return CCountingStatic::WindowProc(message, wParam, lParam);
     }
 };
 
-TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow) {
+TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow)
+{
     CRowCheckingStatic paced;
     HWND pacedWindow = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(paced.SubclassWindow(pacedWindow));
@@ -160,7 +175,8 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
     constexpr int TEXTS_PER_ROW = 100;
     std::function<void()> work = [&] {
         for (int i = 0; i < TEXTS; ++i) {
-            if (i % TEXTS_PER_ROW == 0) m_list.InsertItem(LVIF_TEXT, i / TEXTS_PER_ROW, std::to_string(i).c_str(), 0, 0, 0, 0);
+            if (i % TEXTS_PER_ROW == 0)
+                m_list.InsertItem(LVIF_TEXT, i / TEXTS_PER_ROW, std::to_string(i).c_str(), 0, 0, 0, 0);
             paced.SetWindowText(std::to_string(i).c_str());
         }
         paced.SetWindowText("System scan complete");
@@ -188,10 +204,12 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
     paced.DestroyWindow();
 }
 
-TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
+TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins)
+{
     std::promise<void> allPosted;
     std::function<void()> work = [&] {
-        for (int i = 0; i < 1000; ++i) m_status.SetWindowText(("text " + std::to_string(i)).c_str());
+        for (int i = 0; i < 1000; ++i)
+            m_status.SetWindowText(("text " + std::to_string(i)).c_str());
         PostWorkerDone();
         allPosted.set_value();
     };
@@ -206,7 +224,8 @@ TEST_F(ReportTest, StatusTextsPilingUpAreCoalescedAndTheLatestWins) {
     EXPECT_EQ(WindowText(m_statusWindow), "text 999");
 }
 
-TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierReports) {
+TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierReports)
+{
     std::atomic<bool> boxReturned{false};
     std::atomic<int> answer{0};
     std::function<void()> work = [&] {
@@ -241,7 +260,8 @@ TEST_F(ReportTest, MessageBoxBlocksTheWorkerUntilDismissedAndShowsAfterEarlierRe
     EXPECT_EQ(answer, IDOK);
 }
 
-TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
+TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker)
+{
     std::promise<void> go;
     std::shared_future<void> started = go.get_future().share();
     std::atomic<int> answer{-1};
@@ -265,7 +285,8 @@ TEST_F(ReportTest, CallsOnWindowsThatAreGoneDoNothingAndNeverHoldTheWorker) {
     EXPECT_EQ(answer, 0);
 }
 
-TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsSuccessor) {
+TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsSuccessor)
+{
     std::promise<void> firstSet;
     std::promise<void> rebound;
     std::function<void()> work = [&] {
@@ -279,7 +300,8 @@ TEST_F(ReportTest, TextLeftQueuedForAWindowThatWentDoesNotHoldBackTheTextsOfItsS
     ASSERT_NE(worker, nullptr);
     firstSet.get_future().wait();
     m_status.DestroyWindow();
-    m_statusWindow = CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
+    m_statusWindow =
+        CreateWindowExA(0, "Static", "Static", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(m_status.SubclassWindow(m_statusWindow));
     rebound.set_value();
     ServeUntilWorkerDone();

@@ -45,8 +45,7 @@ std::vector<std::string_view> Lines(std::string_view text)
 
 // The lines of `whole` that are not matched, in order, by `part`; false when
 // `part` is not a subsequence of `whole`.
-bool LeftOver(const std::vector<std::string_view>& whole, const std::vector<std::string_view>& part,
-              std::string& rest)
+bool LeftOver(const std::vector<std::string_view>& whole, const std::vector<std::string_view>& part, std::string& rest)
 {
     std::size_t next = 0;
     for (std::string_view line : whole) {

@@ -43,7 +43,7 @@ struct Case {
     const char* name;
     const char* planted;  // the infected file, below drive_c
     std::function<void(const fs::path& driveC, const fs::path& outside)> swap;
-    const char* deleted;  // below drive_c, or "" when nothing is
+    const char* deleted;              // below drive_c, or "" when nothing is
     std::vector<fs::path> untouched;  // relative to the machine root, with the clean letter
     const char* removalRow;
 };
@@ -87,36 +87,47 @@ TEST_P(SwapTest, DeletesNothingButTheExaminedFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Swaps, SwapTest,
-    ::testing::Values(
-        // The folder still open is the one examined: its file goes, the
-        // folder the link leads to keeps its own.
-        Case{"folder_swapped_for_a_link", "dir/love.vbs",
-             [](const fs::path& c, const fs::path& outside) {
-                 fs::rename(c / "dir", c / "moved");
-                 fs::create_directory_symlink(outside / "dir", c / "dir");
-             },
-             "moved/love.vbs", {"outside/dir/love.vbs"}, "Deleted"},
-        Case{"file_swapped_for_a_case_twin", "dir/love.vbs",
-             [](const fs::path& c, const fs::path&) {
-                 fs::remove(c / "dir" / "love.vbs");
-                 std::ofstream(c / "dir" / "LOVE.vbs") << CLEAN;
-             },
-             "", {"drive_c/dir/LOVE.vbs", "outside/dir/love.vbs"}, "Not deleted"},
-        Case{"file_replaced_under_its_own_name", "dir/love.vbs",
-             [](const fs::path& c, const fs::path&) {
-                 std::ofstream(c / "dir" / "new.tmp") << CLEAN;
-                 fs::rename(c / "dir" / "new.tmp", c / "dir" / "love.vbs");
-             },
-             "", {"drive_c/dir/love.vbs", "outside/dir/love.vbs"}, "Not deleted"},
-        Case{"file_swapped_for_a_link", "dir/love.vbs",
-             [](const fs::path& c, const fs::path& outside) {
-                 fs::remove(c / "dir" / "love.vbs");
-                 fs::create_symlink(outside / "dir" / "love.vbs", c / "dir" / "love.vbs");
-             },
-             "", {"outside/dir/love.vbs"}, "Not deleted"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Swaps, SwapTest,
+                         ::testing::Values(
+                             // The folder still open is the one examined: its file goes, the
+                             // folder the link leads to keeps its own.
+                             Case{"folder_swapped_for_a_link",
+                                  "dir/love.vbs",
+                                  [](const fs::path& c, const fs::path& outside) {
+                                      fs::rename(c / "dir", c / "moved");
+                                      fs::create_directory_symlink(outside / "dir", c / "dir");
+                                  },
+                                  "moved/love.vbs",
+                                  {"outside/dir/love.vbs"},
+                                  "Deleted"},
+                             Case{"file_swapped_for_a_case_twin",
+                                  "dir/love.vbs",
+                                  [](const fs::path& c, const fs::path&) {
+                                      fs::remove(c / "dir" / "love.vbs");
+                                      std::ofstream(c / "dir" / "LOVE.vbs") << CLEAN;
+                                  },
+                                  "",
+                                  {"drive_c/dir/LOVE.vbs", "outside/dir/love.vbs"},
+                                  "Not deleted"},
+                             Case{"file_replaced_under_its_own_name",
+                                  "dir/love.vbs",
+                                  [](const fs::path& c, const fs::path&) {
+                                      std::ofstream(c / "dir" / "new.tmp") << CLEAN;
+                                      fs::rename(c / "dir" / "new.tmp", c / "dir" / "love.vbs");
+                                  },
+                                  "",
+                                  {"drive_c/dir/love.vbs", "outside/dir/love.vbs"},
+                                  "Not deleted"},
+                             Case{"file_swapped_for_a_link",
+                                  "dir/love.vbs",
+                                  [](const fs::path& c, const fs::path& outside) {
+                                      fs::remove(c / "dir" / "love.vbs");
+                                      fs::create_symlink(outside / "dir" / "love.vbs", c / "dir" / "love.vbs");
+                                  },
+                                  "",
+                                  {"outside/dir/love.vbs"},
+                                  "Not deleted"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Makes `levels` nested folders "d" below parent, the last holding an
 // infected file, without ever naming the whole path.

@@ -16,8 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,10 +64,7 @@ std::map<fs::path, std::string> Snapshot(const fs::path& root)
 // whose bytes are swapped between clean and infected.
 class Racer {
 public:
-    explicit Racer(const fs::path& directory)
-        : m_directory(directory), m_thread([this] { Run(); })
-    {
-    }
+    explicit Racer(const fs::path& directory) : m_directory(directory), m_thread([this] { Run(); }) {}
     ~Racer()
     {
         m_stop = true;
@@ -231,8 +228,8 @@ std::vector<std::string> UnwindowsNames(TempMachine& machine)
 {
     fs::path odd = machine.DriveC() / "odd";
     std::vector<std::string> gone;
-    for (std::string name : {std::string("back\\slash"), std::string("co:lon"), std::string("ctl\x01\x1f"), std::string("bad\xff\xfe"),
-                             std::string("star*?\"<>|")}) {
+    for (std::string name : {std::string("back\\slash"), std::string("co:lon"), std::string("ctl\x01\x1f"),
+                             std::string("bad\xff\xfe"), std::string("star*?\"<>|")}) {
         Write(odd / (name + "-love.vbs"), InfectedBytes());
         Write(odd / (name + "-note.txt"), CLEAN);
         gone.push_back("drive_c/odd/" + name + "-love.vbs");
@@ -283,18 +280,17 @@ std::vector<std::string> DeepTree(TempMachine& machine)
     return {relative};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, HostileTreeTest,
-    ::testing::Values(Case{"link_loops_are_not_followed", LinkLoops},
-                      Case{"links_out_of_the_drive_leave_their_targets", LinksOutOfTheDrive},
-                      Case{"fifo_socket_and_device_are_not_opened", SpecialFiles},
-                      Case{"locked_directories_and_files_are_passed_over", LockedEntries},
-                      Case{"files_changing_under_the_sweep", RacingFiles, true},
-                      Case{"names_windows_cannot_hold", UnwindowsNames},
-                      Case{"case_twins_keep_apart", CaseTwins},
-                      Case{"path_of_a_thousand_characters", LongPath},
-                      Case{"directory_of_a_hundred_thousand_entries", WideDirectory},
-                      Case{"tree_two_hundred_fifty_levels_deep", DeepTree}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, HostileTreeTest,
+                         ::testing::Values(Case{"link_loops_are_not_followed", LinkLoops},
+                                           Case{"links_out_of_the_drive_leave_their_targets", LinksOutOfTheDrive},
+                                           Case{"fifo_socket_and_device_are_not_opened", SpecialFiles},
+                                           Case{"locked_directories_and_files_are_passed_over", LockedEntries},
+                                           Case{"files_changing_under_the_sweep", RacingFiles, true},
+                                           Case{"names_windows_cannot_hold", UnwindowsNames},
+                                           Case{"case_twins_keep_apart", CaseTwins},
+                                           Case{"path_of_a_thousand_characters", LongPath},
+                                           Case{"directory_of_a_hundred_thousand_entries", WideDirectory},
+                                           Case{"tree_two_hundred_fifty_levels_deep", DeepTree}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -25,7 +25,10 @@ const char* const WORM_VALUES =
     "\"Win32DLL\"=\"C:\\\\WINDOWS\\\\Win32DLL.vbs\"\n"
     "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n";
 const char* const KEEP = "\"KeepMe\"=\"C:\\\\windows\\\\keep.exe\"\n";
-const char* const WORM_PAGE = "\"Start Page\"=\"http://www.skyinet.net/~young1s/HJKhjnwerhjkxcvytwertnMTFwetrdsfmhPnjw6587345gvsdf7679njbvYT/WIN-BUGSFIX.exe\"\n";
+const char* const WORM_PAGE =
+    "\"Start "
+    "Page\"=\"http://www.skyinet.net/~young1s/HJKhjnwerhjkxcvytwertnMTFwetrdsfmhPnjw6587345gvsdf7679njbvYT/"
+    "WIN-BUGSFIX.exe\"\n";
 const char* const BLANK_PAGE = "\"Start Page\"=\"about:blank\"\n";
 const char* const OTHER_RUN_ONCE =
     "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunOnce] 1700000000\n#time=1da1b2c3d4e5f60\n"
@@ -87,16 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"infected_machine", Reg(std::string(IE_KEY) + WORM_PAGE + RUN_KEY + KEEP + WORM_VALUES),
              Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + KEEP)},
-        Case{"clean_machine_gets_blank_start_page", Reg(std::string(IE_KEY) + "\"Start Page\"=\"http://a.example/\"\n" + RUN_KEY + KEEP),
+        Case{"clean_machine_gets_blank_start_page",
+             Reg(std::string(IE_KEY) + "\"Start Page\"=\"http://a.example/\"\n" + RUN_KEY + KEEP),
              Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + KEEP)},
         Case{"start_page_added_when_missing", Reg(std::string(IE_KEY) + RUN_KEY),
              Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY)},
-        Case{"no_internet_explorer_key_is_created", Reg(std::string(RUN_KEY) + WORM_VALUES),
-             Reg(std::string(RUN_KEY))},
+        Case{"no_internet_explorer_key_is_created", Reg(std::string(RUN_KEY) + WORM_VALUES), Reg(std::string(RUN_KEY))},
         Case{"same_names_elsewhere_stay", Reg(std::string(IE_KEY) + WORM_PAGE + RUN_KEY + WORM_VALUES + OTHER_RUN_ONCE),
              Reg(std::string(IE_KEY) + BLANK_PAGE + RUN_KEY + OTHER_RUN_ONCE)},
-        Case{"wine_prefix_with_link_keys_and_every_value_form",
-             ReadWholeFile(FixturePath("wine-system.reg")), FixtureRepaired()}),
+        Case{"wine_prefix_with_link_keys_and_every_value_form", ReadWholeFile(FixturePath("wine-system.reg")),
+             FixtureRepaired()}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A key that cannot be opened leaves no handle, so the steps meant for it

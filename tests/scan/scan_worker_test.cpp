@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
-const char* const RESTART_TEXT =
-    "You need to restart you computer in order to complete the disinfection process.";
+const char* const RESTART_TEXT = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN_TEXT = "No virus found on your computer.";
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
@@ -178,51 +177,67 @@ TEST_P(ScanWorkerTest, SweepsFixedDrivesDepthFirst)
     EXPECT_EQ(machine.SystemReg().find("MSKernel32"), std::string::npos) << "the registry repair ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, ScanWorkerTest,
-    ::testing::Values(
-        Case{"fixed_drives_in_letter_order_others_skipped",
-             "hd",
-             {{'a', "hd", false}, {'b', "floppy", false}, {'d', "cdrom", false}, {'e', "network", false},
-              {'f', "ramdisk", false}, {'k', "hd", true}, {'z', "hd", false}},
-             {{"A:\\love.vbs", true}, {"B:\\love.vbs", true}, {"C:\\love.vbs", true}, {"D:\\love.vbs", true},
-              {"E:\\love.vbs", true}, {"F:\\love.vbs", true}, {"Z:\\love.vbs", true}},
-             {},
-             {"A:\\love.vbs", "C:\\love.vbs", "Z:\\love.vbs"},
-             {}},
-        Case{"no_fixed_drive_examines_nothing_and_still_repairs",
-             "network",
-             {{'a', "floppy", false}, {'d', "cdrom", false}},
-             {{"A:\\love.vbs", true}, {"C:\\love.vbs", true}, {"D:\\love.vbs", true}},
-             {},
-             {},
-             {}},
-        Case{"paths_are_full_and_the_sweep_is_depth_first",
-             "hd",
-             {},
-             {{"C:\\a.vbs", true}, {"C:\\b\\c.vbs", true}, {"C:\\b\\d\\e.vbs", true}, {"C:\\b\\z.txt", false},
-              {"C:\\c.vbs", true}, {"C:\\b\\d\\f\\g\\h.txt", false}},
-             {},
-             {"C:\\a.vbs", "C:\\b\\c.vbs", "C:\\b\\d\\e.vbs", "C:\\b\\d\\f\\g\\h.txt", "C:\\b\\z.txt",
-              "C:\\c.vbs"},
-             {}},
-        Case{"clean_machine_gets_the_clean_verdict",
-             "hd",
-             {},
-             {{"C:\\letter.txt", false}, {"C:\\docs\\note.txt", false}},
-             {},
-             {"C:\\docs\\note.txt", "C:\\letter.txt"},
-             {}},
-        Case{"hidden_and_read_only_entries_are_examined",
-             "hd",
-             {},
-             {{"C:\\.hidden.vbs", true}, {"C:\\.secret\\love.vbs", true}, {"C:\\ro.vbs", true},
-              {"C:\\rodir\\love.vbs", true}, {"C:\\rodir\\ok.txt", false}},
-             {"C:\\ro.vbs", "C:\\rodir"},
-             {"C:\\.hidden.vbs", "C:\\.secret\\love.vbs", "C:\\ro.vbs", "C:\\rodir\\love.vbs",
-              "C:\\rodir\\ok.txt"},
-             {"C:\\rodir\\love.vbs"}}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, ScanWorkerTest,
+                         ::testing::Values(Case{"fixed_drives_in_letter_order_others_skipped",
+                                                "hd",
+                                                {{'a', "hd", false},
+                                                 {'b', "floppy", false},
+                                                 {'d', "cdrom", false},
+                                                 {'e', "network", false},
+                                                 {'f', "ramdisk", false},
+                                                 {'k', "hd", true},
+                                                 {'z', "hd", false}},
+                                                {{"A:\\love.vbs", true},
+                                                 {"B:\\love.vbs", true},
+                                                 {"C:\\love.vbs", true},
+                                                 {"D:\\love.vbs", true},
+                                                 {"E:\\love.vbs", true},
+                                                 {"F:\\love.vbs", true},
+                                                 {"Z:\\love.vbs", true}},
+                                                {},
+                                                {"A:\\love.vbs", "C:\\love.vbs", "Z:\\love.vbs"},
+                                                {}},
+                                           Case{
+                                               "no_fixed_drive_examines_nothing_and_still_repairs",
+                                               "network",
+                                               {{'a', "floppy", false}, {'d', "cdrom", false}},
+                                               {{"A:\\love.vbs", true}, {"C:\\love.vbs", true}, {"D:\\love.vbs", true}},
+                                               {},
+                                               {},
+                                               {}},
+                                           Case{"paths_are_full_and_the_sweep_is_depth_first",
+                                                "hd",
+                                                {},
+                                                {{"C:\\a.vbs", true},
+                                                 {"C:\\b\\c.vbs", true},
+                                                 {"C:\\b\\d\\e.vbs", true},
+                                                 {"C:\\b\\z.txt", false},
+                                                 {"C:\\c.vbs", true},
+                                                 {"C:\\b\\d\\f\\g\\h.txt", false}},
+                                                {},
+                                                {"C:\\a.vbs", "C:\\b\\c.vbs", "C:\\b\\d\\e.vbs",
+                                                 "C:\\b\\d\\f\\g\\h.txt", "C:\\b\\z.txt", "C:\\c.vbs"},
+                                                {}},
+                                           Case{"clean_machine_gets_the_clean_verdict",
+                                                "hd",
+                                                {},
+                                                {{"C:\\letter.txt", false}, {"C:\\docs\\note.txt", false}},
+                                                {},
+                                                {"C:\\docs\\note.txt", "C:\\letter.txt"},
+                                                {}},
+                                           Case{"hidden_and_read_only_entries_are_examined",
+                                                "hd",
+                                                {},
+                                                {{"C:\\.hidden.vbs", true},
+                                                 {"C:\\.secret\\love.vbs", true},
+                                                 {"C:\\ro.vbs", true},
+                                                 {"C:\\rodir\\love.vbs", true},
+                                                 {"C:\\rodir\\ok.txt", false}},
+                                                {"C:\\ro.vbs", "C:\\rodir"},
+                                                {"C:\\.hidden.vbs", "C:\\.secret\\love.vbs", "C:\\ro.vbs",
+                                                 "C:\\rodir\\love.vbs", "C:\\rodir\\ok.txt"},
+                                                {"C:\\rodir\\love.vbs"}}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class ScanAgainTest : public ::testing::Test {
 protected:
@@ -336,7 +351,7 @@ TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
             ASSERT_TRUE(PressScan(dlg));
             // The dialog's thread ends the dialog; wait until it has.
             win::HWND hwnd = dlg.m_hWnd;
-        while (win::IsWindow(hwnd))
+            while (win::IsWindow(hwnd))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
         deletedWhenDialogEnded = deletedCount();

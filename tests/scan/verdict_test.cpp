@@ -26,8 +26,9 @@ namespace {
 
 const char* const RESTART = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN = "No virus found on your computer.";
-const char* const REGISTRY_BUSY = "The registry could not be repaired: a Windows program is running on this machine. "
-                                 "Close it and scan again.";
+const char* const REGISTRY_BUSY =
+    "The registry could not be repaired: a Windows program is running on this machine. "
+    "Close it and scan again.";
 const char* const LOVE = "C:\\stuck\\love.vbs";
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
@@ -133,10 +134,13 @@ TEST_P(VerdictTest, BoxAndRowsTellWhatWasNotDone)
 INSTANTIATE_TEST_SUITE_P(
     Scans, VerdictTest,
     ::testing::Values(
-        Case{"all_clean", "winxp", [](Machine& m) { m.temp.WriteFile("letter.txt", "Dear friend"); }, {}, CLEAN,
+        Case{"all_clean", "winxp", [](Machine& m) { m.temp.WriteFile("letter.txt", "Dear friend"); }, {}, CLEAN, false},
+        Case{"infected_and_deleted",
+             "winxp",
+             [](Machine& m) { m.temp.WriteFile("love.vbs", InfectedBytes()); },
+             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}},
+             RESTART,
              false},
-        Case{"infected_and_deleted", "winxp", [](Machine& m) { m.temp.WriteFile("love.vbs", InfectedBytes()); },
-             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}}, RESTART, false},
         Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, STUCK_DELETED, RESTART, false},
         Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, STUCK_DELETED, RESTART, false},
         Case{"undeletable_on_the_default_machine", "winxp",
@@ -156,15 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                  PlantStuck(m);
                  HoldByWineServer(m);
              },
-             STUCK_NOT_DELETED,
-             std::string(RESTART) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY, true},
-        Case{"unreadable_file_and_unlistable_folder", "winxp",
+             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY,
+             true},
+        Case{"unreadable_file_and_unlistable_folder",
+             "winxp",
              [](Machine& m) {
                  fs::permissions(m.temp.WriteFile("secret.txt", "x"), fs::perms::none);
                  m.temp.WriteFile("closed/inside.vbs", InfectedBytes());
                  fs::permissions(m.temp.DriveC() / "closed", fs::perms::none);
              },
-             {}, std::string(CLEAN) + "\n\n2 files or folders could not be examined.", true},
+             {},
+             std::string(CLEAN) + "\n\n2 files or folders could not be examined.",
+             true},
         Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(CLEAN) + "\n\n" + REGISTRY_BUSY, true},
         Case{"wininit_ini_is_a_link", "win98", PlantWininitLink, STUCK_NOT_DELETED,
              std::string(RESTART) + "\n\n1 infected file could not be deleted.", true,

@@ -85,7 +85,8 @@ TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
     const Stop stops[] = {
         {"opened", killedAt(AppendStep::Opened)},
         {"written", killedAt(AppendStep::Written)},
-        {"closed", [](CScannerDlg& dlg) {
+        {"closed",
+         [](CScannerDlg& dlg) {
              dlg.WriteWininitEntry("[rename]", STUCK, "");
              raise(SIGKILL);
          }},

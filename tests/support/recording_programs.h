@@ -18,7 +18,7 @@ class RecordingPrograms {
 public:
     RecordingPrograms()
         : m_dir(std::filesystem::temp_directory_path() /
-               ("orvane-programs-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++)))
+                ("orvane-programs-" + std::to_string(::getpid()) + "-" + std::to_string(m_counter++)))
     {
         std::filesystem::create_directories(bin());
         const char* path = std::getenv("PATH");

@@ -60,8 +60,7 @@ void Press(HWND dialog, int id)
 
 }  // namespace
 
-void RecordStatusLine(CScannerDlg& dlg, std::vector<StatusText>* texts,
-                      std::function<void(const std::string&)> onText)
+void RecordStatusLine(CScannerDlg& dlg, std::vector<StatusText>* texts, std::function<void(const std::string&)> onText)
 {
     OnDialogThread(dlg, [&] {
         HWND status = dlg.m_ctlStatus.m_hWnd;
@@ -77,9 +76,9 @@ void RecordStatusLine(CScannerDlg& dlg, std::vector<StatusText>* texts,
 bool PressScan(CScannerDlg& dlg)
 {
     return OnDialogThread(dlg, [&] {
-        Press(dlg.m_hWnd, IDOK);
-        return LRESULT(!IsWindowEnabled(ScanButton(dlg)));
-    }) != 0;
+               Press(dlg.m_hWnd, IDOK);
+               return LRESULT(!IsWindowEnabled(ScanButton(dlg)));
+           }) != 0;
 }
 
 FinalBox AnswerFinalBox(CScannerDlg& dlg)
@@ -87,18 +86,18 @@ FinalBox AnswerFinalBox(CScannerDlg& dlg)
     FinalBox found{};
     for (bool done = false; !done;) {
         done = OnDialogThread(dlg, [&] {
-            HWND box = OwnedBox(dlg.m_hWnd);
-            if (box == nullptr)
-                return LRESULT(0);
-            found.caption = WindowText(box);
-            found.text = WindowText(GetDlgItem(box, BOX_TEXT_ID));
-            found.status = WindowText(dlg.m_ctlStatus.m_hWnd);
-            found.scanEnabled = IsWindowEnabled(ScanButton(dlg)) != FALSE;
-            Press(dlg.m_hWnd, IDOK);
-            found.scanPressIgnored = IsWindowEnabled(ScanButton(dlg)) != FALSE;
-            SendMessageA(box, WM_COMMAND, IDOK, 0);
-            return LRESULT(1);
-        }) != 0;
+                   HWND box = OwnedBox(dlg.m_hWnd);
+                   if (box == nullptr)
+                       return LRESULT(0);
+                   found.caption = WindowText(box);
+                   found.text = WindowText(GetDlgItem(box, BOX_TEXT_ID));
+                   found.status = WindowText(dlg.m_ctlStatus.m_hWnd);
+                   found.scanEnabled = IsWindowEnabled(ScanButton(dlg)) != FALSE;
+                   Press(dlg.m_hWnd, IDOK);
+                   found.scanPressIgnored = IsWindowEnabled(ScanButton(dlg)) != FALSE;
+                   SendMessageA(box, WM_COMMAND, IDOK, 0);
+                   return LRESULT(1);
+               }) != 0;
         if (!done)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

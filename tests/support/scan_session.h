@@ -28,9 +28,9 @@ bool PressScan(CScannerDlg& dlg);
 struct FinalBox {
     std::string caption;
     std::string text;
-    std::string status;      // the status line while it was up
-    bool scanEnabled;        // the Scan button while it was up
-    bool scanPressIgnored;   // a press of Scan while it was up started nothing
+    std::string status;     // the status line while it was up
+    bool scanEnabled;       // the Scan button while it was up
+    bool scanPressIgnored;  // a press of Scan while it was up started nothing
 };
 
 // Waits for the box owned by the dialog, presses Scan once while it is up,

@@ -17,10 +17,14 @@ const char* const STAMP = " 1700000000\n#time=1da1b2c3d4e5f60\n";
 void WriteHive(const fs::path& file, const char* relativeTo, std::string_view keys)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
-        << "WINE REGISTRY Version 2\n;; All keys relative to " << relativeTo << "\n\n#arch=win64\n\n" << keys;
+        << "WINE REGISTRY Version 2\n;; All keys relative to " << relativeTo << "\n\n#arch=win64\n\n"
+        << keys;
 }
 
-std::string DriveValue(char letter) { return "\"" + std::string(1, letter) + ":\"="; }
+std::string DriveValue(char letter)
+{
+    return "\"" + std::string(1, letter) + ":\"=";
+}
 
 }  // namespace
 
@@ -30,8 +34,8 @@ TempMachine::TempMachine()
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary machine root");
     m_root = pattern;
-    fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(DriveC() / "windows");
     fs::create_directories(m_root / "dosdevices");
     LinkDrive('c', "../drive_c");

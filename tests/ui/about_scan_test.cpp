@@ -20,7 +20,8 @@ constexpr UINT ABOUT_COMMAND = 16;
 constexpr int STATUS_ID = 1001;
 constexpr int RESULTS_ID = 1000;
 
-TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen) {
+TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen)
+{
     TempMachine machine{"winxp"};
     const std::filesystem::path infected = machine.WriteFile("docs/LOVE-LETTER-FOR-YOU.TXT.vbs", InfectedBytes());
 

@@ -16,24 +16,28 @@ constexpr UINT ABOUT_COMMAND = 16;
 constexpr int LINK_ID = 1002;
 
 // The text of the system menu entry at position.
-std::string MenuText(HMENU menu, int position) {
+std::string MenuText(HMENU menu, int position)
+{
     char text[256] = "";
     GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
     return text;
 }
 
 // The dialog item id as a bound hyperlink, or nullptr.
-CHyperLink* LinkOf(HWND dialog) {
+CHyperLink* LinkOf(HWND dialog)
+{
     CWnd* item = CWnd::FromHandlePermanent(GetDlgItem(dialog, LINK_ID));
     return item != nullptr && item->IsKindOf(RUNTIME_CLASS(CHyperLink)) ? static_cast<CHyperLink*>(item) : nullptr;
 }
 
-bool IsUnderlined(CWnd* wnd) {
+bool IsUnderlined(CWnd* wnd)
+{
     LOGFONT lf{};
     return wnd->GetFont() != nullptr && wnd->GetFont()->GetLogFont(&lf) != 0 && lf.lfUnderline == 1;
 }
 
-TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
+TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry)
+{
     CSteppedScannerDlg dlg;
     dlg.m_steps = {[&] {
         HMENU menu = GetSystemMenu(dlg.m_hWnd, FALSE);
@@ -42,7 +46,8 @@ TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
         EXPECT_TRUE(GetMenuState(menu, UINT(count - 2), MF_BYPOSITION) & MF_SEPARATOR);
         EXPECT_EQ(GetMenuItemID(menu, count - 1), ABOUT_COMMAND);
         EXPECT_EQ(MenuText(menu, count - 1), "&About Orvane...");
-        for (int i = 0; i < count - 2; ++i) EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
+        for (int i = 0; i < count - 2; ++i)
+            EXPECT_NE(GetMenuItemID(menu, i), ABOUT_COMMAND);
 
         CHyperLink* link = LinkOf(dlg.m_hWnd);
         ASSERT_NE(link, nullptr) << "the main dialog's label is a live link";
@@ -52,7 +57,8 @@ TEST(AboutBox, MainDialogsSystemMenuEndsWithASeparatorAndTheAboutEntry) {
     dlg.Run();
 }
 
-TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWayOfClosingItClosesOnlyIt) {
+TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWayOfClosingItClosesOnlyIt)
+{
     struct Case {
         const char* name;
         UINT command;
@@ -108,7 +114,8 @@ TEST(AboutBox, AboutCommandsOpenTheBoxCentredOverTheDisabledMainDialogAndEachWay
     }
 }
 
-TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox) {
+TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox)
+{
     for (UINT command : {15u, 32u, SC_SIZE, SC_MOVE, SC_MAXIMIZE, SC_RESTORE}) {
         SCOPED_TRACE(command);
         CSteppedScannerDlg dlg;
@@ -118,7 +125,8 @@ TEST(AboutBox, OtherSystemCommandsNeverOpenTheBox) {
                 EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd);
                 EXPECT_TRUE(IsWindowEnabled(dlg.m_hWnd));
                 // Move holds the keyboard until Escape puts the dialog back.
-                if (command == SC_MOVE) PressKey(VK_ESCAPE);
+                if (command == SC_MOVE)
+                    PressKey(VK_ESCAPE);
             },
         };
         dlg.Run();

@@ -132,8 +132,8 @@ struct ScanCase {
     void (*plant)(TempMachine& machine);
     std::vector<std::string> options;
     int exitStatus;
-    std::vector<std::string> lines;  // on standard output, in this order
-    std::string err;                 // on standard error
+    std::vector<std::string> lines;             // on standard output, in this order
+    std::string err;                            // on standard error
     void (*check)(const TempMachine& machine);  // the machine afterwards
 };
 
@@ -351,27 +351,58 @@ TEST_P(ScanTest, JsonCarriesWhatTheTextSays)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ScanTest,
-    testing::Values(
-        ScanCase{"Clean", "winxp", PlantNothing, {}, 0, {"Infected files: 0", "", "No virus found on your computer."},
-                 "", CheckNothing},
-        ScanCase{"InfectedAndRemoved", "winxp", PlantLoveVbs, {}, 1,
-                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
-                  "Deleted at once: 1", "Registry: repaired"},
-                 "", CheckLoveVbsGone},
-        ScanCase{"DeferredToTheNextStart", "winxp", PlantReadOnlyFolder, {}, 1,
-                 {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Deleted",
-                  "Deferred to the next start: 1"},
-                 "", CheckDeferred},
-        ScanCase{"NotDeleted", "win98", PlantLockedFile, {}, 2,
-                 {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Not deleted",
-                  "Not deleted: 1"},
-                 "", CheckLockedFileKept},
-        ScanCase{"UnreadableFolder", "winxp", PlantUnreadableFolder, {}, 2, {"Not examined: 1"},
-                 "C:\\secret: not examined: cannot be listed\n", CheckNothing},
-        ScanCase{"ReportOnly", "winxp", PlantWormEverywhere, {"--report-only"}, 1,
-                 {"C:\\love.vbs: VBS.LoveLetter.A FOUND", SUMMARY_HEADER, "Deleted at once: 0",
-                  "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
-                 "", CheckWormKept}),
+    testing::Values(ScanCase{"Clean",
+                             "winxp",
+                             PlantNothing,
+                             {},
+                             0,
+                             {"Infected files: 0", "", "No virus found on your computer."},
+                             "",
+                             CheckNothing},
+                    ScanCase{"InfectedAndRemoved",
+                             "winxp",
+                             PlantLoveVbs,
+                             {},
+                             1,
+                             {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
+                              "Deleted at once: 1", "Registry: repaired"},
+                             "",
+                             CheckLoveVbsGone},
+                    ScanCase{"DeferredToTheNextStart",
+                             "winxp",
+                             PlantReadOnlyFolder,
+                             {},
+                             1,
+                             {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Deleted",
+                              "Deferred to the next start: 1"},
+                             "",
+                             CheckDeferred},
+                    ScanCase{"NotDeleted",
+                             "win98",
+                             PlantLockedFile,
+                             {},
+                             2,
+                             {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Not deleted",
+                              "Not deleted: 1"},
+                             "",
+                             CheckLockedFileKept},
+                    ScanCase{"UnreadableFolder",
+                             "winxp",
+                             PlantUnreadableFolder,
+                             {},
+                             2,
+                             {"Not examined: 1"},
+                             "C:\\secret: not examined: cannot be listed\n",
+                             CheckNothing},
+                    ScanCase{"ReportOnly",
+                             "winxp",
+                             PlantWormEverywhere,
+                             {"--report-only"},
+                             1,
+                             {"C:\\love.vbs: VBS.LoveLetter.A FOUND", SUMMARY_HEADER, "Deleted at once: 0",
+                              "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
+                             "",
+                             CheckWormKept}),
     [](const testing::TestParamInfo<ScanCase>& run) { return std::string(run.param.name); });
 
 // With --report-only nothing on the machine changes, not even a byte.

@@ -100,8 +100,7 @@ bool WaitOnThreadOf(HWND hwnd, const std::function<bool()>& pred)
     return WaitFor([&] { return SendCall(hwnd, [&] { return LRESULT(pred()); }) != 0; });
 }
 
-Picture::Picture(cairo_surface_t* surface)
-    : m_surface(surface)
+Picture::Picture(cairo_surface_t* surface) : m_surface(surface)
 {
     cairo_surface_flush(m_surface);
 }
@@ -122,8 +121,7 @@ Picture::~Picture()
         cairo_surface_destroy(m_surface);
 }
 
-Picture::Picture(Picture&& other) noexcept
-    : m_surface(other.m_surface)
+Picture::Picture(Picture&& other) noexcept : m_surface(other.m_surface)
 {
     other.m_surface = nullptr;
 }
@@ -142,8 +140,8 @@ std::uint32_t Picture::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= Width() || y >= Height())
         return 0xFF000000;  // outside: matches no colour
-    const unsigned char* row = cairo_image_surface_get_data(m_surface) +
-                               static_cast<size_t>(y) * cairo_image_surface_get_stride(m_surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(m_surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(m_surface);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0x00FFFFFF;
 }
 

@@ -42,7 +42,7 @@ struct ShownBox {
     HWND owner = nullptr;
     std::string caption;
     std::string text;
-    std::vector<int> buttons;   // ids, in tab order
+    std::vector<int> buttons;  // ids, in tab order
     int defaultId = 0;
     int focusId = 0;
 };

@@ -155,8 +155,8 @@ TEST_F(DialogRenderingTest, StatusLineShowsEveryAmpersandOfAPath)
             GetWindowRect(line, &status);
             POINT corner{status.left, status.top};
             ScreenToClient(hwnd, &corner);
-            status = RECT{corner.x, corner.y, corner.x + status.right - status.left,
-                          corner.y + status.bottom - status.top};
+            status =
+                RECT{corner.x, corner.y, corner.x + status.right - status.left, corner.y + status.bottom - status.top};
             HDC dc = GetDC(line);
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(line, WM_GETFONT, 0, 0)));
             GetTextExtentPoint32A(dc, PATH, 8, &extent);
@@ -190,8 +190,8 @@ TEST_F(DialogRenderingTest, MinimisedDialogCentresItsIcon)
         POINT expected;
     };
     const Case cases[] = {
-        {36, 36, {2, 2}}, {35, 35, {2, 2}}, {34, 34, {1, 1}}, {40, 33, {4, 1}},
-        {30, 30, {0, 0}},  // (30 - 32 + 1) / 2 truncates to 0, not -1
+        {36, 36, {2, 2}}, {35, 35, {2, 2}}, {34, 34, {1, 1}},
+        {40, 33, {4, 1}}, {30, 30, {0, 0}},  // (30 - 32 + 1) / 2 truncates to 0, not -1
     };
     ASSERT_EQ(GetSystemMetrics(SM_CXICON), 32);
     for (const Case& c : cases) {
@@ -210,15 +210,15 @@ TEST_F(DialogRenderingTest, MinimisedDialogCentresItsIcon)
                              SWP_NOMOVE | SWP_NOZORDER);
                 ShowWindow(hwnd, SW_MINIMIZE);
                 iconic = IsIconic(hwnd);
-                std::string path = ArtefactPath("minimised_" + std::to_string(c.width) + "x" +
-                                                std::to_string(c.height) + ".png");
+                std::string path =
+                    ArtefactPath("minimised_" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
                 if (!display::RenderWindowToPng(hwnd, path))
                     return LRESULT(0);
                 Picture shown = Picture::Load(path);
                 for (int y = -4; y <= 8; y++)
                     for (int x = -4; x <= 8; x++)
-                        if (shown.SameBlock(insetX, insetTop, IconOnFace(dlg.m_hIcon, c.width, c.height, x, y), 0,
-                                            0, c.width, c.height))
+                        if (shown.SameBlock(insetX, insetTop, IconOnFace(dlg.m_hIcon, c.width, c.height, x, y), 0, 0,
+                                            c.width, c.height))
                             found.emplace_back(x, y);
                 return LRESULT(0);
             });

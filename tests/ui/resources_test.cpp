@@ -52,8 +52,7 @@ TEST_F(ResourcesTest, VersionData)
 {
     const VersionResource& version = Resources().version;
     EXPECT_EQ(std::vector<WORD>(version.fileVersion, version.fileVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
-    EXPECT_EQ(std::vector<WORD>(version.productVersion, version.productVersion + 4),
-              (std::vector<WORD>{1, 0, 0, 1}));
+    EXPECT_EQ(std::vector<WORD>(version.productVersion, version.productVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
     EXPECT_EQ(version.fileFlagsMask, 0x3Fu);
     EXPECT_EQ(version.fileFlags, 0u);
     EXPECT_EQ(version.fileOs, 4u);

@@ -99,9 +99,9 @@ TEST(ScannerDlgPlatform, KindFollowsTheMachinesWindowsVersion)
         short kind;
     };
     const Case cases[] = {
-        {"win95", 1}, {"win98", 1}, {"winme", 1},   // Windows 95 family
-        {"nt40", 2},  {"winxp", 2}, {"win10", 2},   // NT family
-        {"win31", 0},                               // neither
+        {"win95", 1}, {"win98", 1}, {"winme", 1},  // Windows 95 family
+        {"nt40", 2},  {"winxp", 2}, {"win10", 2},  // NT family
+        {"win31", 0},                              // neither
     };
     for (const Case& c : cases) {
         TempMachine machine(c.version);

@@ -23,7 +23,6 @@ bool KeyExists(Hive hive, std::string_view keyPath);
 
 // Appends items to a REG_MULTI_SZ value under HKEY_LOCAL_MACHINE, creating the
 // key and the value when missing. ERROR_SUCCESS or the status of the refusal.
-LONG AppendMultiString(std::string_view keyPath, std::string_view valueName,
-                       const std::vector<std::string>& items);
+LONG AppendMultiString(std::string_view keyPath, std::string_view valueName, const std::vector<std::string>& items);
 
 }  // namespace win::registry

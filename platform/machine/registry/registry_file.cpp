@@ -123,7 +123,8 @@ const Value* RegistryFile::Find(const KeyPath& key, std::u16string_view name) co
 bool RegistryFile::IsLink(const KeyPath& key) const
 {
     const auto* sections = SectionsOf(key);
-    return sections && std::any_of(sections->begin(), sections->end(), [&](std::size_t s) { return m_sections[s].link; });
+    return sections &&
+           std::any_of(sections->begin(), sections->end(), [&](std::size_t s) { return m_sections[s].link; });
 }
 
 // The key that a link key points at, as a path below this hive's root;

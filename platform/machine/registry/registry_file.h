@@ -30,7 +30,7 @@ struct Value {
 };
 
 bool IsStringType(DWORD type);
-std::vector<BYTE> ToBytes(std::u16string_view units);    // UTF-16LE bytes
+std::vector<BYTE> ToBytes(std::u16string_view units);   // UTF-16LE bytes
 std::u16string ToUnits(const std::vector<BYTE>& data);  // an odd last byte is dropped
 
 // Splits "A\B\C" into its names; empty names (doubled, leading or trailing
@@ -77,11 +77,11 @@ private:
     struct Line {
         enum class Kind { Other, Section, Value, LinkFlag };
         Kind kind = Kind::Other;
-        std::string raw;          // the exact bytes, with their line ends
-        KeyPath path;             // Section: the key
-        std::u16string name;      // Value: its name
+        std::string raw;             // the exact bytes, with their line ends
+        KeyPath path;                // Section: the key
+        std::u16string name;         // Value: its name
         std::size_t nameLength = 0;  // Value: bytes of raw up to and including '='
-        Value value;              // Value: its type and data
+        Value value;                 // Value: its type and data
 
         static Line Of(Kind kind, std::string raw)
         {

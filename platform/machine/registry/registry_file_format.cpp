@@ -13,7 +13,10 @@ namespace {
 // Seconds between 1601-01-01 (FILETIME) and 1970-01-01 (time_t).
 constexpr unsigned long long EPOCH_DIFFERENCE = 11644473600ULL;
 
-unsigned long long Seconds(std::time_t now) { return now < 0 ? 0 : static_cast<unsigned long long>(now); }
+unsigned long long Seconds(std::time_t now)
+{
+    return now < 0 ? 0 : static_cast<unsigned long long>(now);
+}
 
 }  // namespace
 

@@ -8,7 +8,10 @@ namespace win::registry::detail {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::size_t SkipBlanks(std::string_view text, std::size_t pos)
 {

@@ -1,7 +1,7 @@
 #include "platform/machine/registry/registry_store.h"
 
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>

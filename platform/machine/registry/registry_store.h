@@ -8,14 +8,14 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/windef.h"
 #include "platform/machine/registry/machine_registry.h"
 #include "platform/machine/registry/registry_file.h"
-#include "platform/base/windef.h"
 
 namespace win::registry::detail {
 
 struct Snapshot {
-    LONG status = ERROR_SUCCESS;  // ERROR_BADDB for a file that cannot be parsed
+    LONG status = ERROR_SUCCESS;               // ERROR_BADDB for a file that cannot be parsed
     std::shared_ptr<const RegistryFile> file;  // set when status is ERROR_SUCCESS
 };
 

@@ -120,8 +120,7 @@ char16_t FoldCase(char16_t c)
 {
     if (c < 0x80)
         return c >= u'a' && c <= u'z' ? c - 32 : c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F))
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
         return c - 32;
     if (c == 0xFF)
         return 0x178;
@@ -210,14 +209,38 @@ bool UnescapeText(std::string_view line, std::size_t& pos, char delimiter, std::
             return false;
         c = line[pos];
         switch (c) {
-        case 'a': out += u'\a'; ++pos; break;
-        case 'b': out += u'\b'; ++pos; break;
-        case 'e': out += u'\x1b'; ++pos; break;
-        case 'f': out += u'\f'; ++pos; break;
-        case 'n': out += u'\n'; ++pos; break;
-        case 'r': out += u'\r'; ++pos; break;
-        case 't': out += u'\t'; ++pos; break;
-        case 'v': out += u'\v'; ++pos; break;
+        case 'a':
+            out += u'\a';
+            ++pos;
+            break;
+        case 'b':
+            out += u'\b';
+            ++pos;
+            break;
+        case 'e':
+            out += u'\x1b';
+            ++pos;
+            break;
+        case 'f':
+            out += u'\f';
+            ++pos;
+            break;
+        case 'n':
+            out += u'\n';
+            ++pos;
+            break;
+        case 'r':
+            out += u'\r';
+            ++pos;
+            break;
+        case 't':
+            out += u'\t';
+            ++pos;
+            break;
+        case 'v':
+            out += u'\v';
+            ++pos;
+            break;
         case 'x': {
             ++pos;
             unsigned value = 0;

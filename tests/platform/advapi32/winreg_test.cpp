@@ -86,8 +86,8 @@ TEST_F(Registry, RegOpenKeyExA)
         {"no subkey", HKEY_LOCAL_MACHINE, nullptr, KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"empty subkey", HKEY_CLASSES_ROOT, "", KEY_QUERY_VALUE, ERROR_SUCCESS},
         {"missing key", HKEY_LOCAL_MACHINE, "Software\\Nothing", KEY_ALL_ACCESS, ERROR_FILE_NOT_FOUND},
-        {"missing child", HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\More",
-         KEY_ALL_ACCESS, ERROR_FILE_NOT_FOUND},
+        {"missing child", HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\More", KEY_ALL_ACCESS,
+         ERROR_FILE_NOT_FOUND},
         {"value name is no key", HKEY_LOCAL_MACHINE, "Software\\Wine\\Drives\\d:", KEY_ALL_ACCESS,
          ERROR_FILE_NOT_FOUND},
         {"missing class", HKEY_CLASSES_ROOT, ".html", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
@@ -154,11 +154,12 @@ TEST_F(Registry, RegCloseKey)
 
 TEST_F(Registry, RegQueryValueA)
 {
-    WriteWholeFile(m_machine.SystemRegPath(), m_sample +
-                                    "\n[Software\\\\Classes\\\\numbered] 1700000000\n#time=1\n@=dword:00000001\n"
-                                    "\n[Software\\\\Classes\\\\accented] 1700000000\n#time=1\n@=\"\\xe9t\\xe9\"\n"
-                                    "\n[Software\\\\Classes\\\\expanded] 1700000000\n#time=1\n@=str(2):\"%a%\"\n"
-                                    "\n[Software\\\\Classes\\\\empty] 1700000000\n#time=1\n@=\"\"\n");
+    WriteWholeFile(m_machine.SystemRegPath(),
+                   m_sample +
+                       "\n[Software\\\\Classes\\\\numbered] 1700000000\n#time=1\n@=dword:00000001\n"
+                       "\n[Software\\\\Classes\\\\accented] 1700000000\n#time=1\n@=\"\\xe9t\\xe9\"\n"
+                       "\n[Software\\\\Classes\\\\expanded] 1700000000\n#time=1\n@=str(2):\"%a%\"\n"
+                       "\n[Software\\\\Classes\\\\empty] 1700000000\n#time=1\n@=\"\"\n");
     const std::string command = "\"C:\\Program Files\\Web Browser\\browser.exe\" -nohome \"%1\"";
     struct Case {
         const char* what;
@@ -174,8 +175,8 @@ TEST_F(Registry, RegQueryValueA)
         {"any case", HKEY_CLASSES_ROOT, ".HTM", 260, ERROR_SUCCESS, "htmlfile", 9},
         {"open command", HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", 260, ERROR_SUCCESS, command,
          static_cast<LONG>(command.size() + 1)},
-        {"through HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, "Software\\Classes\\.htm", 260, ERROR_SUCCESS,
-         "htmlfile", 9},
+        {"through HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, "Software\\Classes\\.htm", 260, ERROR_SUCCESS, "htmlfile",
+         9},
         {"exact fit", HKEY_CLASSES_ROOT, ".htm", 9, ERROR_SUCCESS, "htmlfile", 9},
         {"one byte short", HKEY_CLASSES_ROOT, ".htm", 8, ERROR_MORE_DATA, "", 9},
         {"no room at all", HKEY_CLASSES_ROOT, ".htm", 0, ERROR_MORE_DATA, "", 9},
@@ -183,10 +184,8 @@ TEST_F(Registry, RegQueryValueA)
         {"expandable text is text", HKEY_CLASSES_ROOT, "expanded", 260, ERROR_SUCCESS, "%a%", 4},
         {"empty text", HKEY_CLASSES_ROOT, "empty", 260, ERROR_SUCCESS, "", 1},
         {"default value of no text type", HKEY_CLASSES_ROOT, "numbered", 260, ERROR_FILE_NOT_FOUND, "", 260},
-        {"key without default value", HKEY_LOCAL_MACHINE, "Software\\Wine\\Drives", 260, ERROR_FILE_NOT_FOUND, "",
-         260},
-        {"key known only through its children", HKEY_CLASSES_ROOT, "htmlfile", 260, ERROR_FILE_NOT_FOUND, "",
-         260},
+        {"key without default value", HKEY_LOCAL_MACHINE, "Software\\Wine\\Drives", 260, ERROR_FILE_NOT_FOUND, "", 260},
+        {"key known only through its children", HKEY_CLASSES_ROOT, "htmlfile", 260, ERROR_FILE_NOT_FOUND, "", 260},
         {"missing key", HKEY_CLASSES_ROOT, ".html", 260, ERROR_FILE_NOT_FOUND, "", 260},
         {"bad handle", BOGUS, ".htm", 260, ERROR_INVALID_HANDLE, "", 260},
     };
@@ -264,7 +263,8 @@ TEST_F(Registry, RegSetValueExAAndRegDeleteValueA)
         {"set the start page", main.handle, true, "Start Page", ERROR_SUCCESS,
          "\"Start Page\"=\"http://www.example.com/\"", "\"Start Page\"=\"about:blank\""},
         {"set it again in another case", main.handle, true, "START PAGE", ERROR_SUCCESS, "", ""},
-        {"set a new value", run.handle, true, "Added", ERROR_SUCCESS, "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"",
+        {"set a new value", run.handle, true, "Added", ERROR_SUCCESS,
+         "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"",
          "\"WIN-BUGSFIX\"=\"C:\\\\Downloads\\\\WIN-BUGSFIX.exe\"\n\"Added\"=\"about:blank\""},
         {"set with read access only", readOnly.handle, true, "Start Page", ERROR_ACCESS_DENIED, "", ""},
         {"set in the user hive", user.handle, true, "Version", ERROR_ACCESS_DENIED, "", ""},
@@ -295,8 +295,7 @@ TEST_F(Registry, ValuesOfEveryTypeAreWrittenInWinesForm)
     ASSERT_EQ(RegSetValueExA(key.handle, "b", 0, REG_BINARY, binary, 2), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key.handle, "m", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list), sizeof list),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key.handle, "x", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expand),
-                             sizeof expand),
+    ASSERT_EQ(RegSetValueExA(key.handle, "x", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expand), sizeof expand),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key.handle, "z", 0, REG_NONE, nullptr, 0), ERROR_SUCCESS);
     ASSERT_EQ(SetText(key.handle, nullptr, "caf\xc3\xa9"), ERROR_SUCCESS);
@@ -351,8 +350,9 @@ TEST_F(Registry, TheRegistryRepairOfTheScan)
 
 TEST_F(Registry, AMissingMainKeyIsNotCreated)
 {
-    WriteWholeFile(m_machine.SystemRegPath(), Replaced(Replaced(m_sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
-                                         "\"Start Page\"=\"http://www.example.com/\"", ""));
+    WriteWholeFile(m_machine.SystemRegPath(),
+                   Replaced(Replaced(m_sample, "[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000", ""),
+                            "\"Start Page\"=\"http://www.example.com/\"", ""));
     std::string text = m_machine.SystemReg();
     std::string withoutMain = text;
     HKEY key = HKEY_LOCAL_MACHINE;

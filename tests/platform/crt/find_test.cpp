@@ -67,9 +67,17 @@ TEST(FindTest, ListsDotsFirstThenSortedEntriesWithTheirAttributes)
 
     using win::_A_ARCH, win::_A_HIDDEN, win::_A_SUBDIR;
     EXPECT_EQ(List("C:\\Dir"), (std::vector<Listed>{
-        {".", _A_SUBDIR}, {"..", _A_SUBDIR}, {".hidden", _A_ARCH | _A_HIDDEN}, {"A.txt", _A_ARCH}, {"a.txt", _A_ARCH},
-        {"b.txt", _A_ARCH}, {"link", _A_ARCH}, {"pipe", _A_ARCH}, {"ro.txt", _A_ARCH}, {"Sub", _A_SUBDIR},
-    }));
+                                   {".", _A_SUBDIR},
+                                   {"..", _A_SUBDIR},
+                                   {".hidden", _A_ARCH | _A_HIDDEN},
+                                   {"A.txt", _A_ARCH},
+                                   {"a.txt", _A_ARCH},
+                                   {"b.txt", _A_ARCH},
+                                   {"link", _A_ARCH},
+                                   {"pipe", _A_ARCH},
+                                   {"ro.txt", _A_ARCH},
+                                   {"Sub", _A_SUBDIR},
+                               }));
     EXPECT_EQ(List("c:\\dir\\SUB"), (std::vector<Listed>{{".", _A_SUBDIR}, {"..", _A_SUBDIR}}));
 }
 
@@ -93,8 +101,8 @@ TEST(FindTest, WhatCannotBeListedGivesMinusOne)
     fs::permissions(closed, fs::perms::owner_all | fs::perms::others_exec);
 
     win::_finddata_t found{};
-    for (const char* pattern : {"C:\\missing\\*.*", "C:\\Dir\\file.txt\\*.*", "C:\\link\\*.*", "C:\\Dir\\*.txt",
-                                "*.*", "Q:\\*.*"})
+    for (const char* pattern :
+         {"C:\\missing\\*.*", "C:\\Dir\\file.txt\\*.*", "C:\\link\\*.*", "C:\\Dir\\*.txt", "*.*", "Q:\\*.*"})
         EXPECT_EQ(win::_findfirst(pattern, &found), -1) << pattern;
     EXPECT_EQ(win::_findnext(12345, &found), -1);
     EXPECT_EQ(win::_findclose(12345), -1);
@@ -110,7 +118,14 @@ TEST(FindTest, EveryListedNameOpensItsOwnFile)
 {
     TempMachine machine;
     const std::vector<std::string> names = {
-        "a:b", "a\xef\x80\xba" "b", "back\\slash", "ctl\x01\x1f", "\xff\xfe", "Case.vbs", "case.vbs",
+        "a:b",
+        "a\xef\x80\xba"
+        "b",
+        "back\\slash",
+        "ctl\x01\x1f",
+        "\xff\xfe",
+        "Case.vbs",
+        "case.vbs",
         std::string(85, ':') + "x",  // 86 bytes, shown in 256
     };
     for (const std::string& name : names)

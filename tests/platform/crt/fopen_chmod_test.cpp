@@ -110,8 +110,8 @@ TEST(FopenTest, WininitCannotBeWrittenOnAMachineNeverStartedAgain)
     for (const char* before : {"", "[boot]\r\n"}) {
         if (*before != '\0')
             machine.WriteFile("windows/wininit.ini", before);
-        for (const char* path : {"C:\\windows\\wininit.ini", "c:\\WINDOWS\\WinInit.INI",
-                                 "C:\\windows\\..\\windows\\.\\wininit.ini"}) {
+        for (const char* path :
+             {"C:\\windows\\wininit.ini", "c:\\WINDOWS\\WinInit.INI", "C:\\windows\\..\\windows\\.\\wininit.ini"}) {
             errno = 0;
             EXPECT_EQ(win::fopen(path, "ab+"), nullptr) << path;
             EXPECT_EQ(errno, EACCES) << path;
@@ -129,13 +129,21 @@ TEST(FopenTest, WininitCannotBeWrittenOnAMachineNeverStartedAgain)
         std::fclose(read);
 }
 
-fs::perms PermissionsOf(const fs::path& path) { return fs::symlink_status(path).permissions(); }
+fs::perms PermissionsOf(const fs::path& path)
+{
+    return fs::symlink_status(path).permissions();
+}
 
 TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
 {
     TempMachine machine;
     using P = fs::perms;
-    struct Case { const char* name; P before; int mode; P after; };
+    struct Case {
+        const char* name;
+        P before;
+        int mode;
+        P after;
+    };
     const Case cases[] = {
         {"ro.vbs", P::owner_read | P::group_read | P::others_read, win::_S_IREAD | win::_S_IWRITE,
          P::owner_read | P::owner_write | P::group_read | P::others_read},

@@ -25,4 +25,3 @@ inline int CountFiles(const std::string& directory, int& deepest, int depth = 0)
     win::_findclose(search);
     return files;
 }
-

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 TEST(FindThreadsTest, SearchesAndShortNamesRunSideBySide)
 {
     TempMachine machine;

@@ -13,7 +13,8 @@ struct KeyCase {
     win::UINT key;
 };
 
-TEST(GtkKeys, MapToVirtualKeys) {
+TEST(GtkKeys, MapToVirtualKeys)
+{
     const KeyCase cases[] = {
         {"lower-case letter is its capital", GDK_KEY_s, 'S'},
         {"capital letter with Shift", GDK_KEY_Y, 'Y'},
@@ -32,7 +33,8 @@ TEST(GtkKeys, MapToVirtualKeys) {
         {"key the window system does not use", GDK_KEY_Print, 0},
         {"non-Latin letter", GDK_KEY_Cyrillic_a, 0},
     };
-    for (const KeyCase& c : cases) EXPECT_EQ(win::display::VirtualKeyOf(c.keyval), c.key) << c.name;
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(win::display::VirtualKeyOf(c.keyval), c.key) << c.name;
 }
 
 }  // namespace

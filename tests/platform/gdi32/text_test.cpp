@@ -16,7 +16,8 @@ namespace {
 
 const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
-TEST(ValidUtf8, ShowsEachByteThatStartsNoCharacterAsTheReplacementCharacter) {
+TEST(ValidUtf8, ShowsEachByteThatStartsNoCharacterAsTheReplacementCharacter)
+{
     const std::string r = REPLACEMENT;
     struct Case {
         const char* name;
@@ -24,7 +25,8 @@ TEST(ValidUtf8, ShowsEachByteThatStartsNoCharacterAsTheReplacementCharacter) {
         std::string shown;
     } cases[] = {
         {"ASCII", "C:\\a&b.txt", "C:\\a&b.txt"},
-        {"two, three and four byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"two, three and four byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"Latin-1 letter", "caf\xE9.txt", "caf" + r + ".txt"},
         {"stray continuation byte", "a\x80z", "a" + r + "z"},
         {"cut-off sequence before ASCII", "\xE2\x82z", r + r + "z"},
@@ -36,7 +38,8 @@ TEST(ValidUtf8, ShowsEachByteThatStartsNoCharacterAsTheReplacementCharacter) {
         {"bytes that never start a character", "\xFE\xFF", r + r},
         {"NUL", std::string("a\0b", 3), "a" + r + "b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ValidUtf8(c.text), c.shown) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidUtf8(c.text), c.shown) << c.name;
 }
 
 // Draws text on a white surface of its own with DrawTextA; the pixels, and
@@ -46,7 +49,8 @@ struct Drawn {
     std::string errors;
 };
 
-Drawn Draw(const std::string& text, UINT format) {
+Drawn Draw(const std::string& text, UINT format)
+{
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 30);
     cairo_t* cr = cairo_create(surface);
     gdi::FillBox(cr, 0, 0, 200, 30, RGB(255, 255, 255));
@@ -67,7 +71,8 @@ Drawn Draw(const std::string& text, UINT format) {
     return drawn;
 }
 
-TEST(DrawText, DrawsInvalidBytesAsTheReplacementCharacterSilently) {
+TEST(DrawText, DrawsInvalidBytesAsTheReplacementCharacterSilently)
+{
     const std::string r = REPLACEMENT;
     struct Case {
         const char* name;

@@ -27,13 +27,14 @@ TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
     fs::create_symlink("target.vbs", machine.DriveC() / "link.vbs");
     fs::create_directories(machine.DriveC() / "folder");
 
-    struct Case { const char* path; BOOL deleted; fs::path gone; };
+    struct Case {
+        const char* path;
+        BOOL deleted;
+        fs::path gone;
+    };
     const Case cases[] = {
-        {"C:\\plain.vbs", TRUE, plain},
-        {"C:\\readonly.vbs", FALSE, {}},
-        {"C:\\link.vbs", FALSE, {}},
-        {"C:\\folder", FALSE, {}},
-        {"C:\\missing.vbs", FALSE, {}},
+        {"C:\\plain.vbs", TRUE, plain}, {"C:\\readonly.vbs", FALSE, {}}, {"C:\\link.vbs", FALSE, {}},
+        {"C:\\folder", FALSE, {}},      {"C:\\missing.vbs", FALSE, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::DeleteFileA(c.path), c.deleted) << c.path;
@@ -49,7 +50,8 @@ TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
     TempMachine machine;
     fs::path file = machine.WriteFile("locked/worm.vbs", "x");
     fs::permissions(file, fs::perms::all);
-    fs::permissions(machine.DriveC() / "locked", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(machine.DriveC() / "locked",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
 
     int result = RunUnprivileged([] {
         const char* path = "C:\\locked\\worm.vbs";
@@ -83,9 +85,13 @@ std::string MultiStringInSystemReg(const TempMachine& machine, const std::string
             data += utf16[i];
     } else if (value.starts_with("str(7):\"")) {
         for (std::size_t i = 8; i + 1 < value.size(); ++i) {
-            if (value[i] == '\\' && value[i + 1] == '0') { data += '\0'; ++i; }
-            else if (value[i] == '\\') { data += value[++i]; }
-            else data += value[i];
+            if (value[i] == '\\' && value[i + 1] == '0') {
+                data += '\0';
+                ++i;
+            } else if (value[i] == '\\') {
+                data += value[++i];
+            } else
+                data += value[i];
         }
     }
     return data;
@@ -130,14 +136,24 @@ TEST(DrivesTest, MaskAndTypesComeFromTheLinksAndTheOverrides)
 
     EXPECT_EQ(win::GetLogicalDrives(), 0b1'1111'1100u) << "C: to I:";
 
-    struct Case { const char* root; UINT type; };
+    struct Case {
+        const char* root;
+        UINT type;
+    };
     const Case cases[] = {
-        {"C:", win::DRIVE_FIXED},      {"C:\\", win::DRIVE_FIXED},      {"c:\\", win::DRIVE_FIXED},
-        {"D:", win::DRIVE_CDROM},      {"E:", win::DRIVE_REMOTE},       {"F:\\", win::DRIVE_REMOVABLE},
-        {"G:", win::DRIVE_RAMDISK},    {"H:", win::DRIVE_FIXED},
+        {"C:", win::DRIVE_FIXED},
+        {"C:\\", win::DRIVE_FIXED},
+        {"c:\\", win::DRIVE_FIXED},
+        {"D:", win::DRIVE_CDROM},
+        {"E:", win::DRIVE_REMOTE},
+        {"F:\\", win::DRIVE_REMOVABLE},
+        {"G:", win::DRIVE_RAMDISK},
+        {"H:", win::DRIVE_FIXED},
         {"I:", win::DRIVE_NO_ROOT_DIR},  // the link leads nowhere
         {"J:", win::DRIVE_NO_ROOT_DIR},  // an override without a link
-        {"C:\\windows", win::DRIVE_NO_ROOT_DIR}, {"C", win::DRIVE_NO_ROOT_DIR}, {"", win::DRIVE_NO_ROOT_DIR},
+        {"C:\\windows", win::DRIVE_NO_ROOT_DIR},
+        {"C", win::DRIVE_NO_ROOT_DIR},
+        {"", win::DRIVE_NO_ROOT_DIR},
     };
     for (const Case& c : cases)
         EXPECT_EQ(win::GetDriveTypeA(c.root), c.type) << c.root;
@@ -157,19 +173,28 @@ TEST(WindowsDirectoryTest, FollowsTheWin32Results)
 
 TEST(VersionTest, PlatformAndNumbersFollowTheEmulatedVersion)
 {
-    struct Case { const char* name; const char* userKeys; const char* machineKeys; DWORD platform; DWORD major, minor; };
+    struct Case {
+        const char* name;
+        const char* userKeys;
+        const char* machineKeys;
+        DWORD platform;
+        DWORD major, minor;
+    };
     const Case cases[] = {
         {"win98", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win98\"\n", "", win::VER_PLATFORM_WIN32_WINDOWS, 4, 10},
         {"win95", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win95\"\n", "", win::VER_PLATFORM_WIN32_WINDOWS, 4, 0},
         {"win2k", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win2k\"\n", "", win::VER_PLATFORM_WIN32_NT, 5, 0},
         {"winxp", "[Software\\\\Wine] 1700000000\n\"Version\"=\"winxp\"\n", "", win::VER_PLATFORM_WIN32_NT, 5, 1},
         {"win31", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win31\"\n", "", win::VER_PLATFORM_WIN32s, 3, 10},
-        {"unknown name", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win99\"\n", "", win::VER_PLATFORM_WIN32_NT, 10, 0},
-        {"no version, NT key", "", "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n"
-                                    "\"CurrentVersion\"=\"6.1\"\n\"CurrentBuildNumber\"=\"7601\"\n",
+        {"unknown name", "[Software\\\\Wine] 1700000000\n\"Version\"=\"win99\"\n", "", win::VER_PLATFORM_WIN32_NT, 10,
+         0},
+        {"no version, NT key", "",
+         "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion] 1700000000\n"
+         "\"CurrentVersion\"=\"6.1\"\n\"CurrentBuildNumber\"=\"7601\"\n",
          win::VER_PLATFORM_WIN32_NT, 6, 1},
-        {"no version, 95 key", "", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n"
-                                    "\"VersionNumber\"=\"4.10.2222\"\n",
+        {"no version, 95 key", "",
+         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n"
+         "\"VersionNumber\"=\"4.10.2222\"\n",
          win::VER_PLATFORM_WIN32_WINDOWS, 4, 10},
         {"nothing recorded", "", "", win::VER_PLATFORM_WIN32_NT, 10, 0},
     };

@@ -14,11 +14,11 @@ using namespace win::paths;
 TEST(NameEscapeTest, EveryLinuxNameRoundTripsAndShowsNoForbiddenCharacter)
 {
     const std::vector<std::string> names = {
-        "plain.txt", "back\\slash", "a:b", "q?*<>|\"", std::string("tab\there\x01\x1f"),
+        "plain.txt",          "back\\slash", "a:b", "q?*<>|\"", std::string("tab\there\x01\x1f"),
         "\xff\xfe not utf-8", "caf\xc3\xa9",
-        "\xef\x80\xba",        // a private-use character of its own, U+F03A
-        "x\xef\x80",           // a cut-off private-use character
-        "\xef\xef\x80\xba:",   // a stray lead byte before an escape-looking sequence
+        "\xef\x80\xba",       // a private-use character of its own, U+F03A
+        "x\xef\x80",          // a cut-off private-use character
+        "\xef\xef\x80\xba:",  // a stray lead byte before an escape-looking sequence
     };
     std::set<std::string> shown;
     for (const std::string& name : names) {
@@ -28,20 +28,26 @@ TEST(NameEscapeTest, EveryLinuxNameRoundTripsAndShowsNoForbiddenCharacter)
         EXPECT_EQ(LinuxNameFromWindows(windowsName), name);
         EXPECT_TRUE(shown.insert(windowsName).second) << "two names shown alike";
     }
-    EXPECT_EQ(WindowsNameFromLinux("a:b"), "a\xef\x80\xba" "b");
+    EXPECT_EQ(WindowsNameFromLinux("a:b"),
+              "a\xef\x80\xba"
+              "b");
     EXPECT_NE(WindowsNameFromLinux("\xef\x80\xba"), WindowsNameFromLinux(":"));
 }
 
 TEST(NameEscapeTest, WindowsNamesThatNameNoSingleEntryAreRefused)
 {
-    for (std::string_view name : {"", ".", "..", "a\xef\x80\xaf" "b" /* escaped '/' */, "\xef\x80\xae\xef\x80\xae"})
+    for (std::string_view name : {"", ".", "..",
+                                  "a\xef\x80\xaf"
+                                  "b" /* escaped '/' */,
+                                  "\xef\x80\xae\xef\x80\xae"})
         EXPECT_EQ(LinuxNameFromWindows(name), std::nullopt) << name;
 }
 
 TEST(NameOrderTest, SortsByUpperCaseThenByBytes)
 {
     std::vector<std::string> names = {"b.txt", "a.txt", "_x", "A.txt", ".hidden", "Z"};
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ListingOrderLess(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A.txt", "a.txt", "b.txt", "Z", "_x"}));
     EXPECT_TRUE(NamesEqualIgnoringCase("ReadMe.TXT", "readme.txt"));
     EXPECT_FALSE(NamesEqualIgnoringCase("readme.txt", "readme.tx"));
@@ -51,7 +57,8 @@ TEST(ShortNameTest, ValidShortNames)
 {
     for (std::string_view name : {"README.TXT", "readme.txt", "A", "LONGFI~1.TXT", "$X(1).{}", "12345678.123"})
         EXPECT_TRUE(IsValidShortName(name)) << name;
-    for (std::string_view name : {"123456789.TXT", "A.TEXT", "A.B.C", ".profile", "a b.txt", "a+b", "x.", "caf\xc3\xa9"})
+    for (std::string_view name :
+         {"123456789.TXT", "A.TEXT", "A.B.C", ".profile", "a b.txt", "a+b", "x.", "caf\xc3\xa9"})
         EXPECT_FALSE(IsValidShortName(name)) << name;
 }
 
@@ -72,17 +79,21 @@ TEST(MountsTest, ParsesMountInfoWithEscapedMountPoints)
 
 TEST(MountsTest, ClassifiesFilesystems)
 {
-    struct Case { const char* type; bool removable; StorageKind kind; };
+    struct Case {
+        const char* type;
+        bool removable;
+        StorageKind kind;
+    };
     const Case cases[] = {
-        {"ext4", false, StorageKind::Fixed},      {"btrfs", false, StorageKind::Fixed},
-        {"overlay", false, StorageKind::Fixed},   {"vfat", true, StorageKind::Removable},
-        {"ext4", true, StorageKind::Removable},   {"iso9660", true, StorageKind::CdRom},
-        {"udf", false, StorageKind::CdRom},       {"nfs4", false, StorageKind::Remote},
-        {"cifs", false, StorageKind::Remote},     {"fuse.sshfs", false, StorageKind::Remote},
-        {"9p", false, StorageKind::Remote},       {"tmpfs", false, StorageKind::RamDisk},
-        {"ramfs", false, StorageKind::RamDisk},   {"proc", false, StorageKind::Pseudo},
-        {"sysfs", false, StorageKind::Pseudo},    {"devtmpfs", false, StorageKind::Pseudo},
-        {"cgroup2", false, StorageKind::Pseudo},  {"squashfs", false, StorageKind::Unknown},
+        {"ext4", false, StorageKind::Fixed},     {"btrfs", false, StorageKind::Fixed},
+        {"overlay", false, StorageKind::Fixed},  {"vfat", true, StorageKind::Removable},
+        {"ext4", true, StorageKind::Removable},  {"iso9660", true, StorageKind::CdRom},
+        {"udf", false, StorageKind::CdRom},      {"nfs4", false, StorageKind::Remote},
+        {"cifs", false, StorageKind::Remote},    {"fuse.sshfs", false, StorageKind::Remote},
+        {"9p", false, StorageKind::Remote},      {"tmpfs", false, StorageKind::RamDisk},
+        {"ramfs", false, StorageKind::RamDisk},  {"proc", false, StorageKind::Pseudo},
+        {"sysfs", false, StorageKind::Pseudo},   {"devtmpfs", false, StorageKind::Pseudo},
+        {"cgroup2", false, StorageKind::Pseudo}, {"squashfs", false, StorageKind::Unknown},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyFilesystem(c.type, c.removable), c.kind) << c.type << (c.removable ? " removable" : "");

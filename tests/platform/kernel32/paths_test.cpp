@@ -32,7 +32,11 @@ std::string ShortPathOf(const std::string& longPath)
 
 TEST(PathsTest, ParsesDrivePathsAndAppliesDots)
 {
-    struct Case { const char* path; char drive; std::vector<std::string> names; };
+    struct Case {
+        const char* path;
+        char drive;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"C:", 'C', {}},
         {"c:\\", 'C', {}},
@@ -63,7 +67,9 @@ TEST(PathsTest, MapsBothWaysThroughTheDriveLinks)
     EXPECT_EQ(WindowsPathOf(file), "C:\\Dir\\Sub\\File.txt");
     EXPECT_EQ(WindowsPathOf(machine.DriveC()), "C:\\");
     EXPECT_EQ(WindowsPathOf(machine.Root() / "user.reg"), "Z:\\user.reg");
-    EXPECT_EQ(WindowsPathOf(fs::path(machine.DriveC()) / "Dir" / "a:b"), "C:\\Dir\\a\xef\x80\xba" "b");
+    EXPECT_EQ(WindowsPathOf(fs::path(machine.DriveC()) / "Dir" / "a:b"),
+              "C:\\Dir\\a\xef\x80\xba"
+              "b");
     EXPECT_EQ(LinuxPathOf("Q:\\nothing"), std::nullopt);
 }
 
@@ -74,7 +80,11 @@ TEST(PathsTest, NamesMatchExactlyFirstThenWithoutRegardToCase)
     machine.WriteFile("Dir/a.vbs", "lower");
     machine.WriteFile("Dir/Only.txt");
 
-    struct Case { const char* path; const char* linuxName; const char* listedPath; };
+    struct Case {
+        const char* path;
+        const char* linuxName;
+        const char* listedPath;
+    };
     const Case cases[] = {
         {"C:\\Dir\\A.vbs", "A.vbs", "C:\\Dir\\A.vbs"},
         {"C:\\Dir\\a.vbs", "a.vbs", "C:\\Dir\\a.vbs"},
@@ -95,7 +105,10 @@ TEST(PathsTest, NamesMatchExactlyFirstThenWithoutRegardToCase)
 TEST(PathsTest, EscapedNamesReachTheirOwnFiles)
 {
     TempMachine machine;
-    const std::vector<std::string> names = {"a:b", "a\xef\x80\xba" "b", "back\\slash", "ctl\x01", "\xff\xfe"};
+    const std::vector<std::string> names = {"a:b",
+                                            "a\xef\x80\xba"
+                                            "b",
+                                            "back\\slash", "ctl\x01", "\xff\xfe"};
     for (const std::string& name : names)
         machine.WriteFile(name);
     for (const std::string& name : names) {
@@ -116,7 +129,11 @@ TEST(PathsTest, ShortNamesAreUniqueStableAndAcceptedAgain)
     machine.WriteFile("Program Files/twin.vbs");
     machine.WriteFile("Program Files/.profile");
 
-    struct Case { const char* longPath; const char* shortPath; const char* linuxName; };
+    struct Case {
+        const char* longPath;
+        const char* shortPath;
+        const char* linuxName;
+    };
     const Case cases[] = {
         {"C:\\Program Files\\Long File Name 1.txt", "C:\\PROGRA~1\\LONGFI~2.TXT", "Long File Name 1.txt"},
         {"C:\\Program Files\\Long File Name 2.txt", "C:\\PROGRA~1\\LONGFI~3.TXT", "Long File Name 2.txt"},

@@ -15,7 +15,8 @@ TEST(SplitCommandLine, SplitsProgramAndArgumentsTheWindowsWay)
     } cases[] = {
         {"prog", "prog", {}},
         {"  prog a  b\tc ", "prog", {"a", "b", "c"}},
-        {R"("C:\Program Files\IE\iexplore.exe" -nohome  http://x/)", R"(C:\Program Files\IE\iexplore.exe)",
+        {R"("C:\Program Files\IE\iexplore.exe" -nohome  http://x/)",
+         R"(C:\Program Files\IE\iexplore.exe)",
          {"-nohome", "http://x/"}},
         {R"("C:\a b\p.exe"http://x/)", R"(C:\a b\p.exe)", {"http://x/"}},
         {R"("C:\unclosed\p.exe)", R"(C:\unclosed\p.exe)", {}},

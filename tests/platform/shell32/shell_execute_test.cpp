@@ -10,8 +10,8 @@ using Arguments = std::vector<std::string>;
 
 int Open(const char* address, const char* verb = "open")
 {
-    return static_cast<int>(reinterpret_cast<win::INT_PTR>(
-        win::ShellExecuteA(nullptr, verb, address, nullptr, nullptr, win::SW_SHOW)));
+    return static_cast<int>(
+        reinterpret_cast<win::INT_PTR>(win::ShellExecuteA(nullptr, verb, address, nullptr, nullptr, win::SW_SHOW)));
 }
 
 TEST(ShellExecuteA, AnswersWithTheOpenersExitStatus)
@@ -20,11 +20,7 @@ TEST(ShellExecuteA, AnswersWithTheOpenersExitStatus)
         int exitCode;
         int expected;  // 0: anything above 32
     } cases[] = {
-        {0, 0},
-        {1, win::SE_ERR_FNF},
-        {2, win::SE_ERR_FNF},
-        {3, win::SE_ERR_NOASSOC},
-        {4, win::SE_ERR_ASSOCINCOMPLETE},
+        {0, 0}, {1, win::SE_ERR_FNF}, {2, win::SE_ERR_FNF}, {3, win::SE_ERR_NOASSOC}, {4, win::SE_ERR_ASSOCINCOMPLETE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exitCode);

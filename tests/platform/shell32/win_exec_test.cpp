@@ -31,8 +31,7 @@ TEST_F(WinExecTest, StartsAProgramOnPathWithItsArguments)
 {
     m_programs.WriteOnPath("browser");
     EXPECT_GT(Exec(R"(browser -new "a b" http://example.org/?q=1&r=2)"), 32u);
-    EXPECT_EQ(m_programs.Arguments("browser", true),
-              (Arguments{"-new", "a b", "http://example.org/?q=1&r=2"}));
+    EXPECT_EQ(m_programs.Arguments("browser", true), (Arguments{"-new", "a b", "http://example.org/?q=1&r=2"}));
 }
 
 TEST_F(WinExecTest, StartsAProgramByItsWindowsPathWhateverTheCase)

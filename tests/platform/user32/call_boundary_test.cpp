@@ -17,16 +17,22 @@ constexpr UINT THROW_BAD_ALLOC = WM_USER + 1;
 constexpr UINT THROW_OUT_OF_RANGE = WM_USER + 2;
 constexpr UINT THROW_SYSTEM_ERROR = WM_USER + 3;
 
-LRESULT ThrowingProc(HWND, UINT msg, WPARAM, LPARAM) {
+LRESULT ThrowingProc(HWND, UINT msg, WPARAM, LPARAM)
+{
     switch (msg) {
-    case THROW_BAD_ALLOC: throw std::bad_alloc();
-    case THROW_OUT_OF_RANGE: throw std::out_of_range("row");
-    case THROW_SYSTEM_ERROR: throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    default: return 7;
+    case THROW_BAD_ALLOC:
+        throw std::bad_alloc();
+    case THROW_OUT_OF_RANGE:
+        throw std::out_of_range("row");
+    case THROW_SYSTEM_ERROR:
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    default:
+        return 7;
     }
 }
 
-TEST(CallBoundary, AnExceptionFromAWindowProcedureFailsTheCallThatRanIt) {
+TEST(CallBoundary, AnExceptionFromAWindowProcedureFailsTheCallThatRanIt)
+{
     display::UseHeadless();
     HWND hwnd = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);

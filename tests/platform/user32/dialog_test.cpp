@@ -16,7 +16,8 @@ using namespace win;
 
 namespace {
 
-DialogTemplate MainLikeTemplate() {
+DialogTemplate MainLikeTemplate()
+{
     return CaptionedDialog("Test", 310, 170,
                            {
                                PushButton(IDOK, "&Scan", 253, 7, true),
@@ -35,20 +36,24 @@ struct Script {
 };
 thread_local Script* t_run = nullptr;
 
-INT_PTR TestProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+INT_PTR TestProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
     if (msg == WM_INITDIALOG) {
-        if (t_run->script) t_run->script(dialog);
+        if (t_run->script)
+            t_run->script(dialog);
         return TRUE;
     }
     if (msg == WM_COMMAND) {
         t_run->commands.push_back(LOWORD(wParam));
-        if (t_run->endOnCommand) EndDialog(dialog, LOWORD(wParam));
+        if (t_run->endOnCommand)
+            EndDialog(dialog, LOWORD(wParam));
         return TRUE;
     }
     return FALSE;
 }
 
-INT_PTR RunModal(Script& run, const DialogTemplate& t, HWND owner = nullptr) {
+INT_PTR RunModal(Script& run, const DialogTemplate& t, HWND owner = nullptr)
+{
     t_run = &run;
     return DialogBoxIndirectParamA(nullptr, &t, owner, TestProc, 0);
 }
@@ -58,7 +63,8 @@ protected:
     void SetUp() override { display::UseHeadless(); }
 };
 
-TEST_F(DialogTest, TemplateLaysOutInDialogUnitsOfItsFont) {
+TEST_F(DialogTest, TemplateLaysOutInDialogUnitsOfItsFont)
+{
     Script run;
     RECT scan{}, client{}, mapped{253, 7, 303, 21};
     run.script = [&](HWND dialog) {
@@ -80,7 +86,8 @@ TEST_F(DialogTest, TemplateLaysOutInDialogUnitsOfItsFont) {
     EXPECT_NEAR(client.bottom, 170 * 13 / 8, 30);
 }
 
-TEST_F(DialogTest, KeysReachTheExpectedCommands) {
+TEST_F(DialogTest, KeysReachTheExpectedCommands)
+{
     struct Case {
         const char* name;
         std::function<void(HWND)> keys;
@@ -88,14 +95,30 @@ TEST_F(DialogTest, KeysReachTheExpectedCommands) {
     } cases[] = {
         {"Enter presses the default button", [](HWND d) { PostKey(d, VK_RETURN); }, IDOK},
         {"Escape is Cancel", [](HWND d) { PostKey(d, VK_ESCAPE); }, IDCANCEL},
-        {"Tab then Enter presses the next button", [](HWND d) { PostKey(d, VK_TAB); PostKey(d, VK_RETURN); }, IDCANCEL},
+        {"Tab then Enter presses the next button",
+         [](HWND d) {
+             PostKey(d, VK_TAB);
+             PostKey(d, VK_RETURN);
+         },
+         IDCANCEL},
         {"Shift+Tab from Scan wraps to the list, Enter gives default",
-         [](HWND d) { PostMessageA(d, WM_KEYDOWN, VK_SHIFT, 0); PostKey(d, VK_TAB); PostMessageA(d, WM_KEYUP, VK_SHIFT, 0); PostKey(d, VK_RETURN); }, IDOK},
+         [](HWND d) {
+             PostMessageA(d, WM_KEYDOWN, VK_SHIFT, 0);
+             PostKey(d, VK_TAB);
+             PostMessageA(d, WM_KEYUP, VK_SHIFT, 0);
+             PostKey(d, VK_RETURN);
+         },
+         IDOK},
         {"Alt+E is the Exit mnemonic", [](HWND d) { PostKey(d, 'E', true); }, IDCANCEL},
         {"plain letter E presses Exit", [](HWND d) { PostKey(d, 'E'); }, IDCANCEL},
         {"close box", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, IDCANCEL},
         {"Alt+F4", [](HWND d) { PostKey(d, VK_F4, true); }, IDCANCEL},
-        {"system menu Close through Alt+Space and C", [](HWND d) { PostKey(d, VK_SPACE, true); PostKey(d, 'C'); }, IDCANCEL},
+        {"system menu Close through Alt+Space and C",
+         [](HWND d) {
+             PostKey(d, VK_SPACE, true);
+             PostKey(d, 'C');
+         },
+         IDCANCEL},
     };
     for (const Case& c : cases) {
         Script run;
@@ -105,7 +128,8 @@ TEST_F(DialogTest, KeysReachTheExpectedCommands) {
 }
 
 // Keys as the display hands them over, with the modifiers held at the time.
-TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
+TEST_F(DialogTest, OnlyAltF4ClosesTheDialog)
+{
     using display::InputKind;
     constexpr int STILL_OPEN = 99;
     struct Press {
@@ -122,7 +146,9 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
         {"F4 alone does nothing", {{VK_F4, false, false, false}}, STILL_OPEN},
         {"Shift+F4 does nothing", {{VK_F4, false, true, false}}, STILL_OPEN},
         {"Ctrl+F4 does nothing", {{VK_F4, false, false, true}}, STILL_OPEN},
-        {"Alt released before F4 does nothing", {{VK_MENU, false, false, false}, {VK_F4, false, false, false}}, STILL_OPEN},
+        {"Alt released before F4 does nothing",
+         {{VK_MENU, false, false, false}, {VK_F4, false, false, false}},
+         STILL_OPEN},
         {"Alt+F4 closes as Cancel", {{VK_MENU, false, false, false}, {VK_F4, true, false, false}}, IDCANCEL},
     };
     for (const Case& c : cases) {
@@ -147,7 +173,8 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog) {
     }
 }
 
-TEST_F(DialogTest, EnterOnDisabledDefaultButtonDoesNothing) {
+TEST_F(DialogTest, EnterOnDisabledDefaultButtonDoesNothing)
+{
     Script run;
     run.script = [](HWND d) {
         EnableWindow(GetDlgItem(d, IDOK), FALSE);
@@ -158,18 +185,23 @@ TEST_F(DialogTest, EnterOnDisabledDefaultButtonDoesNothing) {
     EXPECT_EQ(run.commands, std::vector<int>{IDCANCEL});
 }
 
-TEST_F(DialogTest, InitDialogResultChoosesInitialFocus) {
+TEST_F(DialogTest, InitDialogResultChoosesInitialFocus)
+{
     Script run;
     HWND focus = reinterpret_cast<HWND>(1), scan = nullptr;
     run.script = [&](HWND d) {
         scan = GetDlgItem(d, IDOK);
-        PostCall(d, [&, d] { focus = GetFocus(); EndDialog(d, 0); });
+        PostCall(d, [&, d] {
+            focus = GetFocus();
+            EndDialog(d, 0);
+        });
     };
     RunModal(run, MainLikeTemplate());
     EXPECT_EQ(focus, scan);
 }
 
-TEST_F(DialogTest, OwnerIsDisabledWhileModalDialogRuns) {
+TEST_F(DialogTest, OwnerIsDisabledWhileModalDialogRuns)
+{
     Script outer, inner;
     bool ownerEnabledInside = true, ownerEnabledAfter = false;
     HWND owner = nullptr;
@@ -195,7 +227,8 @@ TEST_F(DialogTest, OwnerIsDisabledWhileModalDialogRuns) {
 
 // A template at 0, 0 opens centred over its visible owner, else on the screen, and never
 // hangs off the screen.
-TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen) {
+TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen)
+{
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     struct Case {
         const char* name;
@@ -204,14 +237,30 @@ TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen) {
         std::function<POINT(int w, int h)> corner;  // where the dialog of size w x h should stand
     };
     const Case cases[] = {
-        {"centred over an owner inside the screen", {100, 80, 700, 480}, true,
-         [](int w, int h) { return POINT{(800 - w) / 2, (560 - h) / 2}; }},
-        {"owner off the top left: pushed back to the corner", {-500, -400, 100, 0}, true,
-         [](int, int) { return POINT{0, 0}; }},
-        {"owner off the bottom right: pushed back inside", {sw - 100, sh - 50, sw + 500, sh + 350}, true,
-         [&](int w, int h) { return POINT{sw - w, sh - h}; }},
-        {"hidden owner: centred on the screen", {0, 0, 200, 100}, false,
-         [&](int w, int h) { return POINT{(sw - w) / 2, (sh - h) / 2}; }},
+        {"centred over an owner inside the screen",
+         {100, 80, 700, 480},
+         true,
+         [](int w, int h) {
+             return POINT{(800 - w) / 2, (560 - h) / 2};
+         }},
+        {"owner off the top left: pushed back to the corner",
+         {-500, -400, 100, 0},
+         true,
+         [](int, int) {
+             return POINT{0, 0};
+         }},
+        {"owner off the bottom right: pushed back inside",
+         {sw - 100, sh - 50, sw + 500, sh + 350},
+         true,
+         [&](int w, int h) {
+             return POINT{sw - w, sh - h};
+         }},
+        {"hidden owner: centred on the screen",
+         {0, 0, 200, 100},
+         false,
+         [&](int w, int h) {
+             return POINT{(sw - w) / 2, (sh - h) / 2};
+         }},
     };
     for (const Case& c : cases) {
         Script outer, inner;
@@ -224,7 +273,8 @@ TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen) {
             PostCall(d, [&, d] {
                 SetWindowPos(d, nullptr, c.owner.left, c.owner.top, c.owner.right - c.owner.left,
                              c.owner.bottom - c.owner.top, SWP_NOZORDER | SWP_NOACTIVATE);
-                if (!c.ownerVisible) ShowWindow(d, SW_HIDE);
+                if (!c.ownerVisible)
+                    ShowWindow(d, SW_HIDE);
                 Script* saved = t_run;
                 RunModal(inner, MainLikeTemplate(), d);
                 t_run = saved;
@@ -239,13 +289,15 @@ TEST_F(DialogTest, DialogAtOriginIsCentredOverItsOwnerAndKeptOnTheScreen) {
     }
 }
 
-TEST_F(DialogTest, SystemMenuOfFixedDialog) {
+TEST_F(DialogTest, SystemMenuOfFixedDialog)
+{
     Script run;
     run.script = [&](HWND d) {
         HMENU menu = GetSystemMenu(d, FALSE);
         ASSERT_EQ(GetMenuItemCount(menu), 7);
         const UINT expected[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE};
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(GetMenuItemID(menu, i), expected[i]) << i;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(GetMenuItemID(menu, i), expected[i]) << i;
         EXPECT_EQ(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND) & MF_GRAYED, 0u);
         EXPECT_EQ(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED, 0u);
         EXPECT_NE(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
@@ -260,7 +312,8 @@ TEST_F(DialogTest, SystemMenuOfFixedDialog) {
     RunModal(run, MainLikeTemplate());
 }
 
-TEST_F(DialogTest, MessageBoxAnswers) {
+TEST_F(DialogTest, MessageBoxAnswers)
+{
     struct Case {
         const char* name;
         UINT type;
@@ -269,8 +322,18 @@ TEST_F(DialogTest, MessageBoxAnswers) {
     } cases[] = {
         {"Enter chooses Yes, the default", MB_YESNO | MB_ICONEXCLAMATION, [](HWND b) { PostKey(b, VK_RETURN); }, IDYES},
         {"N chooses No", MB_YESNO | MB_ICONEXCLAMATION, [](HWND b) { PostKey(b, 'N'); }, IDNO},
-        {"Escape does nothing on Yes/No", MB_YESNO, [](HWND b) { PostKey(b, VK_ESCAPE); PostKey(b, 'N'); }, IDNO},
-        {"close box does nothing on Yes/No", MB_YESNO, [](HWND b) { PostMessageA(b, WM_SYSCOMMAND, SC_CLOSE, 0); PostKey(b, 'Y'); }, IDYES},
+        {"Escape does nothing on Yes/No", MB_YESNO,
+         [](HWND b) {
+             PostKey(b, VK_ESCAPE);
+             PostKey(b, 'N');
+         },
+         IDNO},
+        {"close box does nothing on Yes/No", MB_YESNO,
+         [](HWND b) {
+             PostMessageA(b, WM_SYSCOMMAND, SC_CLOSE, 0);
+             PostKey(b, 'Y');
+         },
+         IDYES},
         {"Enter on OK box", MB_OK | MB_ICONINFORMATION, [](HWND b) { PostKey(b, VK_RETURN); }, IDOK},
         {"Escape on OK box", MB_OK, [](HWND b) { PostKey(b, VK_ESCAPE); }, IDOK},
     };
@@ -297,7 +360,8 @@ TEST_F(DialogTest, MessageBoxAnswers) {
     }
 }
 
-TEST_F(DialogTest, ListViewRowsAndColumns) {
+TEST_F(DialogTest, ListViewRowsAndColumns)
+{
     Script run;
     run.script = [&](HWND d) {
         HWND list = GetDlgItem(d, 1000);
@@ -320,7 +384,7 @@ TEST_F(DialogTest, ListViewRowsAndColumns) {
         char text[8];
         LVITEMA get{0, 0, 0, 0, 0, text, sizeof text, 0, 0, 0};
         EXPECT_EQ(SendMessageA(list, LVM_GETITEMTEXTA, 12, reinterpret_cast<LPARAM>(&get)), 7);
-        EXPECT_STREQ(text, "C:\\file");   // cut to the buffer, never overrun
+        EXPECT_STREQ(text, "C:\\file");  // cut to the buffer, never overrun
         get.iSubItem = 1;
         SendMessageA(list, LVM_GETITEMTEXTA, 12, reinterpret_cast<LPARAM>(&get));
         EXPECT_STREQ(text, "Deleted");
@@ -337,7 +401,8 @@ struct ColourRun {
 };
 thread_local ColourRun* t_colour = nullptr;
 
-INT_PTR ColourProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+INT_PTR ColourProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
     if (msg == WM_CTLCOLORSTATIC) {
         ++t_colour->requests;
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
@@ -348,7 +413,8 @@ INT_PTR ColourProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     return msg == WM_INITDIALOG;
 }
 
-TEST_F(DialogTest, RendersToPngWithControlsWhereTheTemplatePutsThem) {
+TEST_F(DialogTest, RendersToPngWithControlsWhereTheTemplatePutsThem)
+{
     ColourRun colour;
     t_colour = &colour;
     DialogTemplate t = MainLikeTemplate();
@@ -366,7 +432,8 @@ TEST_F(DialogTest, RendersToPngWithControlsWhereTheTemplatePutsThem) {
     EXPECT_EQ(cairo_image_surface_get_height(image), outer.bottom - outer.top);
 
     auto pixel = [&](int x, int y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image));
+        auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image) +
+                                                     y * cairo_image_surface_get_stride(image));
         return row[x] & 0xFFFFFF;
     };
     auto inWindow = [&](HWND control, int* x, int* y, int* w, int* h) {
@@ -384,7 +451,8 @@ TEST_F(DialogTest, RendersToPngWithControlsWhereTheTemplatePutsThem) {
     int red = 0;
     for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i)
-            if (((pixel(i, j) >> 16) & 0xFF) > 150 && (pixel(i, j) & 0xFF) < 100) ++red;
+            if (((pixel(i, j) >> 16) & 0xFF) > 150 && (pixel(i, j) & 0xFF) < 100)
+                ++red;
     EXPECT_GT(red, 20);
     // The default button's black outer frame.
     inWindow(GetDlgItem(dialog, IDOK), &x, &y, &w, &h);

@@ -14,21 +14,27 @@ using namespace win;
 
 namespace {
 
-DialogTemplate Movable() { return CaptionedDialog("Movable", 200, 100, {PushButton(IDOK, "OK", 140, 7, true)}); }
+DialogTemplate Movable()
+{
+    return CaptionedDialog("Movable", 200, 100, {PushButton(IDOK, "OK", 140, 7, true)});
+}
 
 // Drives the dialog once it is up; calls done after its last input.
 using Act = std::function<void(HWND dialog, std::function<void()> done)>;
 
 thread_local std::function<void(HWND)>* t_onInit = nullptr;
 
-INT_PTR ScriptProc(HWND dialog, UINT msg, WPARAM, LPARAM) {
-    if (msg != WM_INITDIALOG) return FALSE;
+INT_PTR ScriptProc(HWND dialog, UINT msg, WPARAM, LPARAM)
+{
+    if (msg != WM_INITDIALOG)
+        return FALSE;
     (*t_onInit)(dialog);
     return TRUE;
 }
 
 // How far act moved the dialog, as GetWindowRect tells it.
-POINT MovedBy(const Act& act) {
+POINT MovedBy(const Act& act)
+{
     RECT before{}, after{};
     std::function<void(HWND)> onInit = [&](HWND d) {
         PostCall(d, [&, d] {
@@ -49,7 +55,8 @@ POINT MovedBy(const Act& act) {
 }
 
 // The pointer as the display reports it, at a point relative to the dialog's corner.
-void Pointer(HWND d, display::InputKind kind, POINT at) {
+void Pointer(HWND d, display::InputKind kind, POINT at)
+{
     RECT outer;
     GetWindowRect(d, &outer);
     display::InputEvent event;
@@ -63,10 +70,13 @@ void Pointer(HWND d, display::InputKind kind, POINT at) {
 }
 
 // Runs then once the dialog is in its move loop.
-void WhenMoving(HWND d, std::function<void()> then) {
+void WhenMoving(HWND d, std::function<void()> then)
+{
     PostCall(d, [d, then] {
-        if (GetCapture() == d) then();
-        else WhenMoving(d, then);
+        if (GetCapture() == d)
+            then();
+        else
+            WhenMoving(d, then);
     });
 }
 
@@ -75,11 +85,12 @@ protected:
     void SetUp() override { display::UseHeadless(); }
 };
 
-TEST_F(MoveTest, DraggingMovesTheWindowByThePointersTravelOnlyFromTheCaption) {
+TEST_F(MoveTest, DraggingMovesTheWindowByThePointersTravelOnlyFromTheCaption)
+{
     using display::InputKind;
     struct Case {
         const char* name;
-        POINT from;           // relative to the window's corner, before the drag
+        POINT from;  // relative to the window's corner, before the drag
         POINT travel;
         POINT moved;
     } cases[] = {
@@ -111,7 +122,8 @@ TEST_F(MoveTest, DraggingMovesTheWindowByThePointersTravelOnlyFromTheCaption) {
     }
 }
 
-TEST_F(MoveTest, SystemMenuMoveTakesTheArrowKeysEnterKeepsEscapeRestores) {
+TEST_F(MoveTest, SystemMenuMoveTakesTheArrowKeysEnterKeepsEscapeRestores)
+{
     struct Case {
         const char* name;
         std::vector<UINT> keys;
@@ -128,7 +140,8 @@ TEST_F(MoveTest, SystemMenuMoveTakesTheArrowKeysEnterKeepsEscapeRestores) {
             PostKey(d, VK_SPACE, true);
             PostKey(d, 'M');
             WhenMoving(d, [d, keys = c.keys, done] {
-                for (UINT key : keys) PostKey(d, key);
+                for (UINT key : keys)
+                    PostKey(d, key);
                 done();
             });
         });
@@ -137,7 +150,8 @@ TEST_F(MoveTest, SystemMenuMoveTakesTheArrowKeysEnterKeepsEscapeRestores) {
     }
 }
 
-TEST_F(MoveTest, AMessageBoxMovesByItsCaptionLikeAnyDialog) {
+TEST_F(MoveTest, AMessageBoxMovesByItsCaptionLikeAnyDialog)
+{
     using display::InputKind;
     RECT before{}, after{};
     std::function<void()> dragBox;

@@ -12,36 +12,44 @@ using namespace win;
 
 namespace {
 
-HWND MakeStatic() {
+HWND MakeStatic()
+{
     display::UseHeadless();
     return CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Serves the window's messages until the worker is done, then joins it.
-void Serve(std::thread& worker, bool& done) {
+void Serve(std::thread& worker, bool& done)
+{
     MSG msg;
-    while (!done && GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+    while (!done && GetMessageA(&msg, nullptr, 0, 0))
+        DispatchMessageA(&msg);
     worker.join();
 }
 
-TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread) {
+TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread)
+{
     HWND hwnd = MakeStatic();
     std::vector<int> order;
     auto owner = std::this_thread::get_id();
     bool done = false, onOwner = true;
     std::thread worker([&] {
         for (int i = 0; i < 50; ++i)
-            PostCall(hwnd, [&, i] { order.push_back(i); onOwner &= std::this_thread::get_id() == owner; });
+            PostCall(hwnd, [&, i] {
+                order.push_back(i);
+                onOwner &= std::this_thread::get_id() == owner;
+            });
         SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
         // A send overtakes the posted calls still queued, as sent messages do; it runs
         // on the owner thread and its answer comes back.
         EXPECT_EQ(SendCall(hwnd, [&] { return LRESULT(std::this_thread::get_id() == owner ? 7 : 0); }), 7);
         PostCall(hwnd, [&] { done = true; });
-        PostMessageA(hwnd, WM_NULL, 0, 0);   // wakes GetMessage, which runs calls without returning
+        PostMessageA(hwnd, WM_NULL, 0, 0);  // wakes GetMessage, which runs calls without returning
     });
     Serve(worker, done);
     ASSERT_EQ(order.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
     EXPECT_TRUE(onOwner);
     char text[8];
     GetWindowTextA(hwnd, text, sizeof text);
@@ -49,7 +57,8 @@ TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread) {
     DestroyWindow(hwnd);
 }
 
-TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls) {
+TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls)
+{
     HWND hwnd = MakeStatic();
     bool ran = false;
     bool done = false;
@@ -57,7 +66,8 @@ TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls) {
     std::thread worker([&] {
         PostCall(hwnd, [&] { ran = true; });
         PostCall(other, [&] { DestroyWindow(hwnd); });
-        while (IsWindow(hwnd)) std::this_thread::yield();
+        while (IsWindow(hwnd))
+            std::this_thread::yield();
         EXPECT_EQ(SendCall(hwnd, [] { return LRESULT(7); }), 0);
         EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
         EXPECT_FALSE(PostMessageA(hwnd, WM_NULL, 0, 0));
@@ -66,7 +76,7 @@ TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls) {
         PostMessageA(other, WM_NULL, 0, 0);
     });
     Serve(worker, done);
-    EXPECT_TRUE(ran);   // queued before the destruction, so it ran
+    EXPECT_TRUE(ran);  // queued before the destruction, so it ran
     DestroyWindow(other);
 }
 

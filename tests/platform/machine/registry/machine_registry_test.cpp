@@ -36,8 +36,7 @@ TEST(MachineRegistry, ReadText)
         {"non-ASCII text comes out as UTF-8", Hive::LocalMachine, "Software\\Microsoft\\Internet Explorer\\Main",
          "Window Title", "Caf\xc3\xa9 \xe2\x98\xba Explorer"},
         {"default value", Hive::LocalMachine, "Software\\Classes\\.htm", "", "htmlfile"},
-        {"dword is no text", Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "Num",
-         std::nullopt},
+        {"dword is no text", Hive::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "Num", std::nullopt},
         {"list is no text", Hive::LocalMachine, SESSION_MANAGER, "PendingFileRenameOperations", std::nullopt},
         {"missing value", Hive::LocalMachine, "Software\\Wine\\Drives", "f:", std::nullopt},
         {"missing key", Hive::LocalMachine, "Software\\Wine\\Nothing", "d:", std::nullopt},
@@ -101,8 +100,9 @@ TEST(MachineRegistry, AppendMultiStringMakesAFileWhenThereIsNone)
     TempMachine machine;
     ASSERT_EQ(AppendMultiString(SESSION_MANAGER, "PendingFileRenameOperations", {"\\??\\C:\\a", ""}), ERROR_SUCCESS);
     std::string text = machine.SystemReg();
-    EXPECT_TRUE(text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
-                                 "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager] "))
+    EXPECT_TRUE(
+        text.starts_with("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n"
+                         "[System\\\\CurrentControlSet\\\\Control\\\\Session Manager] "))
         << text;
     EXPECT_TRUE(text.ends_with("\"PendingFileRenameOperations\"=str(7):\"\\\\??\\\\C:\\\\a\\0\\0\"\n")) << text;
 }

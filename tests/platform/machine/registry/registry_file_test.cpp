@@ -53,7 +53,11 @@ TEST(RegistryFile, ReadsEveryValueForm)
         std::vector<BYTE> data;
     };
     const std::vector<Case> cases = {
-        {"default value", {u"Software", u"Classes", u".htm"}, u"", TYPE_SZ, ToBytes(std::u16string(u"htmlfile") + u'\0')},
+        {"default value",
+         {u"Software", u"Classes", u".htm"},
+         u"",
+         TYPE_SZ,
+         ToBytes(std::u16string(u"htmlfile") + u'\0')},
         {"escaped quotes and backslashes",
          {u"Software", u"Classes", u"htmlfile", u"shell", u"open", u"command"},
          u"",
@@ -65,8 +69,7 @@ TEST(RegistryFile, ReadsEveryValueForm)
          TYPE_SZ,
          ToBytes(std::u16string(u"Caf\u00e9 \u263a Explorer") + u'\0')},
         {"hex", version, u"Bin", TYPE_BINARY, Bytes({0xde, 0xad, 0xbe, 0xef})},
-        {"hex(7) over two lines", version, u"Big", TYPE_MULTI_SZ,
-         ToBytes(std::u16string(u"first\0second\0\0", 14))},
+        {"hex(7) over two lines", version, u"Big", TYPE_MULTI_SZ, ToBytes(std::u16string(u"first\0second\0\0", 14))},
         {"dword", version, u"Num", TYPE_DWORD, Bytes({0x2a, 0, 0, 0})},
         {"str(2)", version, u"Path", TYPE_EXPAND_SZ, ToBytes(std::u16string(u"%SystemRoot%\\system32") + u'\0')},
         {"tab escape", version, u"Tabbed", TYPE_SZ, ToBytes(std::u16string(u"a\tb") + u'\0')},
@@ -75,7 +78,10 @@ TEST(RegistryFile, ReadsEveryValueForm)
          u"PendingFileRenameOperations",
          TYPE_MULTI_SZ,
          ToBytes(std::u16string(u"\\??\\C:\\windows\\old.dll\0\0\0", 25))},
-        {"names match without regard to case", {u"SOFTWARE", u"wine", u"DRIVES"}, u"D:", TYPE_SZ,
+        {"names match without regard to case",
+         {u"SOFTWARE", u"wine", u"DRIVES"},
+         u"D:",
+         TYPE_SZ,
          ToBytes(std::u16string(u"cdrom") + u'\0')},
     };
     for (const auto& c : cases) {
@@ -155,7 +161,9 @@ TEST(RegistryFile, WritesDataAsWineDoes)
     };
     const std::vector<Case> cases = {
         {"text", {TYPE_SZ, ToBytes(std::u16string(u"about:blank") + u'\0')}, 13, "\"about:blank\""},
-        {"escapes", {TYPE_SZ, ToBytes(std::u16string(u"\"C:\\x\"\t\u00e9a\u00e9!") + u'\0')}, 5,
+        {"escapes",
+         {TYPE_SZ, ToBytes(std::u16string(u"\"C:\\x\"\t\u00e9a\u00e9!") + u'\0')},
+         5,
          "\"\\\"C:\\\\x\\\"\\t\\x00e9a\\xe9!\""},
         {"expandable text", {TYPE_EXPAND_SZ, ToBytes(std::u16string(u"%x%") + u'\0')}, 5, "str(2):\"%x%\""},
         {"list", {TYPE_MULTI_SZ, ToBytes(multi)}, 5, "str(7):\"a\\0b\\0\""},
@@ -194,7 +202,9 @@ TEST(RegistryFile, TextHelpers)
     EXPECT_EQ(Utf8ToUtf16("a\xff"), u"a\uFFFD");
     EXPECT_TRUE(NamesEqual(u"Caf\u00e9", u"CAF\u00c9"));
     EXPECT_FALSE(NamesEqual(u"Run", u"RunOnce"));
-    std::u16string round = u"a\\b\"c]\x01\x07" u"1\u00e9f\u263a";
+    std::u16string round =
+        u"a\\b\"c]\x01\x07"
+        u"1\u00e9f\u263a";
     std::string escaped = EscapeText(round, "\"");
     std::size_t pos = 0;
     std::u16string back;

@@ -337,9 +337,9 @@ TEST_F(RegistryWrite, NoWriteWhileAWineServerRunsForTheMachine)
     EXPECT_TRUE(detail::WineServerRunning(m_machine.Root()));
     std::string text = m_machine.SystemReg();
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
-                            KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS)
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
+        ERROR_SUCCESS)
         << "reading goes on";
     EXPECT_EQ(RegDeleteValueA(key, "MSKernel32"), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(SetStartPage("http://elsewhere/"), ERROR_SHARING_VIOLATION);
