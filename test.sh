@@ -21,11 +21,11 @@ build build all -DORVANE_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer, with leak checking"
-# The test executables only: the end-to-end and install tests run above.
+# The test executables only: the end-to-end, install and style tests run above.
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp print_suppressions=0"
 build build-asan orvane_tests -DORVANE_SANITIZE="address;undefined" -DORVANE_BUILD_BENCH=OFF
-(cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'e2e|install')
+(cd build-asan && ctest --output-on-failure -j "$jobs" -LE 'e2e|install|style')
 unset ASAN_OPTIONS LSAN_OPTIONS
 
 echo "== ThreadSanitizer"

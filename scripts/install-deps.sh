@@ -12,7 +12,7 @@ packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
 )

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Fails when a source file strays from .clang-format or from the naming rules:
+# data members carry m_, named constants are UPPER_SNAKE_CASE.
+set -uo pipefail
+cd "$1"
+
+mapfile -t sources < <(find engine platform framework scan controls ui bench dist tests \
+  \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
+status=0
+
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
+  echo "Not formatted as .clang-format says: run clang-format -i on the files above." >&2
+  status=1
+fi
+# Prints the lines that match $1 outside string literals and comments.
+code_matching() {
+  local f
+  for f in "${sources[@]}"; do
+    sed -E 's/"([^"\\]|\\.)*"/""/g; s|//.*||' "$f" | grep -n -E "$1" | sed "s|^|$f:|"
+  done
+}
+constants=$(code_matching '\b(constexpr|const)\b[^=;(]*\bk[A-Z][A-Za-z0-9]*\b *(=|\[|\{)')
+if [ -n "$constants" ]; then
+  printf '%s\nName these constants in UPPER_SNAKE_CASE.\n' "$constants" >&2
+  status=1
+fi
+members=$(code_matching '\b[a-z][A-Za-z0-9]*_\b')
+if [ -n "$members" ]; then
+  printf '%s\nGive these members the m_ prefix instead of a trailing underscore.\n' "$members" >&2
+  status=1
+fi
+exit $status
