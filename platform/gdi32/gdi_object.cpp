@@ -123,54 +123,45 @@ void FillBox(cairo_t* cr, int x, int y, int width, int height, COLORREF color)
     cairo_fill(cr);
 }
 
+namespace {
+
+// The classic scheme's colours, by system colour index.
+struct ClassicEntry {
+    int index;
+    COLORREF color;
+};
+const ClassicEntry CLASSIC_COLORS[] = {
+    {1, RGB(58, 110, 165)},    // desktop
+    {2, RGB(10, 36, 106)},     // active caption
+    {3, RGB(128, 128, 128)},   // inactive caption
+    {5, RGB(255, 255, 255)},   // window
+    {6, RGB(0, 0, 0)},         // window frame
+    {8, RGB(0, 0, 0)},         // window text
+    {9, RGB(255, 255, 255)},   // caption text
+    {13, RGB(10, 36, 106)},    // highlight
+    {14, RGB(255, 255, 255)},  // highlight text
+    {15, RGB(212, 208, 200)},  // button face
+    {16, RGB(128, 128, 128)},  // button shadow
+    {17, RGB(128, 128, 128)},  // grey text
+    {18, RGB(0, 0, 0)},        // button text
+    {19, RGB(212, 208, 200)},  // inactive caption text
+    {20, RGB(255, 255, 255)},  // button highlight
+    {21, RGB(64, 64, 64)},     // dark shadow
+    {22, RGB(212, 208, 200)},  // light
+    {23, RGB(0, 0, 0)},        // tooltip text
+    {24, RGB(255, 255, 225)},  // tooltip background
+    {27, RGB(166, 202, 240)},  // active caption gradient
+    {28, RGB(192, 192, 192)},  // inactive caption gradient
+};
+
+}  // namespace
+
 COLORREF ClassicColor(int index)
 {
-    switch (index) {
-    case 1:
-        return RGB(58, 110, 165);  // desktop
-    case 2:
-        return RGB(10, 36, 106);  // active caption
-    case 3:
-        return RGB(128, 128, 128);  // inactive caption
-    case 5:
-        return RGB(255, 255, 255);  // window
-    case 6:
-        return RGB(0, 0, 0);  // window frame
-    case 8:
-        return RGB(0, 0, 0);  // window text
-    case 9:
-        return RGB(255, 255, 255);  // caption text
-    case 13:
-        return RGB(10, 36, 106);  // highlight
-    case 14:
-        return RGB(255, 255, 255);  // highlight text
-    case 15:
-        return RGB(212, 208, 200);  // button face
-    case 16:
-        return RGB(128, 128, 128);  // button shadow
-    case 17:
-        return RGB(128, 128, 128);  // grey text
-    case 18:
-        return RGB(0, 0, 0);  // button text
-    case 19:
-        return RGB(212, 208, 200);  // inactive caption text
-    case 20:
-        return RGB(255, 255, 255);  // button highlight
-    case 21:
-        return RGB(64, 64, 64);  // dark shadow
-    case 22:
-        return RGB(212, 208, 200);  // light
-    case 23:
-        return RGB(0, 0, 0);  // tooltip text
-    case 24:
-        return RGB(255, 255, 225);  // tooltip background
-    case 27:
-        return RGB(166, 202, 240);  // active caption gradient
-    case 28:
-        return RGB(192, 192, 192);  // inactive caption gradient
-    default:
-        return RGB(212, 208, 200);
-    }
+    for (const ClassicEntry& entry : CLASSIC_COLORS)
+        if (entry.index == index)
+            return entry.color;
+    return RGB(212, 208, 200);
 }
 
 }  // namespace win::gdi
