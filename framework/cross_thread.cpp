@@ -125,9 +125,10 @@ void Remember(const std::shared_ptr<PendingText>& pending, HWND hwnd)
 
 bool PostInOrder(HWND hwnd, std::function<void()> call)
 {
+    // Posted even when no text seems to wait: a wake-up on the window's
+    // thread may be holding the latest text for a moment before it puts it
+    // back, and the call must still find it shown.
     for (const auto& [pending, window] : t_textsSetHere) {
-        if (pending->latest.load() == nullptr)
-            continue;
         const unsigned long long before = g_postedCalls.load();
         win::PostCall(window, [pending, before] { ShowLatest(*pending, before); });
     }
