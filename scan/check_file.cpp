@@ -5,6 +5,7 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
+#include "platform/machine/machine.h"
 #include "ui/scanner_dlg.h"
 
 using namespace win;
@@ -67,7 +68,7 @@ CScannerDlg::Removal CScannerDlg::RemoveFile(CString strPath)
         return REMOVAL_DELETED;
     BOOL bDeferred = FALSE;
     if (m_nPlatform == 1)
-        bDeferred = WriteWininitEntry("[rename]", strPath, "") == 1;
+        bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
     else
         bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return bDeferred ? REMOVAL_DEFERRED : REMOVAL_NOT_DELETED;

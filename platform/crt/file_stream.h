@@ -9,10 +9,8 @@ namespace win {
 // "ab+" (append, created when missing). A file opened for reading is the
 // examined file: changing or deleting it by the same path acts on it alone.
 // Null on failure, with errno set: ENOENT when nothing is there, ELOOP for a
-// symbolic link, ENXIO for a FIFO, socket, device node or directory, EACCES
-// for wininit.ini in the Windows directory opened to append on a machine
-// that is never started again, and the system's code when the file cannot
-// be opened.
+// symbolic link, ENXIO for a FIFO, socket, device node or directory, and the
+// system's code when the file cannot be opened.
 ::FILE* fopen(const char* fileName, const char* mode);
 
 // The descriptor of a stream; -1 for none.

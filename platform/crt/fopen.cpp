@@ -10,10 +10,7 @@
 #include "platform/crt/append_steps.h"
 #include "platform/crt/file_stream.h"
 #include "platform/kernel32/examined_file.h"
-#include "platform/kernel32/name_order.h"
 #include "platform/kernel32/paths.h"
-#include "platform/kernel32/sysinfoapi.h"
-#include "platform/machine/machine.h"
 
 namespace win {
 
@@ -46,17 +43,6 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
     return 0;
 }
 
-// wininit.ini in the Windows directory, which the next start of the machine
-// carries out.
-bool IsWininitFile(const paths::Entry& entry)
-{
-    char windowsDirectory[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(windowsDirectory, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return false;
-    return paths::NamesEqualIgnoringCase(entry.windowsPath, std::string(windowsDirectory, length) + "\\wininit.ini");
-}
-
 }  // namespace
 
 ::FILE* fopen(const char* fileName, const char* mode)
@@ -73,10 +59,6 @@ bool IsWininitFile(const paths::Entry& entry)
             append ? paths::FindOrNameEntry(fileName) : paths::FindListedEntry(fileName, listedAsRegular);
         if (!entry)
             return Fail(ENOENT);
-        // A machine that is never started again would never carry out what
-        // wininit.ini asks for: there it cannot be written.
-        if (append && IsWininitFile(*entry) && !machine::IsStartedAgain())
-            return Fail(EACCES);
         if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
             return Fail(error);
 

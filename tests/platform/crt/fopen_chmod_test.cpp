@@ -10,7 +10,6 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
-#include "platform/machine/machine.h"
 #include "tests/support/temp_machine.h"
 
 namespace {
@@ -100,33 +99,6 @@ TEST(FopenTest, AppendCreatesAndAppendsButNeverThroughALink)
     fs::permissions(readOnly, fs::perms::owner_read);
     EXPECT_EQ(win::fopen("C:\\windows\\readonly.ini", "ab+"), nullptr);
     EXPECT_EQ(win::fopen("C:\\nowhere\\wininit.ini", "ab+"), nullptr);
-}
-
-TEST(FopenTest, WininitCannotBeWrittenOnAMachineNeverStartedAgain)
-{
-    TempMachine machine;
-    win::machine::UseRoot(machine.Root(), win::machine::MachineKind::OwnDefault);
-    fs::path wininit = machine.DriveC() / "windows" / "wininit.ini";
-    for (const char* before : {"", "[boot]\r\n"}) {
-        if (*before != '\0')
-            machine.WriteFile("windows/wininit.ini", before);
-        for (const char* path :
-             {"C:\\windows\\wininit.ini", "c:\\WINDOWS\\WinInit.INI", "C:\\windows\\..\\windows\\.\\wininit.ini"}) {
-            errno = 0;
-            EXPECT_EQ(win::fopen(path, "ab+"), nullptr) << path;
-            EXPECT_EQ(errno, EACCES) << path;
-        }
-        EXPECT_EQ(fs::exists(wininit) ? ReadWholeFile(wininit) : "missing", *before != '\0' ? before : "missing");
-    }
-
-    ::FILE* other = win::fopen("C:\\windows\\other.ini", "ab+");
-    EXPECT_NE(other, nullptr) << "only wininit.ini is refused";
-    if (other)
-        std::fclose(other);
-    ::FILE* read = win::fopen("C:\\windows\\wininit.ini", "rb");
-    EXPECT_NE(read, nullptr) << "reading it is not refused";
-    if (read)
-        std::fclose(read);
 }
 
 fs::perms PermissionsOf(const fs::path& path)
