@@ -8,15 +8,9 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/kernel32/linux_dirent.h"
 
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
+namespace {
 
 char g_head[32768];
 

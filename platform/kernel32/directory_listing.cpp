@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/kernel32/linux_dirent.h"
 #include "platform/kernel32/mounts.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/name_order.h"
@@ -75,14 +76,6 @@ unsigned char TypeOf(int directoryFd, const char* linuxName, unsigned char type)
            : S_ISLNK(info.st_mode) ? DT_LNK
                                    : DT_UNKNOWN;
 }
-
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
 
 }  // namespace
 
