@@ -71,11 +71,24 @@ void TrackKeys(ThreadQueue& queue, const MSG& msg)
         queue.keyDown[msg.wParam & 0xFF] = false;
 }
 
+// A call that ran for this thread may have ended the caller's loop (a dialog
+// ended from within a box that the call ran): the caller gets a WM_NULL, so
+// that its loop looks at its own state again.
+bool HandBack(MSG* out, HWND hwnd, UINT first, UINT last)
+{
+    MSG back{hwnd, WM_NULL, 0, 0, 0, {}};
+    if (!Matches(back, hwnd, first, last))
+        return false;
+    *out = back;
+    return true;
+}
+
 // Takes the next message for the caller; false when there is none yet.
 bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last, bool remove)
 {
     for (;;) {
-        RunSentMessages();
+        if (RunSentMessages() && HandBack(out, hwnd, first, last))
+            return true;
         std::unique_lock lock(queue.lock);
         auto it = std::find_if(queue.posted.begin(), queue.posted.end(),
                                [&](const PostedMessage& p) { return p.call || Matches(p.msg, hwnd, first, last); });
@@ -86,6 +99,8 @@ bool TakeMessage(ThreadQueue& queue, MSG* out, HWND hwnd, UINT first, UINT last,
                 lock.unlock();
                 if (IsWindow(posted.msg.hwnd))
                     posted.call();
+                if (HandBack(out, hwnd, first, last))
+                    return true;
                 continue;
             }
             *out = it->msg;
@@ -161,15 +176,15 @@ void Notify(ThreadQueue& queue)
         backend.Wake();
 }
 
-void RunSentMessages()
+bool RunSentMessages()
 {
     auto queue = QueueOfThisThread();
-    for (;;) {
+    for (bool ran = false;; ran = true) {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard lock(queue->lock);
             if (queue->sent.empty())
-                return;
+                return ran;
             sent = queue->sent.front();
             queue->sent.pop_front();
         }

@@ -60,8 +60,8 @@ std::shared_ptr<ThreadQueue> QueueOfThisThread();
 // Wakes the queue's thread wherever it waits.
 void Notify(ThreadQueue& queue);
 
-// Runs the sent messages and calls waiting for this thread.
-void RunSentMessages();
+// Runs the sent messages and calls waiting for this thread; true when any ran.
+bool RunSentMessages();
 
 // Marks window dead and answers or drops everything queued for it.
 void PurgeWindow(Window& window);

@@ -166,7 +166,8 @@ TEST_F(DialogTest, OnlyAltF4ClosesTheDialog)
                         event.control = press.control;
                         display::CurrentHost()->Input(event);
                     }
-                PostCall(d, [d] { EndDialog(d, STILL_OPEN); });
+                // Behind the keys, and then behind what they posted (Alt+F4 posts Cancel).
+                PostCall(d, [d] { PostCall(d, [d] { EndDialog(d, STILL_OPEN); }); });
             });
         };
         EXPECT_EQ(RunModal(run, MainLikeTemplate()), c.result) << c.name;

@@ -44,7 +44,6 @@ TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread)
         // on the owner thread and its answer comes back.
         EXPECT_EQ(SendCall(hwnd, [&] { return LRESULT(std::this_thread::get_id() == owner ? 7 : 0); }), 7);
         PostCall(hwnd, [&] { done = true; });
-        PostMessageA(hwnd, WM_NULL, 0, 0);  // wakes GetMessage, which runs calls without returning
     });
     Serve(worker, done);
     ASSERT_EQ(order.size(), 50u);
@@ -73,7 +72,6 @@ TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls)
         EXPECT_FALSE(PostMessageA(hwnd, WM_NULL, 0, 0));
         EXPECT_FALSE(PostCall(hwnd, [&] { ran = true; }));
         PostCall(other, [&] { done = true; });
-        PostMessageA(other, WM_NULL, 0, 0);
     });
     Serve(worker, done);
     EXPECT_TRUE(ran);  // queued before the destruction, so it ran
