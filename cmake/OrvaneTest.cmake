@@ -1,21 +1,27 @@
 # orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds])
 # Builds one GoogleTest executable and registers each of its tests with ctest,
 # under one label at most (gtest_discover_tests passes a list on unescaped).
+# TIMEOUT, 30 s unless given, is about five times the executable's whole run
+# under the slowest sanitizer; a watchdog names the test that outlives nine
+# tenths of it.
 # Every test executable joins orvane_tests, and those labelled "threads" also
 # orvane_threads_tests, so that a sanitizer build compiles only what it runs.
 find_package(GTest REQUIRED)
 include(GoogleTest)
+
+add_library(orvane_test_watchdog OBJECT ${PROJECT_SOURCE_DIR}/tests/support/watchdog.cpp)
+target_link_libraries(orvane_test_watchdog PRIVATE GTest::gtest)
 
 add_custom_target(orvane_tests)
 add_custom_target(orvane_threads_tests)
 
 function(orvane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  set(properties LABELS "${T_LABELS}")
-  if(T_TIMEOUT)
-    list(APPEND properties TIMEOUT ${T_TIMEOUT})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 30)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(properties LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_watchdog>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   add_dependencies(orvane_tests ${name})

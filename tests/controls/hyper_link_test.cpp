@@ -22,6 +22,7 @@
 #include "platform/user32/commctrl.h"
 #include "platform/user32/resources.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/deadline.h"
 #include "tests/support/input.h"
 #include "tests/support/recording_programs.h"
 
@@ -684,8 +685,7 @@ TEST_F(HyperLinkTest, OpenerThatOutlivesItsDialogIsNotAnswered)
         theApp.m_pMainWnd = nullptr;
     }
     ReleaseOpener();
-    while (!OpenerDone())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitUntil([this] { return OpenerDone(); }, "the opener to finish", std::chrono::milliseconds(5)));
 
     CLinkDlg next;
     HWND active = nullptr;

@@ -9,6 +9,7 @@
 
 #include "framework/framework.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/deadline.h"
 #include "tests/support/input.h"
 
 using namespace win;
@@ -79,8 +80,9 @@ protected:
     // Serves this thread's windows until the worker's last report has been handled here.
     void ServeUntilWorkerDone()
     {
+        Deadline deadline("the worker's last report");
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        while (!deadline.Passed() && TakeWithin(msg)) {
             if (msg.hwnd == m_statusWindow && msg.message == WORKER_DONE)
                 return;
             TranslateMessage(&msg);
@@ -93,14 +95,22 @@ protected:
     // for the display frame after the text shown before it.
     void ServeUntilStatusReads(const std::string& text)
     {
+        Deadline deadline("the status line to read " + text);
         MSG msg;
-        while (WindowText(m_statusWindow) != text && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        while (WindowText(m_statusWindow) != text && !deadline.Passed() && TakeWithin(msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
+    // Takes the next message; a timer wakes the wait now and then, so that a caller sees its deadline.
+    bool TakeWithin(MSG& msg)
+    {
+        SetTimer(m_buttonWindow, WAKE_TIMER, 50, nullptr);
+        return GetMessageA(&msg, nullptr, 0, 0) > 0;
+    }
 
     static constexpr UINT WORKER_DONE = WM_APP + 1;
+    static constexpr UINT_PTR WAKE_TIMER = 1;
     HWND m_statusWindow = nullptr;
     HWND m_listWindow = nullptr;
     HWND m_buttonWindow = nullptr;
@@ -187,8 +197,10 @@ TEST_F(ReportTest, AFloodOfTextsWakesTheWindowOncePerFrameAndNoTextOvertakesARow
     ServeUntilWorkerDone();
     worker->WaitForExit();
     MSG msg;
+    Deadline deadline("the last text to be shown");
     while (paced.m_shown.empty() || paced.m_shown.back().first != "System scan complete") {
-        ASSERT_GT(GetMessageA(&msg, nullptr, 0, 0), 0);
+        ASSERT_FALSE(deadline.Passed());
+        ASSERT_TRUE(TakeWithin(msg));
         DispatchMessageA(&msg);
     }
 

@@ -17,6 +17,7 @@
 
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/deadline.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scan_session.h"
 #include "tests/support/temp_machine.h"
@@ -136,14 +137,15 @@ void WatchResultsList(CScannerDlg& dlg)
 }
 
 // Answers Yes to the exit question once it is up. On the dialog's thread.
-void AnswerExitQuestion(win::HWND dialog)
+void AnswerExitQuestion(win::HWND dialog, const std::shared_ptr<Deadline>& deadline)
 {
     win::HWND box = win::GetActiveWindow();
     char text[128] = "";
     if (box != nullptr && box != dialog && win::GetWindow(box, win::GW_OWNER) == dialog)
         win::GetWindowTextA(win::GetDlgItem(box, BOX_TEXT_ID), text, sizeof text);
     if (std::string(text) != "Are you sure you want to exit ?") {
-        win::PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
+        if (!deadline->Passed())
+            win::PostCall(dialog, [dialog, deadline] { AnswerExitQuestion(dialog, deadline); });
         return;
     }
     win::SendMessageA(box, win::WM_COMMAND, win::IDYES, 0);
@@ -160,7 +162,8 @@ bool PressExitWhenEnabled(CScannerDlg& dlg, bool& pressed)
             pressed = false;
             return;
         }
-        win::PostCall(hwnd, [hwnd] { AnswerExitQuestion(hwnd); });
+        auto deadline = std::make_shared<Deadline>("the exit question");
+        win::PostCall(hwnd, [hwnd, deadline] { AnswerExitQuestion(hwnd, deadline); });
         win::HWND exitButton = win::GetDlgItem(hwnd, win::IDCANCEL);
         win::SendMessageA(hwnd, win::WM_COMMAND, win::MAKEWPARAM(win::IDCANCEL, win::BN_CLICKED),
                           reinterpret_cast<win::LPARAM>(exitButton));
@@ -243,7 +246,8 @@ TEST_F(ExitStressTest, ExitAtRandomMomentsLosesNoRowAndDeletesNoCleanFile)
                 // A person's press of Exit reaches the dialog only while it
                 // takes input: one who meets the final box answers it first.
                 bool pressed = false;  // touched on the dialog's thread only
-                while (win::IsWindow(hwnd)) {
+                Deadline deadline("the dialog to end after the exit was confirmed");
+                while (win::IsWindow(hwnd) && !deadline.Passed()) {
                     win::SendCall(hwnd, [&] {
                         if (DismissFinalBox(hwnd))
                             finalBoxSeen = true;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/deadline.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/scan_session.h"
 #include "tests/support/temp_machine.h"
@@ -351,8 +352,7 @@ TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
             ASSERT_TRUE(PressScan(dlg));
             // The dialog's thread ends the dialog; wait until it has.
             win::HWND hwnd = dlg.m_hWnd;
-            while (win::IsWindow(hwnd))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            WaitUntil([hwnd] { return !win::IsWindow(hwnd); }, "the dialog to end after the exit was confirmed");
         });
         deletedWhenDialogEnded = deletedCount();
         EXPECT_TRUE(dlg.m_bCancel);

@@ -12,6 +12,7 @@
 #include "platform/display/display.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/deadline.h"
 #include "ui/program_resources.h"
 
 void PrepareHeadlessProgram()
@@ -23,17 +24,20 @@ void PrepareHeadlessProgram()
 LRESULT OnDialogThread(CScannerDlg& dlg, const std::function<LRESULT()>& fn)
 {
     // A posted call runs after every call posted before it; then read.
-    std::promise<void> drained;
-    win::PostCall(dlg.m_hWnd, [&drained] { drained.set_value(); });
-    drained.get_future().wait();
+    auto drained = std::make_shared<std::promise<void>>();
+    win::PostCall(dlg.m_hWnd, [drained] { drained->set_value(); });
+    if (drained->get_future().wait_for(WAIT_LIMIT) != std::future_status::ready) {
+        ADD_FAILURE() << "gave up waiting for the dialog's thread to run what was posted before";
+        return 0;
+    }
     return win::SendCall(dlg.m_hWnd, fn);
 }
 
 void RunWithDialog(CScannerDlg& dlg, const std::function<void()>& body)
 {
     std::thread driver([&dlg, &body] {
-        while (dlg.m_hWnd == nullptr)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!WaitUntil([&dlg] { return dlg.m_hWnd != nullptr; }, "the dialog's window"))
+            return;
         win::HWND hwnd = dlg.m_hWnd;
         win::SendCall(hwnd, [] { return LRESULT(0); });
         body();

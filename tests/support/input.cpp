@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/user32/thread_call.h"
+#include "tests/support/deadline.h"
 
 using namespace win;
 
@@ -46,11 +47,16 @@ void DialogSteps::RunStep(size_t index)
 {
     PostCall(m_hwnd, [this, index] {
         if (m_waitUntil && !m_waitUntil()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            RunStep(index);
-            return;
+            if (!m_waitDeadline)
+                m_waitDeadline = std::make_shared<Deadline>("what step " + std::to_string(index) + " waits for");
+            if (!m_waitDeadline->Passed()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                RunStep(index);
+                return;
+            }
         }
         m_waitUntil = nullptr;
+        m_waitDeadline = nullptr;
         if (index == m_steps.size()) {
             m_last();
             return;

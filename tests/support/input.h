@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ std::string WindowText(win::HWND hwnd);
 // step before it posted has been handled and, when a step set m_waitUntil,
 // once that holds. A dialog that takes them as a base starts them when it
 // opens.
+class Deadline;
+
 class DialogSteps {
 public:
     std::vector<std::function<void()>> m_steps;
@@ -38,4 +41,5 @@ private:
 
     win::HWND m_hwnd = nullptr;
     std::function<void()> m_last;
+    std::shared_ptr<Deadline> m_waitDeadline;  // of the wait in hand
 };

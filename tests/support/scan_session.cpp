@@ -1,10 +1,12 @@
 #include "tests/support/scan_session.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/deadline.h"
 #include "tests/support/dialog_harness.h"
 #include "tests/support/input.h"
 
@@ -84,7 +86,8 @@ bool PressScan(CScannerDlg& dlg)
 FinalBox AnswerFinalBox(CScannerDlg& dlg)
 {
     FinalBox found{};
-    for (bool done = false; !done;) {
+    Deadline deadline("the final box");
+    for (bool done = false; !done && !deadline.Passed();) {
         done = OnDialogThread(dlg, [&] {
                    HWND box = OwnedBox(dlg.m_hWnd);
                    if (box == nullptr)
@@ -106,8 +109,8 @@ FinalBox AnswerFinalBox(CScannerDlg& dlg)
 
 FinalBox RunScan(CScannerDlg& dlg)
 {
-    while (!PressScan(dlg))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WaitUntil([&dlg] { return PressScan(dlg); }, "a press of Scan to start a scan"))
+        return {};
     return AnswerFinalBox(dlg);
 }
 
@@ -126,11 +129,12 @@ std::vector<std::pair<std::string, std::string>> ResultRows(CScannerDlg& dlg)
 namespace {
 
 // Answers Yes to the exit question once it is up; looks again until it is.
-void AnswerExitQuestion(HWND dialog)
+void AnswerExitQuestion(HWND dialog, const std::shared_ptr<Deadline>& deadline)
 {
     HWND box = OwnedBox(dialog);
     if (box == nullptr || WindowText(GetDlgItem(box, BOX_TEXT_ID)) != "Are you sure you want to exit ?") {
-        PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
+        if (!deadline->Passed())
+            PostCall(dialog, [dialog, deadline] { AnswerExitQuestion(dialog, deadline); });
         return;
     }
     SendMessageA(box, WM_COMMAND, IDYES, 0);
@@ -142,5 +146,6 @@ void ConfirmExitSoon(CScannerDlg& dlg)
 {
     HWND dialog = dlg.m_hWnd;
     PostCall(dialog, [dialog] { Press(dialog, IDCANCEL); });
-    PostCall(dialog, [dialog] { AnswerExitQuestion(dialog); });
+    auto deadline = std::make_shared<Deadline>("the exit question");
+    PostCall(dialog, [dialog, deadline] { AnswerExitQuestion(dialog, deadline); });
 }

@@ -7,6 +7,7 @@
 #include "platform/display/display.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/deadline.h"
 
 using namespace win;
 
@@ -18,12 +19,16 @@ HWND MakeStatic()
     return CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Serves the window's messages until the worker is done, then joins it.
-void Serve(std::thread& worker, bool& done)
+// Serves this thread's messages until the worker is done, then joins it; a
+// timer on awake wakes the wait now and then, so that the deadline is seen.
+void Serve(HWND awake, std::thread& worker, bool& done)
 {
+    Deadline deadline("the worker's last call");
+    SetTimer(awake, 1, 50, nullptr);
     MSG msg;
-    while (!done && GetMessageA(&msg, nullptr, 0, 0))
+    while (!done && !deadline.Passed() && GetMessageA(&msg, nullptr, 0, 0))
         DispatchMessageA(&msg);
+    KillTimer(awake, 1);
     worker.join();
 }
 
@@ -45,7 +50,7 @@ TEST(ThreadCallTest, CallsAndSendsRunInOrderOnTheOwnerThread)
         EXPECT_EQ(SendCall(hwnd, [&] { return LRESULT(std::this_thread::get_id() == owner ? 7 : 0); }), 7);
         PostCall(hwnd, [&] { done = true; });
     });
-    Serve(worker, done);
+    Serve(hwnd, worker, done);
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
@@ -65,15 +70,14 @@ TEST(ThreadCallTest, DestroyedWindowAnswersZeroAndDropsCalls)
     std::thread worker([&] {
         PostCall(hwnd, [&] { ran = true; });
         PostCall(other, [&] { DestroyWindow(hwnd); });
-        while (IsWindow(hwnd))
-            std::this_thread::yield();
+        WaitUntil([hwnd] { return !IsWindow(hwnd); }, "the window to be destroyed");
         EXPECT_EQ(SendCall(hwnd, [] { return LRESULT(7); }), 0);
         EXPECT_EQ(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0), 0);
         EXPECT_FALSE(PostMessageA(hwnd, WM_NULL, 0, 0));
         EXPECT_FALSE(PostCall(hwnd, [&] { ran = true; }));
         PostCall(other, [&] { done = true; });
     });
-    Serve(worker, done);
+    Serve(other, worker, done);
     EXPECT_TRUE(ran);  // queued before the destruction, so it ran
     DestroyWindow(other);
 }
