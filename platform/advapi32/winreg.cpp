@@ -4,7 +4,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -83,123 +85,151 @@ LONG ChangeValue(HKEY handle, Change change)
     });
 }
 
+// The status of body; running out of memory, or any other failure that
+// throws, is a status too: no exception leaves a registry call.
+template <typename Body>
+LONG RegistryCall(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const std::length_error&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const std::exception&) {
+        return ERROR_BADDB;
+    }
+}
+
 }  // namespace
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD /*options*/, REGSAM access, HKEY* result)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    auto base = Lookup(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    Snapshot snapshot;
-    KeyPath path;
-    if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
-        return status;
-    std::lock_guard lock(g_keysMutex);
-    g_lastHandle += 4;
-    g_keys.emplace(g_lastHandle, OpenKey{base->hive, std::move(path), access});
-    *result = reinterpret_cast<HKEY>(g_lastHandle);
-    return ERROR_SUCCESS;
+    return RegistryCall([&]() -> LONG {
+        if (!result)
+            return ERROR_INVALID_PARAMETER;
+        *result = nullptr;
+        auto base = Lookup(hKey);
+        if (!base)
+            return ERROR_INVALID_HANDLE;
+        Snapshot snapshot;
+        KeyPath path;
+        if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
+            return status;
+        std::lock_guard lock(g_keysMutex);
+        g_lastHandle += 4;
+        g_keys.emplace(g_lastHandle, OpenKey{base->hive, std::move(path), access});
+        *result = reinterpret_cast<HKEY>(g_lastHandle);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY hKey)
 {
-    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT)
-        return ERROR_SUCCESS;
-    std::lock_guard lock(g_keysMutex);
-    return g_keys.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return RegistryCall([&]() -> LONG {
+        if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT)
+            return ERROR_SUCCESS;
+        std::lock_guard lock(g_keysMutex);
+        return g_keys.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    });
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR name, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD size)
 {
-    if (!data && size)
-        return ERROR_INVALID_PARAMETER;
-    Value value{type, {}};
-    if (size) {
-        if (IsStringType(type))
-            value.data = ToBytes(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size)));
-        else
-            value.data.assign(data, data + size);
-    }
-    std::u16string valueName = Utf8ToUtf16(name ? name : "");
-    return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) {
-        return file.Set(key, valueName, value, false, std::time(nullptr));
+    return RegistryCall([&]() -> LONG {
+        if (!data && size)
+            return ERROR_INVALID_PARAMETER;
+        Value value{type, {}};
+        if (size) {
+            if (IsStringType(type))
+                value.data = ToBytes(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size)));
+            else
+                value.data.assign(data, data + size);
+        }
+        std::u16string valueName = Utf8ToUtf16(name ? name : "");
+        return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) {
+            return file.Set(key, valueName, value, false, std::time(nullptr));
+        });
     });
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR name)
 {
-    std::u16string valueName = Utf8ToUtf16(name ? name : "");
-    return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
+    return RegistryCall([&]() -> LONG {
+        std::u16string valueName = Utf8ToUtf16(name ? name : "");
+        return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
+    });
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size)
 {
-    auto base = Lookup(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (!(base->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (reserved || (data && !size))
-        return ERROR_INVALID_PARAMETER;
-    Snapshot snapshot;
-    KeyPath path;
-    if (LONG status = Find(*base, nullptr, snapshot, path); status != ERROR_SUCCESS)
-        return status;
-    const Value* found = snapshot.file->Find(path, Utf8ToUtf16(name ? name : ""));
-    if (!found)
-        return ERROR_FILE_NOT_FOUND;
-    std::vector<BYTE> bytes = found->data;
-    if (IsStringType(found->type)) {
-        std::string text = Utf16ToUtf8(ToUnits(found->data));
-        bytes.assign(text.begin(), text.end());
-    }
-    if (type)
-        *type = found->type;
-    if (!size)
-        return ERROR_SUCCESS;
-    DWORD needed = static_cast<DWORD>(bytes.size());
-    if (data && *size < needed) {
+    return RegistryCall([&]() -> LONG {
+        auto base = Lookup(hKey);
+        if (!base)
+            return ERROR_INVALID_HANDLE;
+        if (!(base->access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        if (reserved || (data && !size))
+            return ERROR_INVALID_PARAMETER;
+        Snapshot snapshot;
+        KeyPath path;
+        if (LONG status = Find(*base, nullptr, snapshot, path); status != ERROR_SUCCESS)
+            return status;
+        const Value* found = snapshot.file->Find(path, Utf8ToUtf16(name ? name : ""));
+        if (!found)
+            return ERROR_FILE_NOT_FOUND;
+        std::vector<BYTE> bytes = found->data;
+        if (IsStringType(found->type)) {
+            std::string text = Utf16ToUtf8(ToUnits(found->data));
+            bytes.assign(text.begin(), text.end());
+        }
+        if (type)
+            *type = found->type;
+        if (!size)
+            return ERROR_SUCCESS;
+        DWORD needed = static_cast<DWORD>(bytes.size());
+        if (data && *size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (data)
+            std::memcpy(data, bytes.data(), bytes.size());
         *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (data)
-        std::memcpy(data, bytes.data(), bytes.size());
-    *size = needed;
-    return ERROR_SUCCESS;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size)
 {
-    auto base = Lookup(hKey);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if ((!subKey || !*subKey) && !(base->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (value && !size)
-        return ERROR_INVALID_PARAMETER;
-    Snapshot snapshot;
-    KeyPath path;
-    if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
-        return status;
-    const Value* found = snapshot.file->Find(path, u"");
-    if (!found || (found->type != REG_SZ && found->type != REG_EXPAND_SZ))
-        return ERROR_FILE_NOT_FOUND;
-    std::u16string units = ToUnits(found->data);
-    std::string text = Utf16ToUtf8(units.substr(0, units.find(u'\0')));
-    LONG needed = static_cast<LONG>(text.size() + 1);
-    if (!size)
-        return ERROR_SUCCESS;
-    if (value && *size < needed) {
+    return RegistryCall([&]() -> LONG {
+        auto base = Lookup(hKey);
+        if (!base)
+            return ERROR_INVALID_HANDLE;
+        if ((!subKey || !*subKey) && !(base->access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        if (value && !size)
+            return ERROR_INVALID_PARAMETER;
+        Snapshot snapshot;
+        KeyPath path;
+        if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
+            return status;
+        const Value* found = snapshot.file->Find(path, u"");
+        if (!found || (found->type != REG_SZ && found->type != REG_EXPAND_SZ))
+            return ERROR_FILE_NOT_FOUND;
+        std::u16string units = ToUnits(found->data);
+        std::string text = Utf16ToUtf8(units.substr(0, units.find(u'\0')));
+        LONG needed = static_cast<LONG>(text.size() + 1);
+        if (!size)
+            return ERROR_SUCCESS;
+        if (value && *size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (value)
+            std::memcpy(value, text.c_str(), static_cast<std::size_t>(needed));
         *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (value)
-        std::memcpy(value, text.c_str(), static_cast<std::size_t>(needed));
-    *size = needed;
-    return ERROR_SUCCESS;
+        return ERROR_SUCCESS;
+    });
 }
 
 }  // namespace win

@@ -1,11 +1,11 @@
 #include <fcntl.h>
 
 #include <cctype>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include "platform/base/call_boundary.h"
+#include "platform/kernel32/directory_entries.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/mounts.h"
 #include "platform/kernel32/name_order.h"
@@ -70,13 +70,16 @@ DWORD GetLogicalDrives()
 {
     return CallBoundary(DWORD{0}, [&]() -> DWORD {
         DWORD mask = 0;
-        std::error_code ec;
-        std::filesystem::directory_iterator it(machine::Root() / "dosdevices", ec);
-        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-            std::string name = it->path().filename().native();
+        std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+        if (root->fd < 0)
+            return mask;
+        paths::UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!dosdevices.Valid())
+            return mask;
+        paths::ForEachDirectoryEntry(dosdevices.Get(), [&](std::string_view name) {
             if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
                 mask |= DWORD{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
-        }
+        });
         return mask;
     });
 }
@@ -87,7 +90,7 @@ UINT GetDriveTypeA(LPCSTR rootPathName)
         char letter = rootPathName ? DriveLetterOfRoot(rootPathName) : 0;
         if (!letter)
             return DRIVE_NO_ROOT_DIR;
-        paths::UniqueFd root(::open(paths::DriveLink(letter).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        paths::UniqueFd root = paths::OpenDriveRoot(letter, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (!root.Valid())
             return DRIVE_NO_ROOT_DIR;
         if (std::optional<UINT> overridden = OverriddenType(letter))

@@ -76,11 +76,6 @@ std::optional<std::string> ResolveName(int directoryFd, std::string_view windows
     return std::nullopt;
 }
 
-UniqueFd OpenDriveRoot(char drive, int flags = DIRECTORY_FLAGS)
-{
-    return UniqueFd(::open(DriveLink(drive).c_str(), flags));
-}
-
 struct Walk {
     UniqueFd directory;
     std::string windowsPath;  // the directory's, as listed
@@ -139,7 +134,7 @@ std::optional<Walk> WalkExactly(int driveFd, const WindowsPath& path, std::size_
 // at a time, following no symbolic link.
 std::optional<Walk> WalkTo(const WindowsPath& path, std::size_t count, int flags = DIRECTORY_FLAGS)
 {
-    UniqueFd drive = OpenDriveRoot(path.drive);
+    UniqueFd drive = OpenDriveRoot(path.drive, DIRECTORY_FLAGS);
     if (!drive.Valid())
         return std::nullopt;
     if (std::optional<Walk> exact = WalkExactly(drive.Get(), path, count, flags))
@@ -321,7 +316,7 @@ std::optional<std::string> ShortPath(std::string_view windowsPath)
     std::optional<WindowsPath> path = ParseWindowsPath(windowsPath);
     if (!path)
         return std::nullopt;
-    UniqueFd directory = OpenDriveRoot(path->drive);
+    UniqueFd directory = OpenDriveRoot(path->drive, DIRECTORY_FLAGS);
     if (!directory.Valid())
         return std::nullopt;
     std::string shortPath = std::string(1, path->drive) + ":";
@@ -340,6 +335,32 @@ std::optional<std::string> ShortPath(std::string_view windowsPath)
         }
     }
     return shortPath;
+}
+
+// The drive link is the one link followed: it is opened from the machine
+// folder that was opened at the start, and dosdevices/ is not a link.
+UniqueFd OpenDriveRoot(char drive, int flags)
+{
+    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+    if (root->fd < 0) {
+        errno = root->error;
+        return UniqueFd();
+    }
+    UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dosdevices.Valid())
+        return UniqueFd();
+    char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(drive))), ':', '\0'};
+    return UniqueFd(::openat(dosdevices.Get(), name, flags));
+}
+
+std::optional<fs::path> DriveRootPath(char letter)
+{
+    UniqueFd root = OpenDriveRoot(letter, DIRECTORY_FLAGS);
+    if (!root.Valid())
+        return std::nullopt;
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(root.Get()), ec);
+    return ec ? std::nullopt : std::optional(path);
 }
 
 fs::path DriveLink(char letter)
@@ -377,12 +398,12 @@ std::optional<std::string> WindowsPathOf(const fs::path& linuxPath)
     char bestDrive = 0;
     fs::path bestRoot;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        fs::path root = fs::canonical(DriveLink(letter), ec);
-        if (ec || !IsUnder(target, root))
+        std::optional<fs::path> root = DriveRootPath(letter);
+        if (!root || !IsUnder(target, *root))
             continue;
-        if (!bestDrive || root.native().size() > bestRoot.native().size()) {
+        if (!bestDrive || root->native().size() > bestRoot.native().size()) {
             bestDrive = letter;
-            bestRoot = root;
+            bestRoot = *root;
         }
     }
     if (!bestDrive)

@@ -70,7 +70,15 @@ std::optional<std::string> ShortPath(std::string_view windowsPath);
 // reached by.
 std::optional<std::string> ShortPathOf(const Entry& entry);
 
-// The Linux directory that a drive letter's link leads to (not resolved).
+// Opens the root of a drive through its link in the machine's dosdevices/,
+// reached from the machine folder opened at the start; with `flags` of openat.
+UniqueFd OpenDriveRoot(char drive, int flags);
+
+// The Linux path of the drive root that OpenDriveRoot opens, as the kernel
+// names the open directory; for showing only.
+std::optional<std::filesystem::path> DriveRootPath(char letter);
+
+// The Linux path of a drive letter's link (not resolved); for showing only.
 std::filesystem::path DriveLink(char letter);
 
 // The Linux path of a Windows path (its last name may be missing).

@@ -1,5 +1,10 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -12,7 +17,33 @@ namespace {
 
 std::mutex g_rootMutex;
 std::optional<fs::path> g_root;
+std::shared_ptr<const OpenRoot> g_opened;
 MachineKind g_kind = MachineKind::WinePrefix;
+
+std::shared_ptr<const OpenRoot> Open(const fs::path& root)
+{
+    auto opened = std::make_shared<OpenRoot>();
+    opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
+        opened->error = errno;
+        if (opened->error == ENOTDIR && ::lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            opened->error = ELOOP;
+        return opened;
+    }
+    opened->device = st.st_dev;
+    opened->inode = st.st_ino;
+    return opened;
+}
+
+// Chooses the root on first use; the caller holds g_rootMutex.
+void ChooseOnce()
+{
+    if (g_root)
+        return;
+    g_root = ChooseRoot(&g_kind);
+    g_opened = Open(*g_root);
+}
 
 fs::path HomeDirectory()
 {
@@ -63,25 +94,39 @@ fs::path ChooseRoot(MachineKind* kind)
     return own;
 }
 
+OpenRoot::~OpenRoot()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 fs::path Root()
 {
     std::lock_guard lock(g_rootMutex);
-    if (!g_root)
-        g_root = ChooseRoot(&g_kind);
+    ChooseOnce();
     return *g_root;
 }
 
 void UseRoot(const fs::path& root, MachineKind kind)
 {
+    std::shared_ptr<const OpenRoot> opened = Open(root);
     std::lock_guard lock(g_rootMutex);
     g_root = root;
     g_kind = kind;
+    g_opened = std::move(opened);
+}
+
+std::shared_ptr<const OpenRoot> OpenedRoot()
+{
+    std::lock_guard lock(g_rootMutex);
+    ChooseOnce();
+    return g_opened;
 }
 
 bool IsStartedAgain()
 {
-    Root();
     std::lock_guard lock(g_rootMutex);
+    ChooseOnce();
     return g_kind == MachineKind::WinePrefix;
 }
 

@@ -2,7 +2,10 @@
 // prefix (dosdevices/, drive_c/, system.reg, user.reg).
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 
 namespace win::machine {
 
@@ -20,6 +23,24 @@ std::filesystem::path ChooseRoot(MachineKind* kind = nullptr);
 
 // Points every later platform call at another machine root.
 void UseRoot(const std::filesystem::path& root, MachineKind kind = MachineKind::WinePrefix);
+
+// The machine folder, opened once when the root is chosen, without following
+// a symbolic link at its last name. Everything of the machine is reached
+// through `fd` alone, so a folder put in its place later is never used.
+struct OpenRoot {
+    OpenRoot() = default;
+    OpenRoot(const OpenRoot&) = delete;
+    OpenRoot& operator=(const OpenRoot&) = delete;
+    ~OpenRoot();
+
+    int fd = -1;  // -1 when the folder could not be opened, with `error` saying why (ELOOP: a link)
+    int error = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The open machine folder of the root in use; never null.
+std::shared_ptr<const OpenRoot> OpenedRoot();
 
 // False on a machine that is never started again, where nothing left pending
 // for the next start would ever be carried out.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ public:
 
     // The file's text; unchanged lines come out byte for byte.
     std::string Text() const;
+
+    // Hands the file's text to `write` piece by piece, without building it
+    // whole; stops at the first piece that `write` refuses.
+    bool WriteText(const std::function<bool(std::string_view)>& write) const;
 
     // True when the key is recorded, by a section of its own or as the parent
     // of one. The hive's root always exists.

@@ -95,4 +95,12 @@ std::string RegistryFile::Text() const
     return text;
 }
 
+bool RegistryFile::WriteText(const std::function<bool(std::string_view)>& write) const
+{
+    for (const auto& line : m_lines)
+        if (!write(line.raw))
+            return false;
+    return true;
+}
+
 }  // namespace win::registry::detail

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -69,6 +73,8 @@ std::map<std::string, CachedFile> g_cache;
 constexpr std::size_t CACHE_LIMIT = 8;
 
 constexpr const char* SYSTEM_NAME = "system.reg";
+// Far above any real prefix: Wine's own hives stay within a few tens of MiB.
+constexpr std::size_t MAX_REGISTRY_FILE_SIZE = std::size_t{256} << 20;
 constexpr std::string_view REPLACEMENT_PREFIX = "system.reg.";
 constexpr std::string_view REPLACEMENT_SUFFIX = ".new";
 
@@ -100,20 +106,62 @@ LONG RunHook(WriteStep step)
     return hook ? hook(step) : ERROR_SUCCESS;
 }
 
-bool ReadAll(int fd, std::string& text)
+// Reads the whole of a regular file of at most MAX_REGISTRY_FILE_SIZE bytes;
+// memory stays within twice the file's size even when it grows meanwhile.
+LONG ReadRegularFile(int fd, const struct stat& st, std::string& text)
 {
+    if (!S_ISREG(st.st_mode))
+        return ERROR_BAD_FILE_TYPE;
+    if (st.st_size > static_cast<off_t>(MAX_REGISTRY_FILE_SIZE))
+        return ERROR_FILE_TOO_LARGE;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return false;
+            return ERROR_BADDB;
         if (got == 0)
-            return true;
+            return ERROR_SUCCESS;
+        if (text.size() + static_cast<std::size_t>(got) > MAX_REGISTRY_FILE_SIZE)
+            return ERROR_FILE_TOO_LARGE;
         text.append(buffer, static_cast<std::size_t>(got));
     }
 }
+
+// The status of a failed open of a registry file.
+LONG OpenStatus(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return ERROR_BAD_FILE_TYPE;  // a symbolic link is never followed
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_BADDB;
+    }
+}
+
+// A 64-bit FNV-1a hash of a text handed over piece by piece, to tell whether
+// a change left the file's text as it was without keeping both texts.
+class TextHash {
+public:
+    void Add(std::string_view piece)
+    {
+        for (char c : piece)
+            m_value = (m_value ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        m_size += piece.size();
+    }
+    bool operator==(const TextHash&) const = default;
+
+private:
+    unsigned long long m_value = 0xcbf29ce484222325ULL;
+    std::size_t m_size = 0;
+};
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -134,6 +182,15 @@ Snapshot Empty(std::u16string_view root)
     return {ERROR_SUCCESS, std::make_shared<const RegistryFile>(*RegistryFile::Parse({}, root))};
 }
 
+// Parses the text of a registry file; the text is let go of as soon as it
+// is parsed.
+std::optional<RegistryFile> ParseAndRelease(std::string& text, std::u16string_view root)
+{
+    std::optional<RegistryFile> file = RegistryFile::Parse(text, root);
+    std::string().swap(text);
+    return file;
+}
+
 // The snapshot of the open file `fd`, cached under `key` while the file stays the same.
 Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
 {
@@ -148,10 +205,12 @@ Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
             return it->second.snapshot;
     }
     std::string text;
-    Snapshot snapshot{ERROR_BADDB, nullptr};
-    if (ReadAll(fd, text)) {
-        if (auto file = RegistryFile::Parse(text, root))
-            snapshot = {ERROR_SUCCESS, std::make_shared<const RegistryFile>(std::move(*file))};
+    Snapshot snapshot{ReadRegularFile(fd, st, text), nullptr};
+    if (snapshot.status == ERROR_SUCCESS) {
+        if (auto file = ParseAndRelease(text, root))
+            snapshot.file = std::make_shared<const RegistryFile>(std::move(*file));
+        else
+            snapshot.status = ERROR_BADDB;
     }
     std::lock_guard lock(g_cacheMutex);
     if (g_cache.size() >= CACHE_LIMIT && !g_cache.count(key))
@@ -160,27 +219,49 @@ Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
     return snapshot;
 }
 
-Snapshot LoadFile(const fs::path& path, std::u16string_view root)
+const char* HiveName(Hive hive)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Empty(root);
-        return {errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB, nullptr};
-    }
-    return LoadOpenFile(fd.get(), path.native(), root);
+    return hive == Hive::LocalMachine ? SYSTEM_NAME : "user.reg";
 }
 
-fs::path HivePath(const fs::path& root, Hive hive)
+// What a hive's snapshot is cached under: the machine folder's identity and the file's name.
+std::string HiveCacheKey(const machine::OpenRoot& machineRoot, Hive hive)
 {
-    return root / (hive == Hive::LocalMachine ? "system.reg" : "user.reg");
+    return std::to_string(machineRoot.device) + ":" + std::to_string(machineRoot.inode) + "/" + HiveName(hive);
+}
+
+// A hive's file, opened in the machine folder opened at the start: never
+// through a link, and never waiting on a FIFO.
+Snapshot LoadHive(Hive hive)
+{
+    std::u16string_view root = hive == Hive::LocalMachine ? MACHINE_ROOT : USER_ROOT;
+    std::shared_ptr<const machine::OpenRoot> machineRoot = machine::OpenedRoot();
+    if (machineRoot->fd < 0)
+        return machineRoot->error == ENOENT ? Empty(root) : Snapshot{OpenStatus(machineRoot->error), nullptr};
+    FileDescriptor fd(::openat(machineRoot->fd, HiveName(hive), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        return errno == ENOENT ? Empty(root) : Snapshot{OpenStatus(errno), nullptr};
+    return LoadOpenFile(fd.get(), HiveCacheKey(*machineRoot, hive), root);
+}
+
+// The result of body, or outOfMemory when memory ran out on the way.
+template <class Result, class Body>
+Result OrOutOfMemory(Result outOfMemory, Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory;
+    } catch (const std::length_error&) {
+        return outOfMemory;
+    }
 }
 
 // The machine directory, locked against the writers of other processes for
 // as long as it is open.
 class LockedDirectory {
 public:
-    explicit LockedDirectory(const fs::path& root) : m_fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit LockedDirectory(int machineFd) : m_fd(::openat(machineFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     LockedDirectory(const LockedDirectory&) = delete;
     LockedDirectory& operator=(const LockedDirectory&) = delete;
     ~LockedDirectory()
@@ -270,11 +351,72 @@ void KeepOwnership(int fd, const Ownership& owner)
     ::fchmod(fd, owner.mode);
 }
 
-// Writes text as system.reg of the locked directory through a new file
-// beside it: old or new, never torn.
-LONG ReplaceSystemFile(int directory, const std::string& text, const Ownership& owner)
+// Writes pieces of text to a descriptor through a buffer, and runs the
+// HalfWritten hook once half of `total` bytes went out.
+class HookedWriter {
+public:
+    HookedWriter(int fd, std::size_t total) : m_fd(fd), m_half(total / 2) { m_buffer.reserve(BUFFER_SIZE); }
+    bool Write(std::string_view piece)
+    {
+        while (!piece.empty() && m_status == ERROR_SUCCESS) {
+            std::size_t take = piece.size();
+            if (!m_halfReached)
+                take = std::min(take, m_half - m_written);
+            m_buffer.append(piece.substr(0, take));
+            m_written += take;
+            piece.remove_prefix(take);
+            if (!m_halfReached && m_written == m_half) {
+                m_halfReached = true;
+                if (Flush())
+                    m_status = RunHook(WriteStep::HalfWritten);
+            } else if (m_buffer.size() >= BUFFER_SIZE) {
+                Flush();
+            }
+        }
+        return m_status == ERROR_SUCCESS;
+    }
+    // Writes what is left; the status of the whole write.
+    LONG Finish()
+    {
+        if (m_status == ERROR_SUCCESS && !m_halfReached) {
+            m_halfReached = true;
+            if (Flush())
+                m_status = RunHook(WriteStep::HalfWritten);
+        }
+        if (m_status == ERROR_SUCCESS)
+            Flush();
+        return m_status;
+    }
+
+private:
+    static constexpr std::size_t BUFFER_SIZE = 1 << 16;
+
+    bool Flush()
+    {
+        if (!WriteAll(m_fd, m_buffer.data(), m_buffer.size()))
+            m_status = StatusOf(errno);
+        m_buffer.clear();
+        return m_status == ERROR_SUCCESS;
+    }
+
+    int m_fd;
+    std::size_t m_half;
+    std::size_t m_written = 0;
+    bool m_halfReached = false;
+    std::string m_buffer;
+    LONG m_status = ERROR_SUCCESS;
+};
+
+// Writes the file as system.reg of the locked directory through a new file
+// beside it: old or new, never torn. The text is never built whole.
+LONG ReplaceSystemFile(int directory, const RegistryFile& file, const Ownership& owner)
 {
     RemoveStaleReplacements(directory);
+    std::size_t total = 0;
+    file.WriteText([&](std::string_view piece) {
+        total += piece.size();
+        return true;
+    });
     std::string temporary;
     LONG status = ERROR_SUCCESS;
     {
@@ -283,13 +425,11 @@ LONG ReplaceSystemFile(int directory, const std::string& text, const Ownership& 
             return StatusOf(errno);
         KeepOwnership(fd.get(), owner);
         status = RunHook(WriteStep::Created);
-        std::size_t half = text.size() / 2;
-        if (status == ERROR_SUCCESS && !WriteAll(fd.get(), text.data(), half))
-            status = StatusOf(errno);
-        if (status == ERROR_SUCCESS)
-            status = RunHook(WriteStep::HalfWritten);
-        if (status == ERROR_SUCCESS && !WriteAll(fd.get(), text.data() + half, text.size() - half))
-            status = StatusOf(errno);
+        if (status == ERROR_SUCCESS) {
+            HookedWriter writer(fd.get(), total);
+            file.WriteText([&](std::string_view piece) { return writer.Write(piece); });
+            status = writer.Finish();
+        }
         if (status == ERROR_SUCCESS && ::fsync(fd.get()) != 0)
             status = StatusOf(errno);
     }
@@ -306,15 +446,21 @@ LONG ReplaceSystemFile(int directory, const std::string& text, const Ownership& 
     return ERROR_SUCCESS;
 }
 
-// True while a Wine server holds its lock for the machine directory `root`.
-bool WineServerRunningFor(const struct stat& root)
+// True while a Wine server holds its lock for the machine folder of this
+// identity. The server runs as the folder's owner, whoever scans it, and a
+// lock held by any process counts. A lock file that cannot be looked at
+// counts as held: nothing is written while that cannot be ruled out.
+bool WineServerRunningFor(uid_t owner, dev_t device, ino_t inode)
 {
     char lockPath[128];
-    std::snprintf(lockPath, sizeof lockPath, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(root.st_dev), static_cast<unsigned long long>(root.st_ino));
-    FileDescriptor fd(::open(lockPath, O_RDONLY | O_CLOEXEC));
+    std::snprintf(lockPath, sizeof lockPath, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(owner),
+                  static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode));
+    FileDescriptor fd(::open(lockPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd)
-        return false;
+        return errno != ENOENT && errno != ENOTDIR;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
     struct flock query = {};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
@@ -326,66 +472,97 @@ bool WineServerRunningFor(const struct stat& root)
         query.l_whence = SEEK_SET;
         query.l_len = 1;
         if (::fcntl(fd.get(), F_GETLK, &query) != 0)
-            return false;
+            return true;
     }
     return query.l_type != F_UNLCK;
+}
+
+// The machine's system.reg as it is now, parsed for a change, with the hash
+// of its text and what a replacement must keep of it.
+struct CurrentSystemFile {
+    LONG status = ERROR_SUCCESS;
+    std::optional<RegistryFile> file;
+    TextHash hash;
+    Ownership owner;
+};
+
+CurrentSystemFile ReadSystemFile(int directory, const Ownership& folderOwner)
+{
+    CurrentSystemFile current{ERROR_SUCCESS, std::nullopt, {}, folderOwner};
+    FileDescriptor system(::openat(directory, SYSTEM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    std::string text;
+    if (system) {
+        struct stat st;
+        if (::fstat(system.get(), &st) != 0) {
+            current.status = StatusOf(errno);
+            return current;
+        }
+        current.owner = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+        if ((current.status = ReadRegularFile(system.get(), st, text)) != ERROR_SUCCESS)
+            return current;
+    } else if (errno != ENOENT) {
+        current.status = OpenStatus(errno);
+        return current;
+    }
+    current.hash.Add(text);
+    current.file = ParseAndRelease(text, MACHINE_ROOT);
+    if (!current.file)
+        current.status = ERROR_BADDB;
+    return current;
 }
 
 }  // namespace
 
 Snapshot Load(Hive hive)
 {
-    return LoadFile(HivePath(machine::Root(), hive), hive == Hive::LocalMachine ? MACHINE_ROOT : USER_ROOT);
+    return OrOutOfMemory(Snapshot{ERROR_NOT_ENOUGH_MEMORY, nullptr}, [&] { return LoadHive(hive); });
 }
 
 bool WineServerRunning(const fs::path& root)
 {
     struct stat st;
-    return ::stat(root.c_str(), &st) == 0 && WineServerRunningFor(st);
+    return ::stat(root.c_str(), &st) == 0 && WineServerRunningFor(st.st_uid, st.st_dev, st.st_ino);
 }
 
 LONG Modify(const std::function<LONG(RegistryFile&)>& change)
 {
-    std::lock_guard writers(g_writeMutex);
-    fs::path root = machine::Root();
-    LockedDirectory directory(root);
-    if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
-        return status;
-    if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
-        return status;
-
-    struct stat rootStat;
-    if (::fstat(directory.get(), &rootStat) != 0)
-        return StatusOf(errno);
-    if (WineServerRunningFor(rootStat))
-        return ERROR_SHARING_VIOLATION;
-
-    // A new file belongs to the machine's owner, not to whoever scans it.
-    Ownership owner{rootStat.st_uid, rootStat.st_gid, 0644};
-    Snapshot current;
-    FileDescriptor system(::openat(directory.get(), SYSTEM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (system) {
-        struct stat st;
-        if (::fstat(system.get(), &st) != 0)
+    return OrOutOfMemory(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LONG {
+        std::lock_guard writers(g_writeMutex);
+        std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+        if (root->fd < 0)
+            return root->error == ENOENT ? ERROR_PATH_NOT_FOUND : OpenStatus(root->error);
+        LockedDirectory directory(root->fd);
+        if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
+            return status;
+        if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
+            return status;
+        struct stat folder;
+        if (::fstat(directory.get(), &folder) != 0)
             return StatusOf(errno);
-        if (!S_ISREG(st.st_mode))
-            return ERROR_ACCESS_DENIED;
-        owner = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
-        current = LoadOpenFile(system.get(), HivePath(root, Hive::LocalMachine).native(), MACHINE_ROOT);
-    } else if (errno == ENOENT) {
-        current = Empty(MACHINE_ROOT);
-    } else {
-        return errno == ELOOP || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BADDB;
-    }
-    if (current.status != ERROR_SUCCESS)
-        return current.status;
-    RegistryFile file = *current.file;
-    if (LONG status = change(file); status != ERROR_SUCCESS)
-        return status;
-    std::string text = file.Text();
-    if (text == current.file->Text())
-        return ERROR_SUCCESS;
-    return ReplaceSystemFile(directory.get(), text, owner);
+        if (WineServerRunningFor(folder.st_uid, folder.st_dev, folder.st_ino))
+            return ERROR_SHARING_VIOLATION;
+
+        // The change works on a copy of its own, read afresh: the cached one
+        // of the readers is let go of first, so that one copy is held at most.
+        {
+            std::lock_guard lock(g_cacheMutex);
+            g_cache.erase(HiveCacheKey(*root, Hive::LocalMachine));
+        }
+        // A new file belongs to the machine's owner, not to whoever scans it.
+        CurrentSystemFile current = ReadSystemFile(directory.get(), {folder.st_uid, folder.st_gid, 0644});
+        if (current.status != ERROR_SUCCESS)
+            return current.status;
+        if (LONG status = change(*current.file); status != ERROR_SUCCESS)
+            return status;
+        TextHash changed;
+        current.file->WriteText([&](std::string_view piece) {
+            changed.Add(piece);
+            return true;
+        });
+        if (changed == current.hash)
+            return ERROR_SUCCESS;
+        return ReplaceSystemFile(directory.get(), *current.file, current.owner);
+    });
 }
 
 void SetWriteHook(std::function<LONG(WriteStep)> hook)

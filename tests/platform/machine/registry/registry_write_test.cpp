@@ -24,6 +24,7 @@
 #include "platform/machine/registry/registry_store.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/wine_server_lock.h"
+#include "tests/support/worm_samples.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(RegistryWrite, ASystemFileThatIsNotARegularFileIsRefused)
         bool targetExists = fs::exists(target);
         fs::file_status planted = fs::symlink_status(m_machine.SystemRegPath());
 
-        EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_BAD_FILE_TYPE);
         EXPECT_EQ(fs::symlink_status(m_machine.SystemRegPath()).type(), planted.type());
         if (targetExists)
             EXPECT_EQ(ReadWholeFile(target), m_sample);
@@ -269,16 +270,40 @@ TEST_F(RegistryWrite, ASystemFileThatIsNotARegularFileIsRefused)
     }
 }
 
-TEST_F(RegistryWrite, AMachineRootThatIsALinkIsWrittenThrough)
+// The machine folder is opened without following a link at its last name:
+// a link put in its place could lead to another user's machine.
+TEST_F(RegistryWrite, AMachineRootThatIsALinkIsNeitherReadNorWrittenThrough)
 {
     fs::path link = m_outside / "machine";
     fs::create_directory_symlink(m_machine.Root(), link);
+    std::string before = m_machine.SystemReg();
     win::machine::UseRoot(link);
-    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_BAD_FILE_TYPE);
+    EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_BAD_FILE_TYPE);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(m_machine.SystemRegPath())));
-    EXPECT_NE(m_machine.SystemReg().find("about:blank"), std::string::npos);
+    EXPECT_EQ(m_machine.SystemReg(), before);
     EXPECT_EQ(OtherFiles(), std::set<std::string>{});
+}
+
+// Once opened, the machine stays the folder that was opened, whatever takes
+// its name: a swap with another machine changes nothing of the other one.
+TEST_F(RegistryWrite, AMachineFolderSwappedAfterItWasOpenedIsStillTheOneWritten)
+{
+    TempMachine other;
+    other.WriteSystemReg(WORM_RUN_SECTION);
+    std::string otherBefore = other.SystemReg();
+    win::machine::UseRoot(m_machine.Root());
+    fs::path aside = m_outside / "aside";
+    fs::rename(m_machine.Root(), aside);
+    fs::create_directory_symlink(other.Root(), m_machine.Root());
+
+    EXPECT_EQ(SetStartPage("about:blank"), ERROR_SUCCESS);
+    EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_SUCCESS);
+
+    EXPECT_EQ(other.SystemReg(), otherBefore);
+    EXPECT_NE(ReadWholeFile(aside / "system.reg").find("about:blank"), std::string::npos);
+    fs::remove(m_machine.Root());
+    fs::rename(aside, m_machine.Root());
 }
 
 TEST_F(RegistryWrite, AWriteByRootKeepsTheOwnerGroupAndModeOfTheUsersFile)
