@@ -11,17 +11,10 @@ const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted o
 
 CString RegistryFailureText(LONG lResult)
 {
-    switch (lResult) {
-    case ERROR_SHARING_VIOLATION:
-        return "The registry could not be repaired: a Windows program is running on this machine. "
-               "Close it and scan again.";
-    case ERROR_ACCESS_DENIED:
-        return "The registry could not be repaired: access to it was denied.";
-    case ERROR_BADDB:
-        return "The registry could not be repaired: its file could not be read.";
-    default:
-        return "The registry could not be repaired: its file could not be written.";
-    }
+    CString strText = "The registry could not be repaired: " + CScannerDlg::RegistryFailureReason(lResult) + ".";
+    if (lResult == ERROR_SHARING_VIOLATION)
+        strText += " Close it and scan again.";
+    return strText;
 }
 
 // "1 infected file could not be deleted." and the like.
@@ -34,13 +27,33 @@ CString CountLine(int nCount, LPCSTR lpszOne, LPCSTR lpszMany, LPCSTR lpszRest)
 
 }  // namespace
 
+CString CScannerDlg::RegistryFailureReason(LONG lResult)
+{
+    switch (lResult) {
+    case ERROR_SHARING_VIOLATION:
+        return "a Windows program is running on this machine";
+    case ERROR_ACCESS_DENIED:
+        return "access to it was denied";
+    case ERROR_BADDB:
+        return "its file could not be read";
+    case ERROR_BAD_FILE_TYPE:
+        return "its file is not a regular file";
+    case ERROR_FILE_TOO_LARGE:
+        return "its file is larger than 256 MiB";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "not enough memory";
+    default:
+        return "its file could not be written";
+    }
+}
+
 void CScannerDlg::NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
     m_nNotExamined++;
     ReportNotExamined(lpszPath, lpszReason);
 }
 
-void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal)
+void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     if (removal == REMOVAL_DELETED)
         m_nDeleted++;
@@ -48,7 +61,7 @@ void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal)
         m_nDeferred++;
     else
         m_nNotDeleted++;
-    ReportRemoval(lpszPath, removal);
+    ReportRemoval(lpszPath, removal, lpszReason);
 }
 
 // Keeps the first failure of a repair step. A value or key that is not there

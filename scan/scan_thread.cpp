@@ -40,6 +40,8 @@ UINT ScanThreadProc(LPVOID pParam)
     pDlg->m_nNotDeleted = 0;
     pDlg->m_nNotExamined = 0;
     pDlg->m_lRegistryResult = ERROR_SUCCESS;
+    pDlg->m_bRegistryBegun = FALSE;
+    pDlg->m_infectedFiles.clear();
     g_pScanDlg = pDlg;
     pDlg->SetStatusText("Scan files");
     pDlg->EnableScanButton(FALSE);
@@ -59,6 +61,7 @@ UINT ScanThreadProc(LPVOID pParam)
     if (pDlg->m_bCancel)
         return 1;
 
+    pDlg->m_bRegistryBegun = TRUE;
     pDlg->SetStatusText("Scan registry");
     pDlg->RepairRegistry();
     pDlg->EnableScanButton(TRUE);

@@ -1,5 +1,6 @@
 #include "ui/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/display/display.h"
 #include "platform/machine/machine.h"
+#include "ui/interrupt_watch.h"
 #include "ui/program_resources.h"
 #include "ui/scan_command_dlg.h"
 
@@ -39,7 +41,7 @@ const char* const SCAN_USAGE =
     "  --help          this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
-    "with --report-only), 2 something failed, 130 interrupted.\n";
+    "with --report-only), 2 something failed, 130 interrupted, 143 terminated.\n";
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
@@ -63,26 +65,28 @@ std::string VersionText()
 }
 
 // A machine is a directory in the layout of a Wine prefix; nothing is made.
-bool IsMachine(const std::filesystem::path& root)
+// It is looked at through the folder opened for the scan, never by its path.
+bool IsMachine(const win::machine::OpenRoot& root)
 {
-    std::error_code ec;
-    return std::filesystem::is_directory(root / "dosdevices", ec) &&
-           std::filesystem::is_regular_file(root / "system.reg", ec);
+    struct stat st {};
+    return root.fd >= 0 && ::fstatat(root.fd, "dosdevices", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           ::fstatat(root.fd, "system.reg", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 int RunScan(const ScanOptions& options)
 {
+    CInterruptWatch interrupts;
     if (options.machine) {
-        if (!IsMachine(*options.machine))
-            return Fail("'" + options.machine->string() +
-                        "' is not a Windows machine: it needs a dosdevices folder and a system.reg file");
         win::machine::UseRoot(std::filesystem::absolute(*options.machine));
+        if (!IsMachine(*win::machine::OpenedRoot()))
+            return Fail("'" + options.machine->string() +
+                        "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
+                        "folder and a system.reg file");
     }
     win::display::UseHeadless();
-    StopScanOnInterrupt();
 
     std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(stdout) : MakeTextReport(stdout, stderr);
-    CScanCommandDlg dlg(*report, !options.bQuiet && ::isatty(STDERR_FILENO));
+    CScanCommandDlg dlg(*report, !options.bQuiet && ::isatty(STDERR_FILENO), interrupts);
     dlg.m_bReportOnly = options.bReportOnly;
     if (dlg.DoModal() == -1)
         return Fail("the scanner could not be started");

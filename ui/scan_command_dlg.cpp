@@ -1,8 +1,5 @@
 #include "ui/scan_command_dlg.h"
 
-#include <signal.h>
-
-#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -14,33 +11,22 @@ using namespace win;
 namespace {
 
 constexpr UINT WM_SCAN_DONE = WM_APP + 1;
+constexpr UINT WM_SCAN_INTERRUPT = WM_APP + 2;
 constexpr UINT_PTR TIMER_PROGRESS = 1;
 constexpr UINT PROGRESS_INTERVAL_MS = 200;
 
-volatile sig_atomic_t g_interrupted = 0;
-std::atomic<CScanCommandDlg*> g_pCommandDlg{nullptr};
-
-// Stops the sweep at once, as a confirmed exit does; the dialog ends at its
-// next timer tick. Storing a lock-free atomic is safe in a signal handler.
-void OnInterrupt(int)
-{
-    g_interrupted = 1;
-    if (CScanCommandDlg* pDlg = g_pCommandDlg.load())
-        pDlg->m_bCancel = 1;
-}
-
-// The file's Linux path from the root of its drive, the drive link resolved.
+// The file's Linux path from the root of its drive as it was opened; for
+// showing only.
 std::string LinuxPathOf(LPCSTR lpszPath)
 {
     std::optional<std::filesystem::path> path = paths::LinuxPathOf(lpszPath);
     if (!path)
         return std::string();
     std::filesystem::path driveLink = paths::DriveLink(lpszPath[0]);
-    std::error_code ec;
-    std::filesystem::path driveRoot = std::filesystem::canonical(driveLink, ec);
-    if (ec)
+    std::optional<std::filesystem::path> driveRoot = paths::DriveRootPath(lpszPath[0]);
+    if (!driveRoot)
         return path->string();
-    return (driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
+    return (*driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
 }
 
 // The folder part of a path shown on the status line.
@@ -52,49 +38,48 @@ std::string FolderOf(const std::string& path)
 
 }  // namespace
 
-void StopScanOnInterrupt()
-{
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 BEGIN_MESSAGE_MAP(CScanCommandDlg, CScannerDlg)
     ON_WM_TIMER()
     ON_MESSAGE(WM_SCAN_DONE, OnScanDone)
+    ON_MESSAGE(WM_SCAN_INTERRUPT, OnInterrupt)
 END_MESSAGE_MAP()
 
-CScanCommandDlg::CScanCommandDlg(CScanReport& report, bool bShowProgress)
-    : m_report(report), m_bShowProgress(bShowProgress)
+CScanCommandDlg::CScanCommandDlg(CScanReport& report, bool bShowProgress, CInterruptWatch& interrupts)
+    : m_report(report), m_interrupts(interrupts), m_bShowProgress(bShowProgress)
 {}
 
-// Presses Scan as soon as the dialog is up; without an engine there is no scan.
+// Presses Scan as soon as the dialog is up; without an engine there is no
+// scan. An interrupt that came before stops it at once.
 BOOL CScanCommandDlg::OnInitDialog()
 {
     BOOL bFocus = CScannerDlg::OnInitDialog();
     m_started = std::chrono::steady_clock::now();
-    g_pCommandDlg = this;
-    SetTimer(TIMER_PROGRESS, PROGRESS_INTERVAL_MS, nullptr);
+    if (m_bShowProgress)
+        SetTimer(TIMER_PROGRESS, PROGRESS_INTERVAL_MS, nullptr);
     if (g_pEngine == nullptr) {
         m_bEngineMissing = true;
         EndDialog(IDABORT);
         return bFocus;
     }
     OnOK();
+    m_interrupts.PostTo(m_hWnd, WM_SCAN_INTERRUPT);
     return bFocus;
 }
 
-// Shows progress, and stops the scan on an interrupt as a confirmed exit does.
 void CScanCommandDlg::OnTimer(UINT_PTR)
 {
-    if (g_interrupted) {
-        m_bInterrupted = true;
-        m_bCancel = 1;
-        EndDialog(IDCANCEL);
-        return;
-    }
     ShowProgress(false);
+}
+
+// Stops the scan as a confirmed exit does: the sweep stops after the file in
+// hand, and a registry repair that has begun runs to its end.
+LRESULT CScanCommandDlg::OnInterrupt(WPARAM wParam, LPARAM)
+{
+    if (m_nInterruptSignal == 0)
+        m_nInterruptSignal = static_cast<int>(wParam);
+    m_bCancel = 1;
+    EndDialog(IDCANCEL);
+    return 0;
 }
 
 LRESULT CScanCommandDlg::OnScanDone(WPARAM, LPARAM)
@@ -130,10 +115,10 @@ void CScanCommandDlg::InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStat
     m_report.Found(lpszFile, m_strFoundLinuxPath, lpszStatus);
 }
 
-void CScanCommandDlg::ReportRemoval(LPCSTR lpszPath, Removal removal)
+void CScanCommandDlg::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     m_bRemovalRowNext = true;
-    m_report.Removed(lpszPath, m_strFoundLinuxPath, removal);
+    m_report.Removed(lpszPath, m_strFoundLinuxPath, removal, lpszReason);
 }
 
 void CScanCommandDlg::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
@@ -159,11 +144,28 @@ int CScanCommandDlg::ShowMessage(LPCSTR lpszText, LPCSTR, UINT)
 
 CScanCommandDlg::~CScanCommandDlg()
 {
-    g_pCommandDlg = nullptr;
+    m_interrupts.Stop();
+}
+
+// What became of the registry: a repair that began is told as what it did,
+// even when the scan was stopped meanwhile.
+void CScanCommandDlg::SummarizeRegistry(ScanSummary& summary) const
+{
+    if (m_bEngineMissing || (m_nInterruptSignal != 0 && !m_bRegistryBegun)) {
+        summary.registry = "not reached";
+    } else if (m_bReportOnly) {
+        summary.registry = "not changed";
+    } else if (m_lRegistryResult == ERROR_SUCCESS) {
+        summary.registry = "repaired";
+    } else {
+        summary.registry = "not repaired";
+        summary.registryReason = std::string(RegistryFailureReason(m_lRegistryResult));
+    }
 }
 
 ScanSummary CScanCommandDlg::Summarize()
 {
+    m_interrupts.Stop();
     WaitForScanToEnd();
     ShowProgress(true);
     ScanSummary summary;
@@ -176,19 +178,17 @@ ScanSummary CScanCommandDlg::Summarize()
     summary.nNotExamined = m_nNotExamined;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     summary.registryEntries = m_strRegistryEntries;
+    SummarizeRegistry(summary);
     if (m_bEngineMissing) {
-        summary.registry = "not reached";
         summary.verdict = "The virus signatures could not be loaded. No scan was started.";
         summary.exitStatus = 2;
         return summary;
     }
-    if (m_bInterrupted) {
-        summary.registry = "not reached";
+    if (m_nInterruptSignal != 0) {
         summary.verdict = "The scan was interrupted: what is above covers the files examined so far.";
-        summary.exitStatus = 130;
+        summary.exitStatus = 128 + m_nInterruptSignal;
         return summary;
     }
-    summary.registry = m_bReportOnly ? "not changed" : m_lRegistryResult == ERROR_SUCCESS ? "repaired" : "not repaired";
     summary.verdict = m_strVerdict;
     bool bFailed = m_nNotExamined != 0 || (!m_bReportOnly && !AllDone());
     summary.exitStatus = bFailed ? 2 : m_nInfected != 0 ? 1 : 0;

@@ -13,10 +13,12 @@ public:
         std::fprintf(m_out, "%s: %s FOUND\n", path.c_str(), detection.c_str());
         std::fflush(m_out);
     }
-    void Removed(const std::string& path, const std::string&, CScannerDlg::Removal removal) override
+    void Removed(const std::string& path, const std::string&, CScannerDlg::Removal removal,
+                 const std::string& reason) override
     {
-        std::fprintf(m_out, "%s: %s\n", path.c_str(),
-                     removal == CScannerDlg::REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
+        std::fprintf(m_out, "%s: %s%s%s\n", path.c_str(),
+                     removal == CScannerDlg::REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted",
+                     reason.empty() ? "" : ": ", reason.c_str());
         std::fflush(m_out);
     }
     void NotExamined(const std::string& path, const std::string&, const std::string& reason) override
@@ -35,11 +37,11 @@ public:
                      "Deferred to the next start: %d\n"
                      "Not deleted: %d\n"
                      "Not examined: %d\n"
-                     "Registry: %s%s%s\n"
+                     "Registry: %s%s%s%s%s\n"
                      "Time: %.2f s\n\n%s\n",
                      s.machine.c_str(), s.nExamined, s.nInfected, s.nDeleted, s.nDeferred, s.nNotDeleted,
-                     s.nNotExamined, s.registry.c_str(), s.registryEntries.empty() ? "" : "; ",
-                     s.registryEntries.c_str(), s.seconds, s.verdict.c_str());
+                     s.nNotExamined, s.registry.c_str(), s.registryReason.empty() ? "" : ": ", s.registryReason.c_str(),
+                     s.registryEntries.empty() ? "" : "; ", s.registryEntries.c_str(), s.seconds, s.verdict.c_str());
         std::fflush(m_out);
     }
 
@@ -56,12 +58,16 @@ public:
     {
         Write({{"event", "found"}, {"path", path}, {"linux_path", linuxPath}, {"detection", detection}});
     }
-    void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal) override
+    void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal,
+                 const std::string& reason) override
     {
         const char* event = removal == CScannerDlg::REMOVAL_DELETED    ? "deleted"
                             : removal == CScannerDlg::REMOVAL_DEFERRED ? "deferred"
                                                                        : "not-deleted";
-        Write({{"event", event}, {"path", path}, {"linux_path", linuxPath}});
+        nlohmann::json line = {{"event", event}, {"path", path}, {"linux_path", linuxPath}};
+        if (!reason.empty())
+            line["reason"] = reason;
+        Write(line);
     }
     void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) override
     {
@@ -76,7 +82,10 @@ public:
     }
     void Summary(const ScanSummary& s) override
     {
-        Write({{"event", "registry"}, {"result", s.registry}});
+        nlohmann::json registry = {{"event", "registry"}, {"result", s.registry}};
+        if (!s.registryReason.empty())
+            registry["reason"] = s.registryReason;
+        Write(registry);
         Write({{"event", "summary"},
                {"machine", s.machine},
                {"files_examined", s.nExamined},

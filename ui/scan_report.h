@@ -18,6 +18,7 @@ struct ScanSummary {
     int nNotDeleted = 0;
     int nNotExamined = 0;
     std::string registry;         // "repaired", "not repaired", "not changed" or "not reached"
+    std::string registryReason;   // why it was not repaired
     std::string registryEntries;  // with --report-only: which of the worm's entries are there
     double seconds = 0;
     std::string verdict;
@@ -30,7 +31,9 @@ public:
 
     // One row of the results list: a detection, then its removal.
     virtual void Found(const std::string& path, const std::string& linuxPath, const std::string& detection) = 0;
-    virtual void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal) = 0;
+    // reason is empty unless the file was left for a reason of its own.
+    virtual void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal,
+                         const std::string& reason) = 0;
     virtual void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) = 0;
     virtual void RegistryValue(const std::string& key, const std::string& value, bool present) = 0;
     virtual void Summary(const ScanSummary& summary) = 0;

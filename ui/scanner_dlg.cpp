@@ -150,7 +150,7 @@ int CScannerDlg::ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 }
 
 // The dialog tells these in its final box only: the worker counts them.
-void CScannerDlg::ReportRemoval(LPCSTR, Removal) {}
+void CScannerDlg::ReportRemoval(LPCSTR, Removal, LPCSTR) {}
 
 void CScannerDlg::ReportNotExamined(LPCSTR, LPCSTR) {}
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
+#include <set>
+#include <utility>
 
 #include "controls/hyper_link.h"
 #include "engine/file_head.h"
@@ -22,14 +25,17 @@ public:
     void CheckFile(LPCSTR lpszPath);
     Removal RemoveFile(CString strPath);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
+    bool IsNewInfectedFile(FILE* pFile);
     void RepairRegistry();
 
     // The scan's outcome beyond the rows (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
-    void NoteRemoval(LPCSTR lpszPath, Removal removal);
+    void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
     void NoteRegistryResult(LONG lResult);
     BOOL AllDone() const;
     CString VerdictText() const;
+    // Why the registry could not be repaired, as a clause: "not enough memory".
+    static CString RegistryFailureReason(LONG lResult);
 
     // Report operations: the only way the scan changes the dialog. The worker
     // calls them from its own thread (ui/scanner_dlg.cpp).
@@ -39,7 +45,8 @@ public:
     virtual int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
     // What the scan did or could not do beyond the rows, for a caller that
     // writes it out; the dialog shows it in the final box only.
-    virtual void ReportRemoval(LPCSTR lpszPath, Removal removal);
+    // lpszReason is empty unless the file was left for a reason of its own.
+    virtual void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
     virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
 
@@ -70,6 +77,13 @@ public:
     int m_nNotDeleted = 0;
     int m_nNotExamined = 0;
     LONG m_lRegistryResult = 0;
+    // Set by the worker just before the registry repair begins; once begun
+    // the repair runs to its end, even when the scan is stopped meanwhile.
+    std::atomic<BOOL> m_bRegistryBegun{FALSE};
+    // The files counted as infected, by volume and file number.
+    std::set<std::pair<unsigned long long, unsigned long long>> m_infectedFiles;
+    // Why RemoveFile left the file where it was, when it had a reason of its own.
+    CString m_strRemovalReason;
     // Examine and report only: nothing is deleted, deferred or repaired.
     BOOL m_bReportOnly = FALSE;
 

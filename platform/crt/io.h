@@ -19,6 +19,15 @@ int _chmod(const char* path, int mode);
 // write left of a part is taken back.
 int _write(int fd, const void* buffer, unsigned int count);
 
+// What identifies an open file: the volume and the file's number on it.
+struct _stat {
+    unsigned long long st_dev;
+    unsigned long long st_ino;
+};
+
+// Fills buffer for the file open on fd; 0, or -1 with errno set.
+int _fstat(int fd, struct _stat* buffer);
+
 constexpr unsigned _A_HIDDEN = 0x02;
 constexpr unsigned _A_SUBDIR = 0x10;
 constexpr unsigned _A_ARCH = 0x20;

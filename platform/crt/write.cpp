@@ -59,6 +59,16 @@ int _write(int fd, const void* buffer, unsigned int count)
     return result;
 }
 
+int _fstat(int fd, struct _stat* buffer)
+{
+    struct stat info {};
+    if (!buffer || ::fstat(fd, &info) != 0)
+        return -1;
+    buffer->st_dev = info.st_dev;
+    buffer->st_ino = info.st_ino;
+    return 0;
+}
+
 int _fileno(::FILE* stream)
 {
     return stream ? ::fileno(stream) : -1;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "platform/base/call_boundary.h"
+#include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/exact_unlink.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/paths.h"
@@ -17,30 +19,47 @@ constexpr const char* SESSION_MANAGER_KEY = "System\\CurrentControlSet\\Control\
 constexpr const char* PENDING_OPERATIONS_VALUE = "PendingFileRenameOperations";
 
 // The regular file that a path names, and, for the examined file, only while
-// its name still names the file examined. Symbolic links and other entries
-// are never deleted.
+// its name still names the file examined (ERROR_FILE_INVALID otherwise).
+// Symbolic links and other entries are never deleted.
 std::optional<paths::Entry> FindRegularFile(LPCSTR fileName, struct stat& info)
 {
-    if (!fileName)
+    if (!fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
+    }
     std::optional<paths::Entry> entry = paths::FindEntry(fileName);
-    if (!entry || !paths::StillNamesExaminedFile(*entry, info) || !S_ISREG(info.st_mode))
+    if (!entry || !paths::StillNamesExaminedFile(*entry, info)) {
+        bool changed = entry && entry->examined && info.st_ino != 0;
+        SetLastError(changed ? ERROR_FILE_INVALID : ERROR_FILE_NOT_FOUND);
         return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
     return entry;
 }
 
 }  // namespace
 
-// The read-only attribute is the owner's write permission: a file without it
-// is not deleted, as on Windows.
+// Deletes the very file examined, or the file the name names now when none
+// was: see UnlinkExactly. The read-only attribute is the owner's write
+// permission: a file without it is not deleted, as on Windows.
 BOOL DeleteFileA(LPCSTR fileName)
 {
     return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
         struct stat info {};
         std::optional<paths::Entry> entry = FindRegularFile(fileName, info);
-        if (!entry || !(info.st_mode & S_IWUSR))
+        if (!entry)
             return FALSE;
-        return ::unlinkat(entry->directory->fd.Get(), entry->linuxName.c_str(), 0) == 0 ? TRUE : FALSE;
+        if (!(info.st_mode & S_IWUSR)) {
+            SetLastError(paths::NextStartCannotDelete(*entry) ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        paths::FileIdentity identity = entry->examined.value_or(paths::FileIdentity{info.st_dev, info.st_ino});
+        DWORD status = paths::UnlinkExactly(*entry, identity);
+        SetLastError(status);
+        return status == ERROR_SUCCESS ? TRUE : FALSE;
     });
 }
 
@@ -56,6 +75,10 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
         std::optional<paths::Entry> entry = FindRegularFile(existingFileName, info);
         if (!entry)
             return FALSE;
+        if (paths::NextStartCannotDelete(*entry)) {
+            SetLastError(ERROR_WRITE_PROTECT);
+            return FALSE;
+        }
         std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
         return registry::AppendMultiString(SESSION_MANAGER_KEY, PENDING_OPERATIONS_VALUE, operation) == ERROR_SUCCESS
                    ? TRUE

@@ -1,0 +1,21 @@
+#include "platform/kernel32/errhandlingapi.h"
+
+namespace win {
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+}  // namespace
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    t_lastError = error;
+}
+
+}  // namespace win
