@@ -9,6 +9,7 @@
 #include "platform/base/call_boundary.h"
 #include "platform/crt/append_steps.h"
 #include "platform/crt/file_stream.h"
+#include "platform/crt/own_copy.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/paths.h"
 
@@ -43,6 +44,34 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
     return 0;
 }
 
+// Opens the file of the entry for appending. A new file gets the owner and
+// group of its folder, not of whoever runs the program. A file with more
+// than one link is first replaced by a copy of its own, renamed over it, so
+// that what is appended never reaches another name of the same file.
+int OpenForAppend(const paths::Entry& entry)
+{
+    int directory = entry.directory->fd.Get();
+    const char* name = entry.linuxName.c_str();
+    int flags = OPEN_FLAGS | O_RDWR | O_APPEND;
+    paths::UniqueFd fd(::openat(directory, name, flags));
+    if (!fd.Valid() && errno == ENOENT) {
+        fd.Reset(::openat(directory, name, flags | O_CREAT | O_EXCL, 0666));
+        struct stat folder {};
+        if (fd.Valid() && ::fstat(directory, &folder) == 0)
+            (void)!::fchown(fd.Get(), folder.st_uid, folder.st_gid);
+    }
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0)
+        return -1;
+    if (!S_ISREG(info.st_mode)) {
+        errno = ENXIO;
+        return -1;
+    }
+    if (info.st_nlink > 1)
+        return crt::detail::ReplaceWithOwnCopy(directory, name, fd.Get(), info);
+    return fd.Release();
+}
+
 }  // namespace
 
 ::FILE* fopen(const char* fileName, const char* mode)
@@ -64,9 +93,10 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
 
         // Examining leaves even the access time as it was, where the owner or
         // root examines.
-        int flags = OPEN_FLAGS | (append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY | O_NOATIME);
-        paths::UniqueFd fd(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags, 0666));
-        if (!fd.Valid() && errno == EPERM && (flags & O_NOATIME))
+        int flags = OPEN_FLAGS | O_RDONLY | O_NOATIME;
+        paths::UniqueFd fd(append ? OpenForAppend(*entry)
+                                  : ::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags));
+        if (!fd.Valid() && errno == EPERM && !append)
             fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));
         if (!fd.Valid())
             return nullptr;

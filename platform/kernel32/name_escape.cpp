@@ -40,6 +40,13 @@ bool CannotStandInWindowsName(unsigned char c)
     }
 }
 
+// True when the bytes at text[i] spell a C1 control character, U+0080..U+009F.
+bool IsC1ControlAt(std::string_view text, std::size_t i)
+{
+    return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xC2 &&
+           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+}
+
 void AppendEscaped(std::string& out, unsigned char byte)
 {
     out += static_cast<char>(ESCAPE_LEAD);
@@ -59,6 +66,9 @@ std::string WindowsNameFromLinux(std::string_view linuxName)
             for (std::size_t k = 0; k < 3; ++k)
                 AppendEscaped(out, static_cast<unsigned char>(linuxName[i + k]));
             i += 2;
+        } else if (IsC1ControlAt(linuxName, i)) {
+            AppendEscaped(out, c);
+            AppendEscaped(out, static_cast<unsigned char>(linuxName[++i]));
         } else if (CannotStandInWindowsName(c)) {
             AppendEscaped(out, c);
         } else {

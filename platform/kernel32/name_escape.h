@@ -1,5 +1,6 @@
 // Linux file names shown as Windows names. A byte that cannot stand in a
-// Windows name (\ / : * ? " < > | and control characters) is shown as the
+// Windows name (\ / : * ? " < > | and C0 control characters, and both bytes
+// of a C1 control character U+0080..U+009F) is shown as the
 // private-use character U+F000 + byte; the three bytes of a private-use
 // character U+F000..U+F0FF that the Linux name itself holds are escaped the
 // same way, so the escape is reversible. Other bytes, valid UTF-8 or not,

@@ -14,17 +14,26 @@ using namespace win::paths;
 TEST(NameEscapeTest, EveryLinuxNameRoundTripsAndShowsNoForbiddenCharacter)
 {
     const std::vector<std::string> names = {
-        "plain.txt",          "back\\slash", "a:b", "q?*<>|\"", std::string("tab\there\x01\x1f"),
-        "\xff\xfe not utf-8", "caf\xc3\xa9",
-        "\xef\x80\xba",       // a private-use character of its own, U+F03A
-        "x\xef\x80",          // a cut-off private-use character
-        "\xef\xef\x80\xba:",  // a stray lead byte before an escape-looking sequence
+        "plain.txt",
+        "back\\slash",
+        "a:b",
+        "q?*<>|\"",
+        std::string("tab\there\x01\x1f"),
+        "\xff\xfe not utf-8",
+        "caf\xc3\xa9",
+        "\xef\x80\xba",           // a private-use character of its own, U+F03A
+        "x\xef\x80",              // a cut-off private-use character
+        "\xef\xef\x80\xba:",      // a stray lead byte before an escape-looking sequence
+        "c1\xc2\x85\xc2\x9b[2J",  // C1 controls: NEL and CSI
+        "\xc2\xa0nbsp",           // U+00A0 is no control and stays
     };
     std::set<std::string> shown;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         std::string windowsName = WindowsNameFromLinux(name);
         EXPECT_EQ(windowsName.find_first_of("\\/:*?\"<>|\t\x01\x1f"), std::string::npos);
+        EXPECT_EQ(windowsName.find("\xc2\x85"), std::string::npos);
+        EXPECT_EQ(windowsName.find("\xc2\x9b"), std::string::npos);
         EXPECT_EQ(LinuxNameFromWindows(windowsName), name);
         EXPECT_TRUE(shown.insert(windowsName).second) << "two names shown alike";
     }
@@ -32,6 +41,7 @@ TEST(NameEscapeTest, EveryLinuxNameRoundTripsAndShowsNoForbiddenCharacter)
               "a\xef\x80\xba"
               "b");
     EXPECT_NE(WindowsNameFromLinux("\xef\x80\xba"), WindowsNameFromLinux(":"));
+    EXPECT_EQ(WindowsNameFromLinux("\xc2\xa0"), "\xc2\xa0");
 }
 
 TEST(NameEscapeTest, WindowsNamesThatNameNoSingleEntryAreRefused)
