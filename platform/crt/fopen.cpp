@@ -45,20 +45,22 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
 }
 
 // Opens the file of the entry for appending. A new file gets the owner and
-// group of its folder, not of whoever runs the program. A file with more
-// than one link is first replaced by a copy of its own, renamed over it, so
-// that what is appended never reaches another name of the same file.
+// group of its folder, not of whoever runs the program. An existing file is
+// never written itself: it is replaced by a copy of its own, renamed over its
+// name, before anything is appended. Whether it has other names cannot be
+// told for sure (a link to it can be removed and made again between any two
+// looks), so what is appended never reaches another file that way.
 int OpenForAppend(const paths::Entry& entry)
 {
     int directory = entry.directory->fd.Get();
     const char* name = entry.linuxName.c_str();
-    int flags = OPEN_FLAGS | O_RDWR | O_APPEND;
-    paths::UniqueFd fd(::openat(directory, name, flags));
+    paths::UniqueFd fd(::openat(directory, name, OPEN_FLAGS | O_RDONLY));
     if (!fd.Valid() && errno == ENOENT) {
-        fd.Reset(::openat(directory, name, flags | O_CREAT | O_EXCL, 0666));
+        fd.Reset(::openat(directory, name, OPEN_FLAGS | O_RDWR | O_APPEND | O_CREAT | O_EXCL, 0666));
         struct stat folder {};
         if (fd.Valid() && ::fstat(directory, &folder) == 0)
             (void)!::fchown(fd.Get(), folder.st_uid, folder.st_gid);
+        return fd.Release();
     }
     struct stat info {};
     if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0)
@@ -67,9 +69,11 @@ int OpenForAppend(const paths::Entry& entry)
         errno = ENXIO;
         return -1;
     }
-    if (info.st_nlink > 1)
-        return crt::detail::ReplaceWithOwnCopy(directory, name, fd.Get(), info);
-    return fd.Release();
+    if (!(info.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return -1;
+    }
+    return crt::detail::ReplaceWithOwnCopy(directory, name, fd.Get(), info);
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ int CreateUnique(int directory, std::string& created)
     return -1;
 }
 
+// Copies at most MAX_COPIED_SIZE bytes, however the file grows meanwhile.
 bool CopyAll(int from, int to)
 {
     char buffer[65536];
     for (off_t offset = 0;;) {
+        if (offset > MAX_COPIED_SIZE) {
+            errno = EFBIG;
+            return false;
+        }
         ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR)
             continue;
@@ -58,6 +63,10 @@ bool CopyAll(int from, int to)
 
 int ReplaceWithOwnCopy(int directory, const char* name, int fd, const struct stat& info)
 {
+    if (info.st_size > MAX_COPIED_SIZE) {
+        errno = EFBIG;
+        return -1;
+    }
     std::string created;
     paths::UniqueFd copy(CreateUnique(directory, created));
     if (!copy.Valid())
