@@ -88,10 +88,12 @@ CScannerDlg::Removal CScannerDlg::RemoveFile(CString strPath)
         return REMOVAL_NOT_DELETED;
     }
     BOOL bDeferred = FALSE;
-    if (m_nPlatform == 1)
-        bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
-    else
-        bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (dwError != static_cast<DWORD>(ERROR_WRITE_PROTECT)) {
+        if (m_nPlatform == 1)
+            bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
+        else
+            bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
     if (!bDeferred && (dwError == static_cast<DWORD>(ERROR_WRITE_PROTECT) ||
                        GetLastError() == static_cast<DWORD>(ERROR_WRITE_PROTECT)))
         m_strRemovalReason =
