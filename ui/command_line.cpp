@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -82,6 +83,10 @@ int RunScan(const ScanOptions& options)
             return Fail("'" + options.machine->string() +
                         "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
                         "folder and a system.reg file");
+    } else if (const win::machine::OpenRoot& root = *win::machine::OpenedRoot(); root.fd < 0) {
+        std::string path = win::machine::Root().string();
+        return Fail(root.error == ELOOP ? "'" + path + "' is a symbolic link: name the folder it leads to"
+                                        : "'" + path + "' cannot be opened: " + std::strerror(root.error));
     }
     win::display::UseHeadless();
 

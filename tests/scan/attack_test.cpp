@@ -263,6 +263,12 @@ TEST(Attack, PrefixSwappedWithALinkToAnotherPrefix)
         EXPECT_EQ(ReadWholeFile(opened / "system.reg").find("MSKernel32"), std::string::npos);
         ++scanned;
     }
+    // A WINEPREFIX that is a link is refused in the same way.
+    fs::path linkNow = fs::is_symlink(link) ? link : prefix;
+    ScanRun viaEnvironment = RunScanAsRoot({}, {"WINEPREFIX=" + linkNow.string()}, home);
+    EXPECT_EQ(viaEnvironment.status, 2);
+    EXPECT_NE(viaEnvironment.err.find("is a symbolic link"), std::string::npos) << viaEnvironment.err;
+    EXPECT_EQ(TreeState(victim), victimBefore);
     std::printf(
         "[ counts   ] prefix swap: %d runs, %d scanned the folder opened, %d refused a link, "
         "0 touched the other prefix\n",
