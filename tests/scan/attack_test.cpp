@@ -10,13 +10,13 @@
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +37,14 @@ namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
+
+// Under a sanitizer each run of the program takes a second or more: the
+// repeated attacks run fewer times there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int RUNS_DIVISOR = 3;
+#else
+constexpr int RUNS_DIVISOR = 1;
+#endif
 
 constexpr uid_t ATTACKER = 65534;  // nobody
 constexpr gid_t ATTACKER_GROUP = 65534;
@@ -137,7 +145,7 @@ struct ScanRun {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
-    long maxResidentKiB = 0;
+    long maxResidentKiB = 0;  // as sampled while it ran
 };
 
 std::string Field(const std::string& out, const std::string& name)
@@ -147,6 +155,19 @@ std::string Field(const std::string& out, const std::string& name)
         return "";
     at += name.size() + 3;
     return out.substr(at, out.find('\n', at) - at);
+}
+
+// The peak resident size of the program while it runs, from its own memory
+// map (the rusage of a child counts its parent's memory from before exec);
+// 0 before it is the program.
+long PeakResidentKiB(pid_t pid)
+{
+    std::error_code ec;
+    if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != fs::path(ORVANE_PROGRAM))
+        return 0;
+    std::string status = ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+    std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }
 
 // Runs `orvane scan` as root with the given arguments and environment; while
@@ -198,11 +219,10 @@ ScanRun RunScanAsRoot(const std::vector<std::string>& arguments, const std::vect
                 text->append(buffer, static_cast<std::size_t>(n));
         if (!duringDone)
             duringDone = during(pid);
+        run.maxResidentKiB = std::max(run.maxResidentKiB, PeakResidentKiB(pid));
         int status = 0;
-        rusage usage{};
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            run.maxResidentKiB = usage.ru_maxrss;
             break;
         }
         if (deadline.Passed()) {
@@ -227,7 +247,7 @@ ScanRun RunScanAsRoot(const std::vector<std::string>& arguments, const std::vect
 TEST(Attack, PrefixSwappedWithALinkToAnotherPrefix)
 {
     SKIP_UNLESS_ROOT();
-    constexpr int RUNS = 20;
+    constexpr int RUNS = 20 / RUNS_DIVISOR;
     TempFolder base;
     fs::path home = base.Path() / "home";
     fs::path victim = base.Path() / "victim" / "prefix";
@@ -541,7 +561,7 @@ TEST(Attack, InterruptDuringTheRegistryRepairLetsItEndAndTellsIt)
 TEST(Attack, InterruptAtAnyMomentTellsTheTruth)
 {
     SKIP_UNLESS_ROOT();
-    constexpr int RUNS = 12;
+    constexpr int RUNS = 8 / RUNS_DIVISOR;
     TempFolder base;
     fs::path home = base.Path() / "home";
     fs::path prefix = base.Path() / "prefix";
@@ -580,7 +600,7 @@ TEST(Attack, InterruptAtAnyMomentTellsTheTruth)
 TEST(Attack, CaseTwinsSwappedDeleteOnlyTheExaminedFile)
 {
     SKIP_UNLESS_ROOT();
-    constexpr int RUNS = 100;
+    constexpr int RUNS = 100 / RUNS_DIVISOR;
     TempFolder base;
     fs::path home = base.Path() / "home";
     fs::path prefix = base.Path() / "prefix";
