@@ -106,8 +106,8 @@ LONG RunHook(WriteStep step)
     return hook ? hook(step) : ERROR_SUCCESS;
 }
 
-// Reads the whole of a regular file of at most MAX_REGISTRY_FILE_SIZE bytes;
-// memory stays within twice the file's size even when it grows meanwhile.
+// Reads the whole of a regular file of at most MAX_REGISTRY_FILE_SIZE bytes
+// into a text reserved at its size, stopping at the limit when it grows.
 LONG ReadRegularFile(int fd, const struct stat& st, std::string& text)
 {
     if (!S_ISREG(st.st_mode))
