@@ -12,7 +12,7 @@ namespace win::display {
 
 enum class CursorShape { Arrow, Hand };
 
-enum class InputKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
+enum class InputKind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
 
 // Input on a top-level window; x, y are relative to the window's outer corner,
 // screenX, screenY the pointer's place on the screen.
@@ -25,6 +25,7 @@ struct InputEvent {
     int screenY = 0;
     int button = 1;  // 1 left, 3 right
     UINT key = 0;    // virtual key
+    int wheel = 0;   // turned away from the user, in notches of WHEEL_DELTA
     bool shift = false;
     bool control = false;
     bool alt = false;
@@ -68,6 +69,7 @@ public:
     virtual bool BeginMoveDrag(HWND top, POINT screen) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void Beep() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
     // The backend's event loop runs on one thread; GetMessage there waits in Pump.
     virtual bool IsPumpThread() = 0;
     virtual void Pump(int timeoutMs) = 0;

@@ -135,6 +135,14 @@ public:
         OnPumpThread([] { gdk_display_beep(gdk_display_get_default()); });
     }
 
+    void SetClipboardText(const std::string& text) override
+    {
+        OnPumpThread([text] {
+            std::string valid = ValidUtf8(text);
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), valid.c_str(), int(valid.size()));
+        });
+    }
+
     bool IsPumpThread() override { return std::this_thread::get_id() == m_pumpThread; }
 
     // Runs one round of the GTK main loop: waits up to timeoutMs (forever when
@@ -226,7 +234,8 @@ private:
         if (Surface* owner = Lookup(info.owner))
             gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
         surface->area = gtk_drawing_area_new();
-        gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                                 GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
         gtk_container_add(GTK_CONTAINER(surface->window), surface->area);
         Connect(*surface);
         Position(*surface, info.screenRect);
@@ -298,6 +307,36 @@ gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data)
     event.screenX = int(button->x_root);
     event.screenY = int(button->y_root);
     event.button = int(button->button);
+    event.shift = button->state & GDK_SHIFT_MASK;
+    event.control = button->state & GDK_CONTROL_MASK;
+    Deliver(event);
+    return TRUE;
+}
+
+// A wheel turn; smooth scrolling adds up until it makes a notch.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* scroll, gpointer data)
+{
+    static double s_smooth = 0;
+    int notches = 0;
+    if (scroll->direction == GDK_SCROLL_UP) {
+        notches = 1;
+    } else if (scroll->direction == GDK_SCROLL_DOWN) {
+        notches = -1;
+    } else if (scroll->direction == GDK_SCROLL_SMOOTH) {
+        s_smooth -= scroll->delta_y;
+        notches = int(s_smooth);
+        s_smooth -= notches;
+    }
+    if (!notches)
+        return TRUE;
+    InputEvent event = EventFor(*static_cast<Surface*>(data), InputKind::Wheel);
+    event.x = int(scroll->x);
+    event.y = int(scroll->y);
+    event.screenX = int(scroll->x_root);
+    event.screenY = int(scroll->y_root);
+    event.wheel = notches;
+    event.shift = scroll->state & GDK_SHIFT_MASK;
+    event.control = scroll->state & GDK_CONTROL_MASK;
     Deliver(event);
     return TRUE;
 }
@@ -353,6 +392,7 @@ void GtkBackend::Connect(Surface& surface)
     g_signal_connect(surface.area, "motion-notify-event", G_CALLBACK(OnMotion), &surface);
     g_signal_connect(surface.area, "button-press-event", G_CALLBACK(OnButton), &surface);
     g_signal_connect(surface.area, "button-release-event", G_CALLBACK(OnButton), &surface);
+    g_signal_connect(surface.area, "scroll-event", G_CALLBACK(OnScroll), &surface);
     g_signal_connect(surface.window, "key-press-event", G_CALLBACK(OnKey), &surface);
     g_signal_connect(surface.window, "key-release-event", G_CALLBACK(OnKey), &surface);
     g_signal_connect(surface.window, "focus-in-event", G_CALLBACK(OnFocus), &surface);

@@ -1,7 +1,12 @@
 #include "platform/display/headless.h"
 
+#include <mutex>
+
 namespace win::display {
 namespace {
+
+std::mutex g_clipboardLock;
+std::string g_clipboard;
 
 class HeadlessBackend final : public Backend {
 public:
@@ -15,6 +20,11 @@ public:
     bool BeginMoveDrag(HWND, POINT) override { return false; }
     void SetCursorShape(CursorShape) override {}
     void Beep() override {}
+    void SetClipboardText(const std::string& text) override
+    {
+        std::lock_guard lock(g_clipboardLock);
+        g_clipboard = text;
+    }
     bool IsPumpThread() override { return false; }
     void Pump(int) override {}
     void Wake() override {}
@@ -25,6 +35,12 @@ public:
 std::unique_ptr<Backend> MakeHeadlessBackend()
 {
     return std::make_unique<HeadlessBackend>();
+}
+
+std::string HeadlessClipboardText()
+{
+    std::lock_guard lock(g_clipboardLock);
+    return g_clipboard;
 }
 
 }  // namespace win::display

@@ -93,11 +93,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == HTCAPTION)
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        // A control that does not scroll hands the wheel to its parent.
+        if ((window->style & WS_CHILD) && window->parent)
+            return SendMessageA(window->parent, msg, wParam, lParam);
+        return 0;
     case WM_SETCURSOR:
         if ((window->style & WS_CHILD) && window->parent && SendMessageA(window->parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
-        if (LOWORD(lParam) == HTCLIENT)
-            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        // The arrow everywhere, over the frame as over the client area.
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         return FALSE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

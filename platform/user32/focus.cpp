@@ -80,8 +80,10 @@ BOOL ReleaseCapture()
     auto queue = QueueOfThisThread();
     HWND old = queue->capture;
     queue->capture = nullptr;
-    if (old)
+    if (old) {
         SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+        user::RefreshCursor();
+    }
     return TRUE;
 }
 

@@ -14,6 +14,9 @@ void EnsureHost();
 
 // Focus and activation.
 void ActivateWindow(HWND top);
+// Shows the cursor that the window under the pointer asks for, as a move of
+// the pointer would; a release of the mouse capture needs it at once.
+void RefreshCursor();
 
 // Non-client area: the part of top-level window's frame under a screen point
 // (an HT* code), and the loop that moves the window, following the pointer

@@ -217,6 +217,23 @@ int ReleaseDC(HWND, HDC dc)
     return 1;
 }
 
+// A dotted rectangle in the text colour, the focus mark of controls.
+BOOL DrawFocusRect(HDC dc, const RECT* rect)
+{
+    cairo_t* cr = gdi::DcCairo(dc);
+    if (!cr || !rect)
+        return FALSE;
+    cairo_save(cr);
+    gdi::SetSourceColor(cr, GetSysColor(COLOR_BTNTEXT));
+    double dash = 1;
+    cairo_set_dash(cr, &dash, 1, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, rect->left + 0.5, rect->top + 0.5, rect->right - rect->left - 1, rect->bottom - rect->top - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return TRUE;
+}
+
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
 {
     auto window = FindShared(hwnd);

@@ -262,6 +262,7 @@ constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
 constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
@@ -278,6 +279,11 @@ constexpr UINT VK_F4 = 0x73;
 
 // Mouse key state in wParam of mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// One notch of the mouse wheel.
+constexpr int WHEEL_DELTA = 120;
 
 // Hit-test answers.
 constexpr LRESULT HTTRANSPARENT = -1;
@@ -459,6 +465,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // Focus, capture and cursors.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
