@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/windef.h"
+#include "platform/display/accessible.h"
 
 namespace win::display {
 
@@ -52,6 +53,12 @@ public:
     virtual void Input(const InputEvent& event) = 0;
     // Something other than the window system (a window manager) put top's outer corner at corner.
     virtual void Moved(HWND top, POINT corner) = 0;
+    // Assistive technology: top itself and its controls, in tab order; one
+    // control; and what it asks of a control.
+    virtual AccessibleNode DescribeAccessible(HWND window) = 0;
+    virtual std::vector<HWND> AccessibleChildren(HWND top) = 0;
+    virtual void DoAccessibleAction(HWND control) = 0;
+    virtual bool FocusAccessible(HWND control) = 0;
 };
 
 class Backend {
@@ -70,6 +77,8 @@ public:
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void Beep() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Tells assistive technology that something about control (or top itself) changed.
+    virtual void AccessibleChanged(HWND top, HWND control, AccessibleChange change, int detail) = 0;
     // The backend's event loop runs on one thread; GetMessage there waits in Pump.
     virtual bool IsPumpThread() = 0;
     virtual void Pump(int timeoutMs) = 0;

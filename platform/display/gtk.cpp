@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/base/utf8.h"
+#include "platform/display/gtk_accessible.h"
 #include "platform/display/gtk_keys.h"
 #include "platform/display/gtk_x11.h"
 
@@ -57,6 +58,7 @@ public:
             gtk_widget_hide(surface.window);
             return;
         }
+        SetWindowRole(surface.window, top);
         gtk_widget_show_all(surface.window);
         if (!surface.popup && m_focusWanted == top)
             gtk_window_present(GTK_WINDOW(surface.window));
@@ -133,6 +135,14 @@ public:
     void Beep() override
     {
         OnPumpThread([] { gdk_display_beep(gdk_display_get_default()); });
+    }
+
+    void AccessibleChanged(HWND top, HWND control, AccessibleChange change, int detail) override
+    {
+        OnPumpThread([this, top, control, change, detail] {
+            if (Surface* surface = Lookup(top))
+                EmitAccessibleChange(surface->area, control, change, detail);
+        });
     }
 
     void SetClipboardText(const std::string& text) override
@@ -233,7 +243,7 @@ private:
             gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         if (Surface* owner = Lookup(info.owner))
             gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
-        surface->area = gtk_drawing_area_new();
+        surface->area = NewAccessibleArea(top);
         gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                                  GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
         gtk_container_add(GTK_CONTAINER(surface->window), surface->area);

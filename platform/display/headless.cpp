@@ -20,6 +20,7 @@ public:
     bool BeginMoveDrag(HWND, POINT) override { return false; }
     void SetCursorShape(CursorShape) override {}
     void Beep() override {}
+    void AccessibleChanged(HWND, HWND, AccessibleChange, int) override {}
     void SetClipboardText(const std::string& text) override
     {
         std::lock_guard lock(g_clipboardLock);

@@ -53,6 +53,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!(window->style & WS_CHILD))
             display::Current().SetTitle(hwnd, window->text);
         InvalidateRect(hwnd, nullptr, TRUE);
+        NotifyAccessibility(hwnd, display::AccessibleChange::Text);
         return TRUE;
     case WM_GETTEXT:
         return OnGetText(*window, wParam, lParam);

@@ -120,6 +120,11 @@ public:
         SendMessageA(top, WM_MOVE, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
+    display::AccessibleNode DescribeAccessible(HWND window) override { return user::DescribeAccessible(window); }
+    std::vector<HWND> AccessibleChildren(HWND top) override { return user::AccessibleChildren(top); }
+    void DoAccessibleAction(HWND control) override { user::DoAccessibleAction(control); }
+    bool FocusAccessible(HWND control) override { return user::FocusAccessible(control); }
+
     SIZE Size(HWND top) override
     {
         RECT r;

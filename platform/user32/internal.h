@@ -5,12 +5,21 @@
 
 #include <string>
 
+#include "platform/display/accessible.h"
 #include "platform/user32/window.h"
 
 namespace win::user {
 
 // Connects the window system to the display (once, before the first window).
 void EnsureHost();
+
+// Assistive technology.
+display::AccessibleNode DescribeAccessible(HWND hwnd);
+std::vector<HWND> AccessibleChildren(HWND top);
+void DoAccessibleAction(HWND control);
+bool FocusAccessible(HWND control);
+// Tells the display that something screen readers follow changed about hwnd.
+void NotifyAccessibility(HWND hwnd, display::AccessibleChange change, int detail = 0);
 
 // Focus and activation.
 void ActivateWindow(HWND top);

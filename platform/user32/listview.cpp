@@ -278,6 +278,7 @@ LRESULT InsertItem(HWND hwnd, ListViewState& list, const LVITEMA* item)
         if (*mark >= index)
             ++*mark;
     InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyAccessibility(hwnd, display::AccessibleChange::RowAdded, index);
     return index;
 }
 

@@ -23,6 +23,7 @@ INT_PTR MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        user::Find(dialog)->alert = true;
         auto* created = reinterpret_cast<BoxInfo*>(lParam);
         if (created->icon)
             SendMessageA(GetDlgItem(dialog, ICON_ID), STM_SETICON, reinterpret_cast<WPARAM>(created->icon), 0);

@@ -363,6 +363,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     }
     SendMessageA(hwnd, WM_ENABLE, WPARAM(enable ? TRUE : FALSE), 0);
     InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyAccessibility(hwnd, display::AccessibleChange::States);
     return wasDisabled;
 }
 
@@ -421,6 +422,8 @@ BOOL ShowWindow(HWND hwnd, int command)
     }
     if (topLevel) {
         display::Current().Show(hwnd, show);
+        if (show && !wasVisible)
+            NotifyAccessibility(hwnd, display::AccessibleChange::Shown);
         if (show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !minimise)
             ActivateWindow(hwnd);
     }

@@ -95,6 +95,7 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETOBJECT = 0x003D;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
@@ -293,6 +294,10 @@ constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTSYSMENU = 3;
 constexpr LRESULT HTBORDER = 18;
 constexpr LRESULT HTCLOSE = 20;
+
+// Assistive technology: the object a window is asked for, and the role a link answers with.
+constexpr LPARAM OBJID_CLIENT = -4;
+constexpr LRESULT ROLE_SYSTEM_LINK = 0x1E;
 
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
