@@ -27,6 +27,10 @@ struct AccessibleNode {
     bool hasText = false;                        // offers its name as text to read
     std::vector<std::string> columns;            // a table's column headers
     std::vector<std::vector<std::string>> rows;  // a table's cells
+    std::vector<bool> selected;                  // a table's selected rows
+    int focusedRow = -1;                         // the row with the focus mark
+    int firstShown = 0;                          // the rows scrolled into view
+    int shownCount = 0;
 };
 
 // What changed about a control, for the events that screen readers follow.

@@ -234,11 +234,21 @@ AtkStateSet* ControlStates(AtkObject* object)
     }
     if (node.visible) {
         atk_state_set_add_state(states, ATK_STATE_VISIBLE);
-        atk_state_set_add_state(states, ATK_STATE_SHOWING);
+        // A cell shows while its row is scrolled into view.
+        int row = control->row;
+        if (row < 0 || (row >= node.firstShown && row < node.firstShown + node.shownCount))
+            atk_state_set_add_state(states, ATK_STATE_SHOWING);
     }
     if (node.enabled) {
         atk_state_set_add_state(states, ATK_STATE_ENABLED);
         atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    }
+    if (control->row >= 0) {
+        atk_state_set_add_state(states, ATK_STATE_SELECTABLE);
+        if (control->row < int(node.selected.size()) && node.selected[control->row])
+            atk_state_set_add_state(states, ATK_STATE_SELECTED);
+        if (node.focused && control->row == node.focusedRow)
+            atk_state_set_add_state(states, ATK_STATE_FOCUSED);
     }
     if (control->row != CONTROL)
         return states;

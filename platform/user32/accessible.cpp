@@ -65,8 +65,13 @@ void DescribeControl(Window& window, AccessibleNode& node)
         node.focusable = true;
         for (const ListColumn& column : list->columns)
             node.columns.push_back(column.text);
-        for (const ListRow& row : list->rows)
+        for (const ListRow& row : list->rows) {
             node.rows.push_back(row.cells);
+            node.selected.push_back(row.selected);
+        }
+        node.focusedRow = list->focused;
+        node.firstShown = list->top;
+        node.shownCount = LayOutList(hwnd, *list).perPage;
     }
     if (node.role != AccessibleRole::Table) {
         node.name = prefixed ? WithoutMnemonic(window.text) : window.text;
