@@ -217,7 +217,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             width = height = 0;
         window->rect = RECT{x, y, x + width, y + height};
         HWND hwnd = Register(window);
-        if (parentWindow)
+        // An owned top-level window is no child: its owner neither paints nor lists it.
+        if (style & WS_CHILD)
             parentWindow->children.push_back(hwnd);
 
         CREATESTRUCTA create{param, instance, menuOrId,    parent,     height,    width,
