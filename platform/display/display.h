@@ -65,6 +65,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual SIZE ScreenSize() = 0;
+    // The resolution that text and dialog units are laid out at, in dots per inch.
+    virtual int Dpi() = 0;
     virtual void Show(HWND top, bool visible) = 0;
     virtual void Place(HWND top, const RECT& screenRect) = 0;
     virtual void SetTitle(HWND top, const std::string& title) = 0;
@@ -84,6 +86,9 @@ public:
     virtual void Pump(int timeoutMs) = 0;
     virtual void Wake() = 0;
 };
+
+// dpi times GDK_DPI_SCALE, when that is a sensible factor.
+int ScaledDpi(double dpi);
 
 // The backend in use: on screen when a display can be opened and
 // ORVANE_HEADLESS is not 1, headless otherwise.

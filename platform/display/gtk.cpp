@@ -51,6 +51,13 @@ public:
 
     SIZE ScreenSize() override { return m_screen; }
 
+    // The X resource Xft.dpi, 96 without it, times GDK_DPI_SCALE.
+    int Dpi() override
+    {
+        double dpi = XftDpi(gdk_display_get_default());
+        return ScaledDpi(dpi > 0 ? dpi : 96);
+    }
+
     void Show(HWND top, bool visible) override
     {
         Surface& surface = Ensure(top);

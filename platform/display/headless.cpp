@@ -11,6 +11,7 @@ std::string g_clipboard;
 class HeadlessBackend final : public Backend {
 public:
     SIZE ScreenSize() override { return SIZE{1024, 768}; }
+    int Dpi() override { return ScaledDpi(96); }
     void Show(HWND, bool) override {}
     void Place(HWND, const RECT&) override {}
     void SetTitle(HWND, const std::string&) override {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/gdi32/gdi_object.h"
 #include "platform/user32/commctrl.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/listview.h"
@@ -239,8 +240,9 @@ LRESULT InsertColumn(HWND hwnd, ListViewState& list, int index, const LVCOLUMNA*
         added.text = column->pszText;
     if (column->mask & LVCF_FMT)
         added.format = column->fmt & LVCFMT_JUSTIFYMASK;
+    // Widths come in pixels at 96 dpi; the list scales them to the screen's, as it does its text.
     if (column->mask & LVCF_WIDTH)
-        added.width = column->cx;
+        added.width = gdi::ScaleForDpi(column->cx);
     list.columns.insert(list.columns.begin() + index, added);
     for (auto& row : list.rows)
         row.cells.insert(row.cells.begin() + std::min<size_t>(index, row.cells.size()), "");

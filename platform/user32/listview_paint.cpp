@@ -19,7 +19,7 @@ void DrawCell(HDC dc, const std::string& text, RECT box, int format)
 // A small filled triangle pointing up, down, left or right, centred in box.
 void DrawArrowGlyph(cairo_t* cr, const RECT& box, int dx, int dy)
 {
-    double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0, r = 3.5;
+    double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0, r = 3.5 * gdi::ScreenDpi() / 96;
     gdi::SetSourceColor(cr, GetSysColor(COLOR_BTNTEXT));
     if (dy) {
         cairo_move_to(cr, cx - r, cy - dy * r / 2);

@@ -79,6 +79,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         for (std::string line; std::getline(stream, line); ++lines)
             textWidth = std::max<int>(textWidth, gdi::MeasureText(font, line).cx);
         lines = std::max(lines, 1);
+        // The layout below is in pixels at 96 dpi; the box's font scales it to the screen's.
+        textWidth = (textWidth * 96 + gdi::ScreenDpi() - 1) / gdi::ScreenDpi();
 
         bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
         LPCSTR iconName = IconFor(type);

@@ -6,6 +6,7 @@
 
 #include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
+#include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/queue.h"
 #include "platform/user32/thread_call.h"
@@ -155,7 +156,7 @@ std::vector<HWND> TopLevelWindows()
 
 int CaptionHeight()
 {
-    return 18;
+    return gdi::ScaleForDpi(18);
 }
 
 RECT FrameInsets(DWORD style, DWORD exStyle)
