@@ -4,7 +4,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/windef.h"
 #include "platform/display/accessible.h"
@@ -30,6 +32,13 @@ struct InputEvent {
     bool shift = false;
     bool control = false;
     bool alt = false;
+};
+
+// One image of a window's icon: 0xAARRGGBB, not premultiplied, rows top down.
+struct IconPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 // How a top-level window is to be shown.
@@ -70,6 +79,8 @@ public:
     virtual void Show(HWND top, bool visible) = 0;
     virtual void Place(HWND top, const RECT& screenRect) = 0;
     virtual void SetTitle(HWND top, const std::string& title) = 0;
+    // The icon that the desktop shows for top (its taskbar button, its switcher entry).
+    virtual void SetIcon(HWND top, const std::vector<IconPicture>& images) = 0;
     virtual void Invalidate(HWND top) = 0;
     virtual void Forget(HWND top) = 0;
     virtual void Activate(HWND top) = 0;

@@ -79,6 +79,29 @@ public:
             gtk_window_set_title(GTK_WINDOW(surface->window), ValidUtf8(title).c_str());
     }
 
+    // GTK hands the images to the window manager as _NET_WM_ICON.
+    void SetIcon(HWND top, const std::vector<IconPicture>& images) override
+    {
+        GList* pixbufs = nullptr;
+        for (const IconPicture& image : images) {
+            GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+            guchar* row = gdk_pixbuf_get_pixels(pixbuf);
+            int stride = gdk_pixbuf_get_rowstride(pixbuf);
+            for (int y = 0; y < image.height; ++y, row += stride)
+                for (int x = 0; x < image.width; ++x) {
+                    std::uint32_t argb = image.pixels[size_t(y) * image.width + x];
+                    guchar* pixel = row + 4 * x;
+                    pixel[0] = guchar(argb >> 16);
+                    pixel[1] = guchar(argb >> 8);
+                    pixel[2] = guchar(argb);
+                    pixel[3] = guchar(argb >> 24);
+                }
+            pixbufs = g_list_append(pixbufs, pixbuf);
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(Ensure(top).window), pixbufs);
+        g_list_free_full(pixbufs, g_object_unref);
+    }
+
     void Invalidate(HWND top) override
     {
         OnPumpThread([this, top] {

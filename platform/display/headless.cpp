@@ -15,6 +15,7 @@ public:
     void Show(HWND, bool) override {}
     void Place(HWND, const RECT&) override {}
     void SetTitle(HWND, const std::string&) override {}
+    void SetIcon(HWND, const std::vector<IconPicture>&) override {}
     void Invalidate(HWND) override {}
     void Forget(HWND) override {}
     void Activate(HWND) override {}

@@ -70,6 +70,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HICON& slot = wParam == ICON_SMALL ? window->iconSmall : window->iconBig;
         HICON old = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (!(window->style & WS_CHILD))
+            display::Current().SetIcon(hwnd, IconPictures(window->iconBig ? window->iconBig : window->iconSmall));
         InvalidateRect(hwnd, nullptr, FALSE);
         return reinterpret_cast<LRESULT>(old);
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/display/accessible.h"
+#include "platform/display/display.h"
 #include "platform/user32/window.h"
 
 namespace win::user {
@@ -60,6 +60,8 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The icon and cursor objects behind HICON and HCURSOR.
 struct IconObject;
+// Every image of an icon, none for a cursor or an unknown handle.
+std::vector<display::IconPicture> IconPictures(HICON icon);
 bool DrawIconAt(cairo_t* cr, HICON icon, int x, int y, int size);
 
 // Parses "&x" mnemonics: the lower-case letter after the first single '&', 0 when none.

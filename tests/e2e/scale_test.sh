@@ -2,7 +2,8 @@
 # The program at 96, 144 and 192 dpi (the X resource Xft.dpi, GDK_DPI_SCALE)
 # and at GDK_SCALE=2: the main dialog grows with the resolution and keeps its
 # proportions, and while the verdict box is open the main dialog shows no copy
-# of it. A screenshot of each is kept in ARTIFACTS/scale-<name>.png.
+# of it; the window hands the desktop its icon (_NET_WM_ICON). A screenshot
+# of each is kept in ARTIFACTS/scale-<name>.png.
 # Usage: scale_test.sh PROGRAM ARTIFACTS
 source "$(dirname "$0")/e2e_lib.sh"
 program=${1:?usage: $0 PROGRAM ARTIFACTS}
@@ -29,6 +30,7 @@ scan_at() (
     main=$(wait_window "VBS.LoveLetter Detection & Clean")
     read -r left top width height < <(window_geometry "$main")
     echo "$name $width $height" >>"$sizes"
+    xprop -id "$main" _NET_WM_ICON | grep -qF "Icon (48 x 48)" || fail "$name: the window sets no 48-pixel _NET_WM_ICON"
     press "$main" Return
     box=$(wait_window Information 40)
     wait_until 10 "$name: the verdict does not show" window_has_text "$box" "You need to restart you computer"
