@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CHyperLink, CStatic)
     ON_WM_KEYDOWN()
     ON_WM_NCHITTEST()
     ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_GETOBJECT, OnGetObject)
 END_MESSAGE_MAP()
 
 CHyperLink::CHyperLink() : m_bSelected(FALSE), m_bHot(FALSE), m_bFollowed(FALSE), m_dwLinkStyle(LKS_DEFAULT) {}
@@ -168,6 +169,12 @@ void CHyperLink::OnLButtonDown(UINT, CPoint)
     if (m_dwLinkStyle & LKS_OPENONPRESS)
         LaunchTarget();
     m_bSelected = TRUE;
+}
+
+// Assistive technology sees a link, not the static text that it is made of.
+LRESULT CHyperLink::OnGetObject(WPARAM, LPARAM lParam)
+{
+    return lParam == OBJID_CLIENT ? ROLE_SYSTEM_LINK : Default();
 }
 
 // Opens the address without waiting for the opener; its result comes back

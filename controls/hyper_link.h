@@ -57,6 +57,7 @@ protected:
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     LRESULT OnNcHitTest(CPoint point);
     void OnLButtonDown(UINT nFlags, CPoint point);
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
 
     void FitToText();
     void LaunchTarget();

@@ -1,19 +1,25 @@
 // Writes the program's icon 128 as a hicolor icon theme:
-// DIR/hicolor/<w>x<h>/apps/orvane.png, one PNG per size the icon group holds,
-// each from the image with the most colours at that size.
+// DIR/hicolor/<w>x<h>/apps/orvane.png from 16 to 256 pixels, each size the
+// icon group holds from its image with the most colours, the others drawn
+// alike; and DIR/hicolor/scalable/apps/orvane.svg.
 #include <cairo.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ui/artwork.h"
 #include "ui/program_resources.h"
 #include "ui/resource.h"
 
 namespace {
+
+// The sizes of the hicolor theme that the icon is installed at.
+constexpr int THEME_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The image to show at each width: at equal width the richer one, as the
 // window system chooses.
@@ -67,7 +73,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: the program has no icon %d\n", argv[0], IDR_MAINFRAME);
         return 1;
     }
-    for (const auto& [width, image] : ImagesBySize(group->second)) {
+    // The sizes the icon group holds come from its own images, the others are drawn alike.
+    std::map<int, const win::IconImage*> images = ImagesBySize(group->second);
+    std::vector<win::IconImage> drawn;
+    drawn.reserve(std::size(THEME_SIZES));
+    for (int size : THEME_SIZES)
+        if (!images.contains(size))
+            images[size] = &drawn.emplace_back(ApplicationIconAt(size));
+    for (const auto& [width, image] : images) {
         if (image->pixels.size() != static_cast<size_t>(image->width) * image->height) {
             std::fprintf(stderr, "%s: the %dx%d image of icon %d is incomplete\n", argv[0], image->width, image->height,
                          IDR_MAINFRAME);
@@ -81,6 +94,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], (folder / "orvane.png").c_str());
             return 1;
         }
+    }
+    std::filesystem::path scalable = std::filesystem::path(argv[1]) / "hicolor" / "scalable" / "apps";
+    std::error_code error;
+    std::filesystem::create_directories(scalable, error);
+    std::ofstream svg(scalable / "orvane.svg");
+    svg << ApplicationIconSvg();
+    if (error || !svg.flush()) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], (scalable / "orvane.svg").c_str());
+        return 1;
     }
     return 0;
 }

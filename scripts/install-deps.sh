@@ -15,6 +15,7 @@ test_packages=(
   clang libclang-rt-dev clang-format
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 case "${1:-}" in

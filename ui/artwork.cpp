@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 using win::BitmapResource;
 using win::IconImage;
@@ -106,6 +108,34 @@ IconImage DrawIcon(int size, int colours)
     return image;
 }
 
+// The heart's outline: along each direction from its centre, the radius where
+// the curve of InHeart is met, found by halving.
+double HeartRadius(double angle)
+{
+    double x = std::cos(angle), y = std::sin(angle);
+    auto inside = [&](double r) {
+        double a = r * r - 1.0;
+        return a * a * a - std::pow(r * x, 2) * std::pow(r * y, 3) <= 0.0;
+    };
+    double low = 0, high = 2;
+    for (int i = 0; i < 40; i++)
+        (inside((low + high) / 2) ? low : high) = (low + high) / 2;
+    return low;
+}
+
+// An SVG path through points given in picture units (0 to 1), scaled to 256.
+std::string PathOf(const std::vector<std::pair<double, double>>& points)
+{
+    std::string path;
+    char point[48];
+    for (size_t i = 0; i < points.size(); i++) {
+        std::snprintf(point, sizeof point, "%c%.2f,%.2f ", i ? 'L' : 'M', points[i].first * 256,
+                      points[i].second * 256);
+        path += point;
+    }
+    return path + "Z";
+}
+
 // 5 x 7 capitals for the logo's lettering, one row a byte, high bit left.
 struct Glyph {
     char letter;
@@ -138,6 +168,52 @@ constexpr std::uint8_t HEART = 67;
 std::vector<IconImage> ApplicationIconImages()
 {
     return {DrawIcon(32, 16), DrawIcon(32, 256), DrawIcon(48, 256), DrawIcon(16, 16)};
+}
+
+IconImage ApplicationIconAt(int size)
+{
+    return DrawIcon(size, 256);
+}
+
+std::string ApplicationIconSvg()
+{
+    // The shield: straight sides down to 0.55, then a half ellipse to the point at 0.96.
+    std::vector<std::pair<double, double>> shield;
+    for (int i = 0; i <= 40; i++) {
+        double v = 0.55 + 0.41 * i / 40.0;
+        shield.emplace_back(0.5 + 0.38 * std::sqrt(std::max(0.0, 1.0 - std::pow((v - 0.55) / 0.41, 2))), v);
+    }
+    for (int i = 40; i >= 0; i--)
+        shield.emplace_back(1.0 - shield[i].first, shield[i].second);
+    shield.insert(shield.begin(), {0.88, 0.06});
+    shield.emplace_back(0.12, 0.06);
+    std::vector<std::pair<double, double>> heart;
+    for (int i = 0; i < 180; i++) {
+        double angle = 2 * M_PI * i / 180, r = HeartRadius(angle) * 0.22;
+        heart.emplace_back(0.5 + r * std::cos(angle), 0.47 - r * std::sin(angle));
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+           "  <defs>\n"
+           "    <linearGradient id=\"shield\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+           "      <stop offset=\"0\" stop-color=\"#1446d2\"/><stop offset=\"1\" stop-color=\"#141e78\"/>\n"
+           "    </linearGradient>\n"
+           "    <linearGradient id=\"heart\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+           "      <stop offset=\"0\" stop-color=\"#eb1e32\"/><stop offset=\"1\" stop-color=\"#b41e32\"/>\n"
+           "    </linearGradient>\n"
+           "    <clipPath id=\"outline\"><path d=\"" +
+           PathOf(shield) +
+           "\"/></clipPath>\n"
+           "  </defs>\n"
+           "  <path d=\"" +
+           PathOf(shield) +
+           "\" fill=\"url(#shield)\" stroke=\"#000028\" stroke-width=\"8\"/>\n"
+           "  <rect x=\"0\" y=\"0\" width=\"128\" height=\"256\" fill=\"#ffffff\" opacity=\"0.12\"\n"
+           "        clip-path=\"url(#outline)\"/>\n"
+           "  <path d=\"" +
+           PathOf(heart) +
+           "\" fill=\"url(#heart)\"/>\n"
+           "</svg>\n";
 }
 
 BitmapResource TrevascoLogoBitmap()

@@ -31,6 +31,15 @@ bool HeadlessRequested()
 
 }  // namespace
 
+int ScaledDpi(double dpi)
+{
+    const char* scale = std::getenv("GDK_DPI_SCALE");
+    double factor = scale ? std::strtod(scale, nullptr) : 1;
+    if (!(factor > 0 && factor <= 8))
+        factor = 1;
+    return int(dpi * factor + 0.5);
+}
+
 Backend& Current()
 {
     std::lock_guard lock(g_choiceLock);

@@ -4,15 +4,18 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/windef.h"
+#include "platform/display/accessible.h"
 
 namespace win::display {
 
 enum class CursorShape { Arrow, Hand };
 
-enum class InputKind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
+enum class InputKind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
 
 // Input on a top-level window; x, y are relative to the window's outer corner,
 // screenX, screenY the pointer's place on the screen.
@@ -25,9 +28,17 @@ struct InputEvent {
     int screenY = 0;
     int button = 1;  // 1 left, 3 right
     UINT key = 0;    // virtual key
+    int wheel = 0;   // turned away from the user, in notches of WHEEL_DELTA
     bool shift = false;
     bool control = false;
     bool alt = false;
+};
+
+// One image of a window's icon: 0xAARRGGBB, not premultiplied, rows top down.
+struct IconPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 // How a top-level window is to be shown.
@@ -51,15 +62,25 @@ public:
     virtual void Input(const InputEvent& event) = 0;
     // Something other than the window system (a window manager) put top's outer corner at corner.
     virtual void Moved(HWND top, POINT corner) = 0;
+    // Assistive technology: top itself and its controls, in tab order; one
+    // control; and what it asks of a control.
+    virtual AccessibleNode DescribeAccessible(HWND window) = 0;
+    virtual std::vector<HWND> AccessibleChildren(HWND top) = 0;
+    virtual void DoAccessibleAction(HWND control) = 0;
+    virtual bool FocusAccessible(HWND control) = 0;
 };
 
 class Backend {
 public:
     virtual ~Backend() = default;
     virtual SIZE ScreenSize() = 0;
+    // The resolution that text and dialog units are laid out at, in dots per inch.
+    virtual int Dpi() = 0;
     virtual void Show(HWND top, bool visible) = 0;
     virtual void Place(HWND top, const RECT& screenRect) = 0;
     virtual void SetTitle(HWND top, const std::string& title) = 0;
+    // The icon that the desktop shows for top (its taskbar button, its switcher entry).
+    virtual void SetIcon(HWND top, const std::vector<IconPicture>& images) = 0;
     virtual void Invalidate(HWND top) = 0;
     virtual void Forget(HWND top) = 0;
     virtual void Activate(HWND top) = 0;
@@ -68,11 +89,17 @@ public:
     virtual bool BeginMoveDrag(HWND top, POINT screen) = 0;
     virtual void SetCursorShape(CursorShape shape) = 0;
     virtual void Beep() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+    // Tells assistive technology that something about control (or top itself) changed.
+    virtual void AccessibleChanged(HWND top, HWND control, AccessibleChange change, int detail) = 0;
     // The backend's event loop runs on one thread; GetMessage there waits in Pump.
     virtual bool IsPumpThread() = 0;
     virtual void Pump(int timeoutMs) = 0;
     virtual void Wake() = 0;
 };
+
+// dpi times GDK_DPI_SCALE, when that is a sensible factor.
+int ScaledDpi(double dpi);
 
 // The backend in use: on screen when a display can be opened and
 // ORVANE_HEADLESS is not 1, headless otherwise.

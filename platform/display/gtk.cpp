@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/base/utf8.h"
+#include "platform/display/gtk_accessible.h"
 #include "platform/display/gtk_keys.h"
 #include "platform/display/gtk_x11.h"
 
@@ -50,6 +51,13 @@ public:
 
     SIZE ScreenSize() override { return m_screen; }
 
+    // The X resource Xft.dpi, 96 without it, times GDK_DPI_SCALE.
+    int Dpi() override
+    {
+        double dpi = XftDpi(gdk_display_get_default());
+        return ScaledDpi(dpi > 0 ? dpi : 96);
+    }
+
     void Show(HWND top, bool visible) override
     {
         Surface& surface = Ensure(top);
@@ -57,6 +65,7 @@ public:
             gtk_widget_hide(surface.window);
             return;
         }
+        SetWindowRole(surface.window, top);
         gtk_widget_show_all(surface.window);
         if (!surface.popup && m_focusWanted == top)
             gtk_window_present(GTK_WINDOW(surface.window));
@@ -68,6 +77,29 @@ public:
     {
         if (Surface* surface = Lookup(top))
             gtk_window_set_title(GTK_WINDOW(surface->window), ValidUtf8(title).c_str());
+    }
+
+    // GTK hands the images to the window manager as _NET_WM_ICON.
+    void SetIcon(HWND top, const std::vector<IconPicture>& images) override
+    {
+        GList* pixbufs = nullptr;
+        for (const IconPicture& image : images) {
+            GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+            guchar* row = gdk_pixbuf_get_pixels(pixbuf);
+            int stride = gdk_pixbuf_get_rowstride(pixbuf);
+            for (int y = 0; y < image.height; ++y, row += stride)
+                for (int x = 0; x < image.width; ++x) {
+                    std::uint32_t argb = image.pixels[size_t(y) * image.width + x];
+                    guchar* pixel = row + 4 * x;
+                    pixel[0] = guchar(argb >> 16);
+                    pixel[1] = guchar(argb >> 8);
+                    pixel[2] = guchar(argb);
+                    pixel[3] = guchar(argb >> 24);
+                }
+            pixbufs = g_list_append(pixbufs, pixbuf);
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(Ensure(top).window), pixbufs);
+        g_list_free_full(pixbufs, g_object_unref);
     }
 
     void Invalidate(HWND top) override
@@ -133,6 +165,22 @@ public:
     void Beep() override
     {
         OnPumpThread([] { gdk_display_beep(gdk_display_get_default()); });
+    }
+
+    void AccessibleChanged(HWND top, HWND control, AccessibleChange change, int detail) override
+    {
+        OnPumpThread([this, top, control, change, detail] {
+            if (Surface* surface = Lookup(top))
+                EmitAccessibleChange(surface->area, control, change, detail);
+        });
+    }
+
+    void SetClipboardText(const std::string& text) override
+    {
+        OnPumpThread([text] {
+            std::string valid = ValidUtf8(text);
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), valid.c_str(), int(valid.size()));
+        });
     }
 
     bool IsPumpThread() override { return std::this_thread::get_id() == m_pumpThread; }
@@ -225,8 +273,9 @@ private:
             gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         if (Surface* owner = Lookup(info.owner))
             gtk_window_set_transient_for(window, GTK_WINDOW(owner->window));
-        surface->area = gtk_drawing_area_new();
-        gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        surface->area = NewAccessibleArea(top);
+        gtk_widget_add_events(surface->area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                                 GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
         gtk_container_add(GTK_CONTAINER(surface->window), surface->area);
         Connect(*surface);
         Position(*surface, info.screenRect);
@@ -298,6 +347,36 @@ gboolean OnButton(GtkWidget*, GdkEventButton* button, gpointer data)
     event.screenX = int(button->x_root);
     event.screenY = int(button->y_root);
     event.button = int(button->button);
+    event.shift = button->state & GDK_SHIFT_MASK;
+    event.control = button->state & GDK_CONTROL_MASK;
+    Deliver(event);
+    return TRUE;
+}
+
+// A wheel turn; smooth scrolling adds up until it makes a notch.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* scroll, gpointer data)
+{
+    static double s_smooth = 0;
+    int notches = 0;
+    if (scroll->direction == GDK_SCROLL_UP) {
+        notches = 1;
+    } else if (scroll->direction == GDK_SCROLL_DOWN) {
+        notches = -1;
+    } else if (scroll->direction == GDK_SCROLL_SMOOTH) {
+        s_smooth -= scroll->delta_y;
+        notches = int(s_smooth);
+        s_smooth -= notches;
+    }
+    if (!notches)
+        return TRUE;
+    InputEvent event = EventFor(*static_cast<Surface*>(data), InputKind::Wheel);
+    event.x = int(scroll->x);
+    event.y = int(scroll->y);
+    event.screenX = int(scroll->x_root);
+    event.screenY = int(scroll->y_root);
+    event.wheel = notches;
+    event.shift = scroll->state & GDK_SHIFT_MASK;
+    event.control = scroll->state & GDK_CONTROL_MASK;
     Deliver(event);
     return TRUE;
 }
@@ -353,6 +432,7 @@ void GtkBackend::Connect(Surface& surface)
     g_signal_connect(surface.area, "motion-notify-event", G_CALLBACK(OnMotion), &surface);
     g_signal_connect(surface.area, "button-press-event", G_CALLBACK(OnButton), &surface);
     g_signal_connect(surface.area, "button-release-event", G_CALLBACK(OnButton), &surface);
+    g_signal_connect(surface.area, "scroll-event", G_CALLBACK(OnScroll), &surface);
     g_signal_connect(surface.window, "key-press-event", G_CALLBACK(OnKey), &surface);
     g_signal_connect(surface.window, "key-release-event", G_CALLBACK(OnKey), &surface);
     g_signal_connect(surface.window, "focus-in-event", G_CALLBACK(OnFocus), &surface);

@@ -9,4 +9,7 @@ namespace win::display {
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
 
+// What the last copy put on the headless clipboard.
+std::string HeadlessClipboardText();
+
 }  // namespace win::display

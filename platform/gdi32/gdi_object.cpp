@@ -48,7 +48,7 @@ GdiObject* MakeStock(int index)
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT:
         object->kind = ObjectKind::Font;
-        object->font.lfHeight = -11;
+        object->font.lfHeight = -PointsToPixels(8);
         object->font.lfWeight = index == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
         object->font.lfCharSet = DEFAULT_CHARSET;
         std::string_view("MS Shell Dlg").copy(object->font.lfFaceName, LF_FACESIZE - 1);

@@ -43,6 +43,12 @@ HFONT DcFont(HDC dc);
 PangoFontDescription* DescribeFont(HFONT font);
 // Height of a line of font, in pixels.
 int FontLineHeight(HFONT font);
+
+// The screen's dots per inch, 96 unless the desktop says otherwise; a size
+// given in pixels at 96 dpi, and one given in points, in pixels at it.
+int ScreenDpi();
+int ScaleForDpi(int pixelsAt96);
+int PointsToPixels(int points);
 SIZE MeasureText(HFONT font, std::string_view text);
 
 void SetSourceColor(cairo_t* cr, COLORREF color);

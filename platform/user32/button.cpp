@@ -59,15 +59,7 @@ void OnPaint(HWND hwnd)
     if (GetFocus() == hwnd) {
         RECT focus = box;
         InflateRect(&focus, -4, -4);
-        cairo_save(cr);
-        gdi::SetSourceColor(cr, GetSysColor(COLOR_BTNTEXT));
-        double dash = 1;
-        cairo_set_dash(cr, &dash, 1, 0);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, focus.left + 0.5, focus.top + 0.5, focus.right - focus.left - 1,
-                        focus.bottom - focus.top - 1);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+        DrawFocusRect(dc, &focus);
     }
     EndPaint(hwnd, &ps);
 }

@@ -53,6 +53,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!(window->style & WS_CHILD))
             display::Current().SetTitle(hwnd, window->text);
         InvalidateRect(hwnd, nullptr, TRUE);
+        NotifyAccessibility(hwnd, display::AccessibleChange::Text);
         return TRUE;
     case WM_GETTEXT:
         return OnGetText(*window, wParam, lParam);
@@ -69,6 +70,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         HICON& slot = wParam == ICON_SMALL ? window->iconSmall : window->iconBig;
         HICON old = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (!(window->style & WS_CHILD))
+            display::Current().SetIcon(hwnd, IconPictures(window->iconBig ? window->iconBig : window->iconSmall));
         InvalidateRect(hwnd, nullptr, FALSE);
         return reinterpret_cast<LRESULT>(old);
     }
@@ -93,11 +96,16 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == HTCAPTION)
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
         return 0;
+    case WM_MOUSEWHEEL:
+        // A control that does not scroll hands the wheel to its parent.
+        if ((window->style & WS_CHILD) && window->parent)
+            return SendMessageA(window->parent, msg, wParam, lParam);
+        return 0;
     case WM_SETCURSOR:
         if ((window->style & WS_CHILD) && window->parent && SendMessageA(window->parent, WM_SETCURSOR, wParam, lParam))
             return TRUE;
-        if (LOWORD(lParam) == HTCLIENT)
-            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        // The arrow everywhere, over the frame as over the client area.
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         return FALSE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

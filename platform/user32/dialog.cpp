@@ -282,7 +282,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
         state->dialogProc = dialogProc;
         if (dialogTemplate->style & DS_SETFONT) {
             LOGFONTA lf{};
-            lf.lfHeight = -((dialogTemplate->pointSize * 96 + 36) / 72);
+            lf.lfHeight = -gdi::PointsToPixels(dialogTemplate->pointSize);
             lf.lfWeight = dialogTemplate->weight;
             lf.lfItalic = dialogTemplate->italic;
             lf.lfCharSet = dialogTemplate->charset;

@@ -51,8 +51,10 @@ HWND SetFocus(HWND hwnd)
     queue->focus = hwnd;
     if (old && IsWindow(old))
         SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && queue->focus == hwnd)
+    if (hwnd && queue->focus == hwnd) {
         SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+        user::NotifyAccessibility(hwnd, display::AccessibleChange::Focus);
+    }
     return old;
 }
 
@@ -80,8 +82,10 @@ BOOL ReleaseCapture()
     auto queue = QueueOfThisThread();
     HWND old = queue->capture;
     queue->capture = nullptr;
-    if (old)
+    if (old) {
         SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+        user::RefreshCursor();
+    }
     return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // Which part of a top-level window's frame lies under a screen point.
+#include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
 
 namespace win::user {
@@ -22,9 +23,9 @@ LRESULT NonClientHitTest(const Window& window, POINT screen)
     if (y < captionTop || y >= insets.top - 1 || x < insets.left || x >= width - insets.right)
         return HTBORDER;
     bool systemMenu = window.style & WS_SYSMENU;
-    if (systemMenu && x >= width - insets.right - 18 && x < width - insets.right - 2)
+    if (systemMenu && x >= width - insets.right - gdi::ScaleForDpi(18) && x < width - insets.right - 2)
         return HTCLOSE;
-    if (systemMenu && (window.iconSmall || window.iconBig) && x < insets.left + 18)
+    if (systemMenu && (window.iconSmall || window.iconBig) && x < insets.left + gdi::ScaleForDpi(18))
         return HTSYSMENU;
     return HTCAPTION;
 }

@@ -29,6 +29,33 @@ HWND ChildAt(HWND hwnd, POINT client)
     return hwnd;
 }
 
+// Where the pointer last moved over one of this thread's windows.
+struct Pointer {
+    HWND top = nullptr;
+    POINT screen{};
+};
+thread_local Pointer t_pointer;
+
+// Asks the window under the pointer which cursor to show: a control in the
+// client area, the window itself over its frame.
+void ShowCursorFor(HWND top, POINT screen)
+{
+    LRESULT hit = SendMessageA(top, WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+    HWND target = top;
+    if (hit == HTCLIENT) {
+        POINT client = screen;
+        ScreenToClient(top, &client);
+        target = ChildAt(top, client);
+    }
+    if (target)
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(WORD(hit), WM_MOUSEMOVE));
+}
+
+WPARAM KeysOf(const display::InputEvent& event)
+{
+    return (event.shift ? MK_SHIFT : 0) | (event.control ? MK_CONTROL : 0);
+}
+
 UINT MouseMessage(display::InputKind kind, int button)
 {
     bool left = button == 1;
@@ -93,6 +120,11 @@ public:
         SendMessageA(top, WM_MOVE, 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
+    display::AccessibleNode DescribeAccessible(HWND window) override { return user::DescribeAccessible(window); }
+    std::vector<HWND> AccessibleChildren(HWND top) override { return user::AccessibleChildren(top); }
+    void DoAccessibleAction(HWND control) override { user::DoAccessibleAction(control); }
+    bool FocusAccessible(HWND control) override { return user::FocusAccessible(control); }
+
     SIZE Size(HWND top) override
     {
         RECT r;
@@ -122,6 +154,9 @@ public:
             if (IsWindowEnabled(event.window))
                 PostMessageA(event.window, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
+        case InputKind::Wheel:
+            Wheel(*window, event);
+            break;
         default:
             Mouse(*window, event);
             break;
@@ -142,11 +177,28 @@ private:
         PostMessageA(target, msg, event.key, down ? 1 : LPARAM(0xC0000001));
     }
 
+    // The wheel turns the window under the pointer, or the one that holds the mouse.
+    void Wheel(Window& top, const display::InputEvent& event)
+    {
+        POINT screen{event.screenX, event.screenY};
+        HWND target = GetCapture();
+        if (!target && !(top.style & WS_DISABLED)) {
+            POINT client = screen;
+            ScreenToClient(top.hwnd, &client);
+            target = ChildAt(top.hwnd, client);
+        }
+        if (target)
+            PostMessageA(target, WM_MOUSEWHEEL, MAKEWPARAM(WORD(KeysOf(event)), WORD(event.wheel * WHEEL_DELTA)),
+                         MAKELPARAM(WORD(screen.x), WORD(screen.y)));
+    }
+
     void Mouse(Window& top, const display::InputEvent& event)
     {
         POINT screen{event.screenX, event.screenY};
         HWND capture = GetCapture();
         UINT msg = MouseMessage(event.kind, event.button);
+        if (msg == WM_MOUSEMOVE)
+            t_pointer = Pointer{top.hwnd, screen};
         if (capture) {
             POINT client = screen;
             ScreenToClient(capture, &client);
@@ -154,6 +206,8 @@ private:
                          MAKELPARAM(WORD(client.x), WORD(client.y)));
             return;
         }
+        if (msg == WM_MOUSEMOVE && !(top.style & WS_DISABLED))
+            ShowCursorFor(top.hwnd, screen);
         if (!(top.style & WS_DISABLED) && NonClient(top, event, screen))
             return;
         if (top.style & WS_DISABLED) {
@@ -171,12 +225,11 @@ private:
         if (!target)
             return;
         ScreenToClient(target, &(client = screen));
-        if (msg == WM_MOUSEMOVE)
-            SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
-                         MAKELPARAM(WORD(HTCLIENT), WM_MOUSEMOVE));
+        WPARAM keys = KeysOf(event);
         if (event.kind == display::InputKind::ButtonDown)
             ActivateWindow(top.hwnd);
-        PostMessageA(target, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(WORD(client.x), WORD(client.y)));
+        PostMessageA(target, msg, keys | (msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0),
+                     MAKELPARAM(WORD(client.x), WORD(client.y)));
     }
 
     // The frame: the caption's icon, close box and the caption itself; true when the event was theirs.
@@ -206,6 +259,12 @@ private:
 };
 
 }  // namespace
+
+void RefreshCursor()
+{
+    if (IsWindow(t_pointer.top) && IsWindowEnabled(t_pointer.top) && !GetCapture())
+        ShowCursorFor(t_pointer.top, t_pointer.screen);
+}
 
 void EnsureHost()
 {

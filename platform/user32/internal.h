@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/display/display.h"
 #include "platform/user32/window.h"
 
 namespace win::user {
@@ -12,8 +13,19 @@ namespace win::user {
 // Connects the window system to the display (once, before the first window).
 void EnsureHost();
 
+// Assistive technology.
+display::AccessibleNode DescribeAccessible(HWND hwnd);
+std::vector<HWND> AccessibleChildren(HWND top);
+void DoAccessibleAction(HWND control);
+bool FocusAccessible(HWND control);
+// Tells the display that something screen readers follow changed about hwnd.
+void NotifyAccessibility(HWND hwnd, display::AccessibleChange change, int detail = 0);
+
 // Focus and activation.
 void ActivateWindow(HWND top);
+// Shows the cursor that the window under the pointer asks for, as a move of
+// the pointer would; a release of the mouse capture needs it at once.
+void RefreshCursor();
 
 // Non-client area: the part of top-level window's frame under a screen point
 // (an HT* code), and the loop that moves the window, following the pointer
@@ -48,6 +60,8 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The icon and cursor objects behind HICON and HCURSOR.
 struct IconObject;
+// Every image of an icon, none for a cursor or an unknown handle.
+std::vector<display::IconPicture> IconPictures(HICON icon);
 bool DrawIconAt(cairo_t* cr, HICON icon, int x, int y, int size);
 
 // Parses "&x" mnemonics: the lower-case letter after the first single '&', 0 when none.

@@ -75,14 +75,17 @@ struct MenuPopupState : ClassState {
     bool done = false;
 };
 
-constexpr int ITEM_HEIGHT = 18;
+int ItemHeight()
+{
+    return gdi::ScaleForDpi(18);
+}
 constexpr int SEPARATOR_HEIGHT = 9;
 
 int ItemTop(const Menu& menu, int index)
 {
     int y = 3;
     for (int i = 0; i < index; ++i)
-        y += (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
+        y += (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ItemHeight();
     return y;
 }
 
@@ -90,7 +93,7 @@ int ItemAt(const Menu& menu, int y)
 {
     for (size_t i = 0; i < menu.items.size(); ++i) {
         int top = ItemTop(menu, int(i));
-        int height = (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ITEM_HEIGHT;
+        int height = (menu.items[i].flags & MF_SEPARATOR) ? SEPARATOR_HEIGHT : ItemHeight();
         if (y >= top && y < top + height)
             return int(i);
     }
@@ -119,14 +122,14 @@ void PaintPopup(HWND hwnd, MenuPopupState& state)
             DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
             continue;
         }
-        RECT row{3, top, client.right - 3, top + ITEM_HEIGHT};
+        RECT row{3, top, client.right - 3, top + ItemHeight()};
         bool hot = int(i) == state.hot;
         if (hot)
             FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
         std::string label = item.text.substr(0, item.text.find('\t'));
         std::string accel = item.text.find('\t') == std::string::npos ? "" : item.text.substr(item.text.find('\t') + 1);
         bool grey = !Choosable(item);
-        RECT textBox{row.left + 18, row.top, row.right - 8, row.bottom};
+        RECT textBox{row.left + gdi::ScaleForDpi(18), row.top, row.right - 8, row.bottom};
         if (grey && !hot) {
             SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
             RECT shadow = textBox;

@@ -16,7 +16,7 @@ int GetSystemMetrics(int index)
         return display::Current().ScreenSize().cy;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-        return 16;
+        return gdi::ScaleForDpi(16);
     case SM_CYCAPTION:
         return user::CaptionHeight() + 1;
     case SM_CXBORDER:
@@ -27,18 +27,19 @@ int GetSystemMetrics(int index)
         return 3;
     case SM_CXICON:
     case SM_CYICON:
+        return gdi::ScaleForDpi(32);
     case SM_CXCURSOR:
     case SM_CYCURSOR:
         return 32;
     case SM_CXSIZE:
     case SM_CYSIZE:
-        return 18;
+        return gdi::ScaleForDpi(18);
     case SM_CXEDGE:
     case SM_CYEDGE:
         return 2;
     case SM_CXSMICON:
     case SM_CYSMICON:
-        return 16;
+        return gdi::ScaleForDpi(16);
     default:
         return 0;
     }

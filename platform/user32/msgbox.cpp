@@ -23,6 +23,7 @@ INT_PTR MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        user::Find(dialog)->alert = true;
         auto* created = reinterpret_cast<BoxInfo*>(lParam);
         if (created->icon)
             SendMessageA(GetDlgItem(dialog, ICON_ID), STM_SETICON, reinterpret_cast<WPARAM>(created->icon), 0);
@@ -78,6 +79,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         for (std::string line; std::getline(stream, line); ++lines)
             textWidth = std::max<int>(textWidth, gdi::MeasureText(font, line).cx);
         lines = std::max(lines, 1);
+        // The layout below is in pixels at 96 dpi; the box's font scales it to the screen's.
+        textWidth = (textWidth * 96 + gdi::ScreenDpi() - 1) / gdi::ScreenDpi();
 
         bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
         LPCSTR iconName = IconFor(type);

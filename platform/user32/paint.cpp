@@ -37,20 +37,21 @@ void DrawCaption(HDC dc, Window& window, RECT bar, bool active)
 
     int textLeft = bar.left + 3;
     HICON icon = window.iconSmall ? window.iconSmall : window.iconBig;
+    int small = GetSystemMetrics(SM_CXSMICON);
     if ((window.style & WS_SYSMENU) && icon) {
-        DrawIconAt(cr, icon, bar.left + 1, bar.top + 1, 16);
-        textLeft = bar.left + 20;
+        DrawIconAt(cr, icon, bar.left + 1, bar.top + 1, small);
+        textLeft = bar.left + small + 4;
     }
     int closeRight = bar.right - 2;
     if (window.style & WS_SYSMENU) {
-        RECT box{closeRight - 16, bar.top + 2, closeRight, bar.top + 16};
+        RECT box{closeRight - gdi::ScaleForDpi(16), bar.top + 2, closeRight, bar.top + gdi::ScaleForDpi(16)};
         bool closable = !window.systemMenu || !(GetMenuState(window.systemMenu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
         DrawFrameButton(dc, box, false);
         DrawCloseGlyph(dc, box, closable);
         closeRight = box.left - 2;
     }
     LOGFONTA lf{};
-    lf.lfHeight = -11;
+    lf.lfHeight = -gdi::PointsToPixels(8);
     lf.lfWeight = FW_BOLD;
     HFONT bold = CreateFontIndirectA(&lf);
     HGDIOBJ old = SelectObject(dc, bold);
@@ -158,9 +159,10 @@ void DrawCloseGlyph(HDC dc, RECT rect, bool enabled)
     cairo_t* cr = gdi::DcCairo(dc);
     int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
     COLORREF color = enabled ? Sys(COLOR_BTNTEXT) : Sys(COLOR_GRAYTEXT);
-    for (int i = -3; i <= 3; ++i) {
-        gdi::FillBox(cr, cx + i - 1, cy + i - 1, 2, 1, color);
-        gdi::FillBox(cr, cx + i - 1, cy - i - 1, 2, 1, color);
+    int reach = gdi::ScaleForDpi(3), thick = gdi::ScaleForDpi(2);
+    for (int i = -reach; i <= reach; ++i) {
+        gdi::FillBox(cr, cx + i - thick / 2, cy + i - 1, thick, thick / 2, color);
+        gdi::FillBox(cr, cx + i - thick / 2, cy - i - 1, thick, thick / 2, color);
     }
 }
 
@@ -215,6 +217,23 @@ int ReleaseDC(HWND, HDC dc)
         return 0;
     gdi::DeleteDC(dc);
     return 1;
+}
+
+// A dotted rectangle in the text colour, the focus mark of controls.
+BOOL DrawFocusRect(HDC dc, const RECT* rect)
+{
+    cairo_t* cr = gdi::DcCairo(dc);
+    if (!cr || !rect)
+        return FALSE;
+    cairo_save(cr);
+    gdi::SetSourceColor(cr, GetSysColor(COLOR_BTNTEXT));
+    double dash = 1;
+    cairo_set_dash(cr, &dash, 1, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, rect->left + 0.5, rect->top + 0.5, rect->right - rect->left - 1, rect->bottom - rect->top - 1);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return TRUE;
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)

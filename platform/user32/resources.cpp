@@ -88,6 +88,16 @@ const IconImage* BestImage(const IconObject& icon, int size)
 
 }  // namespace
 
+std::vector<display::IconPicture> IconPictures(HICON icon)
+{
+    std::vector<display::IconPicture> pictures;
+    if (IconObject* object = IconFrom(icon))
+        for (const IconImage& image : object->images)
+            if (image.pixels.size() == size_t(image.width) * image.height)
+                pictures.push_back(display::IconPicture{image.width, image.height, image.pixels});
+    return pictures;
+}
+
 bool DrawIconAt(cairo_t* cr, HICON icon, int x, int y, int size)
 {
     IconObject* object = IconFrom(icon);

@@ -6,6 +6,7 @@
 
 #include "platform/base/call_boundary.h"
 #include "platform/display/display.h"
+#include "platform/gdi32/gdi_object.h"
 #include "platform/user32/internal.h"
 #include "platform/user32/queue.h"
 #include "platform/user32/thread_call.h"
@@ -155,7 +156,7 @@ std::vector<HWND> TopLevelWindows()
 
 int CaptionHeight()
 {
-    return 18;
+    return gdi::ScaleForDpi(18);
 }
 
 RECT FrameInsets(DWORD style, DWORD exStyle)
@@ -217,7 +218,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             width = height = 0;
         window->rect = RECT{x, y, x + width, y + height};
         HWND hwnd = Register(window);
-        if (parentWindow)
+        // An owned top-level window is no child: its owner neither paints nor lists it.
+        if (style & WS_CHILD)
             parentWindow->children.push_back(hwnd);
 
         CREATESTRUCTA create{param, instance, menuOrId,    parent,     height,    width,
@@ -363,6 +365,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     }
     SendMessageA(hwnd, WM_ENABLE, WPARAM(enable ? TRUE : FALSE), 0);
     InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyAccessibility(hwnd, display::AccessibleChange::States);
     return wasDisabled;
 }
 
@@ -421,6 +424,8 @@ BOOL ShowWindow(HWND hwnd, int command)
     }
     if (topLevel) {
         display::Current().Show(hwnd, show);
+        if (show && !wasVisible)
+            NotifyAccessibility(hwnd, display::AccessibleChange::Shown);
         if (show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !minimise)
             ActivateWindow(hwnd);
     }

@@ -40,6 +40,7 @@ struct Window {
     HICON iconSmall = nullptr;
     HICON iconBig = nullptr;
     HMENU systemMenu = nullptr;
+    bool alert = false;  // a message box, to assistive technology
     std::unique_ptr<ClassState> state;
 };
 

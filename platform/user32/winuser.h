@@ -95,6 +95,7 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETOBJECT = 0x003D;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
@@ -262,6 +263,7 @@ constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
 constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
@@ -278,6 +280,11 @@ constexpr UINT VK_F4 = 0x73;
 
 // Mouse key state in wParam of mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// One notch of the mouse wheel.
+constexpr int WHEEL_DELTA = 120;
 
 // Hit-test answers.
 constexpr LRESULT HTTRANSPARENT = -1;
@@ -287,6 +294,10 @@ constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTSYSMENU = 3;
 constexpr LRESULT HTBORDER = 18;
 constexpr LRESULT HTCLOSE = 20;
+
+// Assistive technology: the object a window is asked for, and the role a link answers with.
+constexpr LPARAM OBJID_CLIENT = -4;
+constexpr LRESULT ROLE_SYSTEM_LINK = 0x1E;
 
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
@@ -459,6 +470,7 @@ int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // Focus, capture and cursors.
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

@@ -432,6 +432,45 @@ TEST_F(HyperLinkTest, HandCursorIsLoadedOnceAndSharedByEveryLink)
     again.DoModal();
 }
 
+// The pointer as the display reports it, at a screen point over the dialog.
+void MovePointer(HWND dialog, POINT screen)
+{
+    display::InputEvent event;
+    event.kind = display::InputKind::MouseMove;
+    event.window = dialog;
+    event.screenX = screen.x;
+    event.screenY = screen.y;
+    display::CurrentHost()->Input(event);
+}
+
+TEST_F(HyperLinkTest, HandShowsOverTheLinkOnly)
+{
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    CLinkDlg dlg;
+    POINT overLink{}, overCaption{};
+    dlg.m_steps = {
+        [&] {
+            RECT link, frame;
+            ::win::GetWindowRect(dlg.m_wndLink.m_hWnd, &link);
+            ::win::GetWindowRect(dlg.m_hWnd, &frame);
+            overLink = POINT{link.left + 2, (link.top + link.bottom) / 2};
+            overCaption = POINT{(frame.left + frame.right) / 2, frame.top + GetSystemMetrics(SM_CYCAPTION) / 2 + 2};
+            SetCursor(arrow);
+            MovePointer(dlg.m_hWnd, overLink);
+        },
+        [&] {
+            EXPECT_EQ(GetCursor(), g_hHandCursor);
+            EXPECT_EQ(GetCapture(), dlg.m_wndLink.m_hWnd) << "hot";
+            MovePointer(dlg.m_hWnd, overCaption);
+        },
+        [&] {
+            EXPECT_EQ(GetCapture(), nullptr);
+            EXPECT_EQ(GetCursor(), arrow) << "off the link, over the caption";
+        },
+    };
+    dlg.DoModal();
+}
+
 enum class Act {
     Enter,          // pointer moves onto the label
     Inside,         // and on within it

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a desktop sees: the
-# program, a valid desktop entry, the icon at each size icon 128 holds, and a
+# program, a valid desktop entry, the icon from 16 to 256 pixels and scalable, and a
 # manual page that renders cleanly. Nothing else may be installed.
 # Usage: install_test.sh CMAKE BUILD_DIR
 set -u
@@ -23,9 +23,15 @@ output=$("$cmake" --install "$build" --prefix "$prefix" 2>&1) || fail "cmake --i
 # Exactly these files: no test or benchmark program, no library, no header.
 expected="bin/orvane
 share/applications/orvane.desktop
+share/icons/hicolor/128x128/apps/orvane.png
 share/icons/hicolor/16x16/apps/orvane.png
+share/icons/hicolor/22x22/apps/orvane.png
+share/icons/hicolor/24x24/apps/orvane.png
+share/icons/hicolor/256x256/apps/orvane.png
 share/icons/hicolor/32x32/apps/orvane.png
 share/icons/hicolor/48x48/apps/orvane.png
+share/icons/hicolor/64x64/apps/orvane.png
+share/icons/hicolor/scalable/apps/orvane.svg
 share/man/man1/orvane.1"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [[ $installed == "$expected" ]] || fail "installed files differ from the expected ones:
@@ -55,6 +61,15 @@ for png in "$prefix"/share/icons/hicolor/*/apps/orvane.png; do
         fail "$png has $colours colours: the 16-colour image was taken, not the 256-colour one"
     fi
 done
+
+# The scalable icon is an SVG document of the same square.
+svg=$prefix/share/icons/hicolor/scalable/apps/orvane.svg
+python3 - "$svg" <<'PY' || fail "$svg is not a square SVG document"
+import sys
+import xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+sys.exit(0 if root.tag == "{http://www.w3.org/2000/svg}svg" and root.get("viewBox") == "0 0 256 256" else 1)
+PY
 
 # The manual page renders without a warning, carries the version and has a
 # NAME line that whatis and apropos can read.

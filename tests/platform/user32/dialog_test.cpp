@@ -361,6 +361,55 @@ TEST_F(DialogTest, MessageBoxAnswers)
     }
 }
 
+// Bytes of a PNG file.
+std::string FileBytes(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (!file)
+        return bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+TEST_F(DialogTest, AnOwnedBoxIsNeitherChildNorPaintedByItsOwner)
+{
+    Script run;
+    run.endOnCommand = false;
+    std::string over, away;
+    bool listed = true;
+    run.script = [&](HWND d) {
+        PostCall(d, [&, d] {
+            PostCall(d, [&, d] {
+                HWND box = GetActiveWindow();
+                listed = false;
+                for (HWND child = GetWindow(d, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                    listed = listed || child == box;
+                // Once at screen coordinates that lie inside the owner's client area, once far from it.
+                RECT owner;
+                GetWindowRect(d, &owner);
+                SetWindowPos(box, nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                std::string path = ::testing::TempDir() + "owner.png";
+                display::RenderWindowToPng(d, path);
+                over = FileBytes(path);
+                SetWindowPos(box, nullptr, owner.right + 50, owner.bottom + 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                display::RenderWindowToPng(d, path);
+                away = FileBytes(path);
+                PostKey(box, VK_RETURN);
+            });
+            MessageBoxA(d, "Done.", "Information", MB_OK);
+            EndDialog(d, 0);
+        });
+    };
+    RunModal(run, MainLikeTemplate());
+    EXPECT_FALSE(listed) << "the box among the owner's children";
+    ASSERT_FALSE(over.empty());
+    EXPECT_EQ(over, away) << "the owner's picture changes with where its box stands";
+}
+
 TEST_F(DialogTest, ListViewRowsAndColumns)
 {
     Script run;

@@ -1,0 +1,143 @@
+// What windows tell assistive technology: one node per control, with its
+// role, name, states and action, and the changes that screen readers follow.
+#include <cctype>
+
+#include "platform/display/display.h"
+#include "platform/user32/commctrl.h"
+#include "platform/user32/internal.h"
+#include "platform/user32/listview.h"
+
+namespace win::user {
+namespace {
+
+using display::AccessibleNode;
+using display::AccessibleRole;
+
+// The text as shown: "&&" is one '&', a single '&' marks the mnemonic and goes.
+std::string WithoutMnemonic(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+AccessibleRole StaticRole(HWND hwnd, DWORD style)
+{
+    switch (style & SS_TYPEMASK) {
+    case SS_ICON:
+    case SS_BITMAP:
+        return AccessibleRole::Icon;
+    case SS_ETCHEDHORZ:
+    case SS_ETCHEDVERT:
+    case SS_ETCHEDFRAME:
+        return AccessibleRole::Separator;
+    default:
+        break;
+    }
+    // A control that is more than its class says answers with its own role.
+    LRESULT own = SendMessageA(hwnd, WM_GETOBJECT, 0, OBJID_CLIENT);
+    return own == ROLE_SYSTEM_LINK ? AccessibleRole::Link : AccessibleRole::Label;
+}
+
+void DescribeControl(Window& window, AccessibleNode& node)
+{
+    HWND hwnd = window.hwnd;
+    bool prefixed = true;
+    if (window.className == "Button") {
+        node.role = AccessibleRole::PushButton;
+        node.action = "click";
+        node.focusable = true;
+        node.isDefault = ShowsAsDefault(hwnd);
+    } else if (window.className == "Static") {
+        node.role = StaticRole(hwnd, window.style);
+        prefixed = !(window.style & SS_NOPREFIX);
+        node.hasText = node.role == AccessibleRole::Label;
+        if (node.role == AccessibleRole::Link) {
+            node.action = "activate";
+            node.focusable = true;
+        }
+    } else if (const ListViewState* list = ListViewOf(hwnd)) {
+        node.role = AccessibleRole::Table;
+        node.focusable = true;
+        for (const ListColumn& column : list->columns)
+            node.columns.push_back(column.text);
+        for (const ListRow& row : list->rows) {
+            node.rows.push_back(row.cells);
+            node.selected.push_back(row.selected);
+        }
+        node.focusedRow = list->focused;
+        node.firstShown = list->top;
+        node.shownCount = LayOutList(hwnd, *list).perPage;
+    }
+    if (node.role != AccessibleRole::Table) {
+        node.name = prefixed ? WithoutMnemonic(window.text) : window.text;
+        if (char key = prefixed ? MnemonicOf(window.text) : 0)
+            node.keyBinding = std::string("Alt+") + char(std::toupper(static_cast<unsigned char>(key)));
+    }
+}
+
+}  // namespace
+
+AccessibleNode DescribeAccessible(HWND hwnd)
+{
+    AccessibleNode node;
+    Window* window = Find(hwnd);
+    if (!window)
+        return node;
+    node.hwnd = hwnd;
+    node.visible = IsWindowVisible(hwnd);
+    node.enabled = IsWindowEnabled(hwnd);
+    node.focused = GetFocus() == hwnd;
+    RECT outer, top;
+    GetWindowRect(hwnd, &outer);
+    GetWindowRect(TopLevelOf(hwnd), &top);
+    node.rect = RECT{outer.left - top.left, outer.top - top.top, outer.right - top.left, outer.bottom - top.top};
+    if (window->style & WS_CHILD) {
+        DescribeControl(*window, node);
+    } else {
+        node.role = window->alert ? AccessibleRole::Alert : AccessibleRole::Dialog;
+        node.name = window->text;
+    }
+    return node;
+}
+
+std::vector<HWND> AccessibleChildren(HWND top)
+{
+    Window* window = Find(top);
+    return window ? window->children : std::vector<HWND>{};
+}
+
+void DoAccessibleAction(HWND control)
+{
+    AccessibleNode node = DescribeAccessible(control);
+    if (!node.enabled || !node.visible)
+        return;
+    if (node.role == AccessibleRole::PushButton) {
+        PostMessageA(control, BM_CLICK, 0, 0);
+    } else if (node.role == AccessibleRole::Link) {
+        // A link opens its address on the space bar.
+        PostMessageA(control, WM_KEYDOWN, VK_SPACE, 1);
+        PostMessageA(control, WM_KEYUP, VK_SPACE, LPARAM(0xC0000001));
+    }
+}
+
+bool FocusAccessible(HWND control)
+{
+    AccessibleNode node = DescribeAccessible(control);
+    if (!node.focusable || !node.enabled || !node.visible)
+        return false;
+    SetFocus(control);
+    return GetFocus() == control;
+}
+
+void NotifyAccessibility(HWND hwnd, display::AccessibleChange change, int detail)
+{
+    if (HWND top = TopLevelOf(hwnd))
+        display::Current().AccessibleChanged(top, hwnd, change, detail);
+}
+
+}  // namespace win::user
