@@ -13,7 +13,7 @@
 
 namespace win::display {
 
-enum class CursorShape { Arrow, Hand };
+enum class CursorShape { Arrow, Hand, SizeWE };
 
 enum class InputKind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest };
 

@@ -155,11 +155,13 @@ public:
             gdk_window_set_cursor(window, nullptr);
             return;
         }
-        GdkCursor* hand = gdk_cursor_new_from_name(gdk_window_get_display(window), "pointer");
-        if (!hand)
-            hand = gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_HAND2);
-        gdk_window_set_cursor(window, hand);
-        g_object_unref(hand);
+        bool hand = shape == CursorShape::Hand;
+        GdkDisplay* display = gdk_window_get_display(window);
+        GdkCursor* cursor = gdk_cursor_new_from_name(display, hand ? "pointer" : "col-resize");
+        if (!cursor)
+            cursor = gdk_cursor_new_for_display(display, hand ? GDK_HAND2 : GDK_SB_H_DOUBLE_ARROW);
+        gdk_window_set_cursor(window, cursor);
+        g_object_unref(cursor);
     }
 
     void Beep() override

@@ -266,6 +266,23 @@ void RefreshCursor()
         ShowCursorFor(t_pointer.top, t_pointer.screen);
 }
 
+}  // namespace win::user
+
+namespace win {
+
+// Where the pointer last moved over one of this thread's windows.
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    *point = user::t_pointer.screen;
+    return TRUE;
+}
+
+}  // namespace win
+
+namespace win::user {
+
 void EnsureHost()
 {
     static WindowHost host;

@@ -79,6 +79,16 @@ int ColumnEdgeAt(const ListViewState& list, int x)
     return -1;
 }
 
+// Whether the pointer rests on a column's edge in the header, where a drag resizes.
+bool OverColumnEdge(HWND hwnd, const ListViewState& list)
+{
+    POINT at;
+    GetCursorPos(&at);
+    ScreenToClient(hwnd, &at);
+    ListLayout layout = LayOutList(hwnd, list);
+    return at.y >= 0 && at.y < layout.header && at.x < layout.rows.right && ColumnEdgeAt(list, at.x) >= 0;
+}
+
 void ScrollBy(HWND hwnd, ListViewState& list, const ListLayout& layout, bool vertical, BarPart part)
 {
     int page = vertical ? layout.perPage : int(layout.rows.right - layout.rows.left);
@@ -369,6 +379,12 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         OnMouseMove(hwnd, *list, PointOf(lParam));
         return 0;
+    case WM_SETCURSOR:
+        if (OverColumnEdge(hwnd, *list)) {
+            SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+            return TRUE;
+        }
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_LBUTTONUP:
         if (list->drag != ListDrag::None)
             ReleaseCapture();

@@ -171,6 +171,9 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
         UINT_PTR id = reinterpret_cast<UINT_PTR>(name);
         static HCURSOR arrow = NewIcon(IconObject{{}, display::CursorShape::Arrow});
         static HCURSOR hand = NewIcon(IconObject{{}, display::CursorShape::Hand});
+        static HCURSOR sizeWE = NewIcon(IconObject{{}, display::CursorShape::SizeWE});
+        if (id == reinterpret_cast<UINT_PTR>(IDC_SIZEWE))
+            return sizeWE;
         if (id == reinterpret_cast<UINT_PTR>(IDC_ARROW))
             return arrow;
         if (id == reinterpret_cast<UINT_PTR>(IDC_HAND))

@@ -391,6 +391,7 @@ constexpr WORD WA_ACTIVE = 1;
 // Predefined cursors and icons.
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
 inline const LPCSTR IDC_HAND = MAKEINTRESOURCEA(32649);
+inline const LPCSTR IDC_SIZEWE = MAKEINTRESOURCEA(32644);
 inline const LPCSTR IDI_HAND = MAKEINTRESOURCEA(32513);
 inline const LPCSTR IDI_QUESTION = MAKEINTRESOURCEA(32514);
 inline const LPCSTR IDI_EXCLAMATION = MAKEINTRESOURCEA(32515);
@@ -477,6 +478,7 @@ HWND GetCapture();
 HCURSOR SetCursor(HCURSOR cursor);
 // For tests.
 HCURSOR GetCursor();
+BOOL GetCursorPos(POINT* point);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 
 // Icons, strings and bitmaps from a module's resources.

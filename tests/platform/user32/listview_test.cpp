@@ -223,6 +223,10 @@ TEST(ListViewTest, ScrollBarsAndHeaderEdgeFollowThePointer)
         },
         [&] {
             ASSERT_EQ(user::ListViewOf(run.list)->left, 0);
+            Deliver(run.list, display::InputKind::MouseMove, POINT{301, layout.header / 2});
+            EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_SIZEWE)) << "over the edge between the columns";
+            Deliver(run.list, display::InputKind::MouseMove, POINT{150, layout.header / 2});
+            EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "over a column's header";
             Deliver(run.list, display::InputKind::ButtonDown, POINT{301, layout.header / 2});
             Deliver(run.list, display::InputKind::MouseMove, POINT{251, layout.header / 2});
             Deliver(run.list, display::InputKind::ButtonUp, POINT{251, layout.header / 2});
