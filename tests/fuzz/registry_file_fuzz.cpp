@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/machine/registry/registry_file.h"
+#include "tests/fuzz/registry_differential.h"
 
 using namespace win;
 using namespace win::registry::detail;
@@ -182,7 +183,9 @@ Value WithPendingEntry(const Value* existing)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    auto file = RegistryFile::Parse(input, ROOT);
+    if (std::string difference = DifferenceFromReference(input); !difference.empty())
+        Fail(("differs from the reference: " + difference).c_str(), input, "");
+    auto file = RegistryFile::Parse(std::string(input), ROOT);
     if (!file)
         return 0;
     if (file->Text() != input)

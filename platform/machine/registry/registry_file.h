@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +42,11 @@ KeyPath SplitPath(std::u16string_view path);
 
 class RegistryFile {
 public:
-    // Reads a file's text; nullopt when it is not a registry file that can be
-    // parsed. `root` is the hive's place in the registry ("\Registry\Machine"),
-    // used when the file does not say it. An empty text is an empty hive.
-    static std::optional<RegistryFile> Parse(std::string_view text, std::u16string_view root);
+    // Reads a file's text, which the file keeps; nullopt when it is not a
+    // registry file that can be parsed, or holds 4 GiB or more. `root` is the
+    // hive's place in the registry ("\Registry\Machine"), used when the file
+    // does not say it. An empty text is an empty hive.
+    static std::optional<RegistryFile> Parse(std::string text, std::u16string_view root);
 
     // The file's text; unchanged lines come out byte for byte.
     std::string Text() const;
@@ -66,7 +69,8 @@ public:
     std::optional<KeyPath> ResolveForCreate(const KeyPath& relative) const;
 
     // The value of an existing key (the last one written when the file
-    // records it twice); an empty name is the default value.
+    // records it twice); an empty name is the default value. The value stays
+    // valid until the file is changed.
     const Value* Find(const KeyPath& key, std::u16string_view name) const;
 
     // Sets a value of a key. An existing value keeps its line's place and
@@ -79,46 +83,81 @@ public:
     LONG Delete(const KeyPath& key, std::u16string_view name);
 
 private:
+    // A line of the file, with the lines that continue a value: a span of
+    // the text read, or of a line changed or added since.
     struct Line {
-        enum class Kind { Other, Section, Value, LinkFlag };
+        enum class Kind : std::uint8_t { Other, Section, Value, LinkFlag };
+        std::uint32_t offset = 0;  // in m_text, or the index in m_edited
+        std::uint32_t length = 0;  // of the span in m_text
         Kind kind = Kind::Other;
-        std::string raw;             // the exact bytes, with their line ends
-        KeyPath path;                // Section: the key
-        std::u16string name;         // Value: its name
-        std::size_t nameLength = 0;  // Value: bytes of raw up to and including '='
-        Value value;                 // Value: its type and data
-
-        static Line Of(Kind kind, std::string raw)
-        {
-            Line line;
-            line.kind = kind;
-            line.raw = std::move(raw);
-            return line;
-        }
+        bool edited = false;
+    };
+    // A value line read: its name, where its data starts, and its data.
+    struct ValueLine {
+        std::u16string name;
+        std::size_t nameLength = 0;  // bytes of the line up to and including '='
+        Value value;
+    };
+    struct EditedLine {
+        std::string raw;
+        KeyPath path;     // Section: the key, as the caller named it
+        ValueLine value;  // Value: as the caller gave it
     };
     struct Section {
-        std::size_t header;  // index of the Section line
-        std::size_t end;     // index past its last line
-        KeyPath path;
+        std::uint32_t header;  // index of the Section line
+        std::uint32_t end;     // index past its last line
         bool link = false;
     };
+    // A hash of a folded key path and a section that has it.
+    struct KeyEntry {
+        std::uint64_t hash;
+        std::uint32_t section;
+        auto operator<=>(const KeyEntry&) const = default;
+    };
+    // Values read from their lines by Find, kept while the file stays as it is.
+    class ValueCache {
+    public:
+        ValueCache() = default;
+        ValueCache(const ValueCache&) {}
+        ValueCache& operator=(const ValueCache&);
+        const Value* Keep(std::uint32_t line, Value value);
+        void Clear();
 
-    static bool ParseValueLine(std::string_view text, Line& line, bool& continues);
+    private:
+        std::mutex m_mutex;
+        std::unordered_map<std::uint32_t, Value> m_values;
+    };
+
+    static bool ReadValueLine(std::string_view text, std::size_t& pos, ValueLine& line);
+    static bool ParseValueLine(std::string_view text, ValueLine& line, bool& continues);
     static bool ParseHex(std::string_view text, std::vector<BYTE>& data, bool& continues, bool continued);
 
+    std::string_view Raw(const Line& line) const;
+    std::string_view Raw(std::size_t index) const { return Raw(m_lines[index]); }
+    KeyPath PathOf(const Section& section) const;
+    ValueLine ValueOf(std::size_t index) const;
+    std::u16string NameOf(std::size_t index) const;
+    void Replace(std::size_t index, EditedLine edited);
+    void Insert(std::size_t index, Line::Kind kind, EditedLine edited);
+
     void Reindex();
-    const std::vector<std::size_t>* SectionsOf(const KeyPath& key) const;
+    std::vector<std::size_t> SectionsOf(const KeyPath& key) const;
+    std::vector<std::size_t> ValuesNamed(const std::vector<std::size_t>& sections, std::u16string_view name) const;
+    std::optional<std::u16string> Spelling(const KeyPath& key) const;
     bool IsLink(const KeyPath& key) const;
     std::optional<KeyPath> LinkTarget(const KeyPath& key) const;
     std::optional<KeyPath> Walk(KeyPath current, const KeyPath& relative, bool create, int depth) const;
     std::size_t AddSection(const KeyPath& key, std::time_t now);
     void EnsureFinalNewline();
 
+    std::string m_text;                // as read
+    std::vector<EditedLine> m_edited;  // lines changed or added
     std::vector<Line> m_lines;
     std::u16string m_root;
     std::vector<Section> m_sections;
-    std::unordered_map<std::u16string, std::vector<std::size_t>> m_sectionsByKey;  // folded path
-    std::unordered_map<std::u16string, std::u16string> m_spelling;  // folded path of every key: its last name
+    std::vector<KeyEntry> m_sectionsByKey;  // every section by its folded path, sorted
+    std::vector<KeyEntry> m_firstByKey;     // every folded path a section starts with: the first such section
+    mutable ValueCache m_values;
 };
 
 // The text of a value's data as Wine writes it (after `name=`); `column` is

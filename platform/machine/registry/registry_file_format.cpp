@@ -87,18 +87,18 @@ std::string RegistryFile::Text() const
 {
     std::size_t size = 0;
     for (const auto& line : m_lines)
-        size += line.raw.size();
+        size += Raw(line).size();
     std::string text;
     text.reserve(size);
     for (const auto& line : m_lines)
-        text += line.raw;
+        text += Raw(line);
     return text;
 }
 
 bool RegistryFile::WriteText(const std::function<bool(std::string_view)>& write) const
 {
     for (const auto& line : m_lines)
-        if (!write(line.raw))
+        if (!write(Raw(line)))
             return false;
     return true;
 }

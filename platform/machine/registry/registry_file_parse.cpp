@@ -1,12 +1,19 @@
 // Reading a registry file's text into its lines.
 #include "platform/machine/registry/registry_file.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "platform/machine/registry/registry_file_syntax.h"
 #include "platform/machine/registry/registry_text.h"
 
 namespace win::registry::detail {
 
 namespace {
+
+// Room for the lines that a repair adds without moving the others.
+constexpr std::size_t SPARE_LINES = 64;
 
 bool IsBlank(char c)
 {
@@ -29,6 +36,16 @@ int HexDigit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The line at pos with its line end; pos ends past it.
+std::string_view NextLine(std::string_view text, std::size_t& pos)
+{
+    std::size_t newline = text.find('\n', pos);
+    std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    return line;
 }
 
 // Reads a hexadecimal number at pos (at most maxDigits digits).
@@ -82,7 +99,7 @@ bool RegistryFile::ParseHex(std::string_view text, std::vector<BYTE>& data, bool
     }
 }
 
-bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& continues)
+bool RegistryFile::ParseValueLine(std::string_view text, ValueLine& line, bool& continues)
 {
     continues = false;
     std::size_t pos = 1;
@@ -131,57 +148,61 @@ bool RegistryFile::ParseValueLine(std::string_view text, Line& line, bool& conti
     return true;
 }
 
-std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16string_view root)
+// Reads the value line that starts at pos, with the lines that continue
+// it; pos ends past them.
+bool RegistryFile::ReadValueLine(std::string_view text, std::size_t& pos, ValueLine& line)
 {
+    bool continues;
+    std::string_view content = Content(NextLine(text, pos));
+    std::size_t start = SkipBlanks(content, 0);
+    if (!ParseValueLine(content.substr(start), line, continues))
+        return false;
+    line.nameLength += start;
+    while (continues) {
+        if (pos == text.size())
+            return false;
+        if (!ParseHex(Content(NextLine(text, pos)), line.value.data, continues, true))
+            return false;
+    }
+    return text[pos - 1] == '\n';  // else the file ends inside the value: cut short
+}
+
+std::optional<RegistryFile> RegistryFile::Parse(std::string text, std::u16string_view root)
+{
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
     RegistryFile file;
     file.m_root = root;
+    file.m_text = std::move(text);
+    std::string_view whole = file.m_text;
+    file.m_lines.reserve(static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')) + SPARE_LINES);
     bool inSection = false;
     std::size_t pos = 0;
-    auto nextLine = [&] {
-        std::size_t newline = text.find('\n', pos);
-        std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::string_view raw = text.substr(pos, end - pos);
-        pos = end;
-        return raw;
-    };
-    while (pos < text.size()) {
+    while (pos < whole.size()) {
         Line line;
-        line.raw = nextLine();
-        std::string_view content = Content(line.raw);
+        line.offset = static_cast<std::uint32_t>(pos);
+        std::string_view raw = NextLine(whole, pos);
+        std::string_view content = Content(raw);
+        std::size_t start = SkipBlanks(content, 0);
+        std::string_view body = content.substr(start);
         if (file.m_lines.empty()) {
             if (content != SIGNATURE)
                 return std::nullopt;
-            file.m_lines.push_back(std::move(line));
-            continue;
-        }
-        std::size_t start = SkipBlanks(content, 0);
-        std::string_view body = content.substr(start);
-        if (body.starts_with('[')) {
+        } else if (body.starts_with('[')) {
             std::size_t end = 1;
             std::u16string path;
             if (!UnescapeText(body, end, ']', path))
                 return std::nullopt;
-            if (!line.raw.ends_with('\n'))
+            if (!raw.ends_with('\n'))
                 return std::nullopt;
             line.kind = Line::Kind::Section;
-            line.path = SplitPath(path);
             inSection = true;
         } else if (body.starts_with('"') || body.starts_with('@')) {
-            bool continues;
-            if (!inSection || !ParseValueLine(body, line, continues))
+            ValueLine value;
+            pos = line.offset;
+            if (!inSection || !ReadValueLine(whole, pos, value))
                 return std::nullopt;
             line.kind = Line::Kind::Value;
-            line.nameLength += start;
-            while (continues) {
-                if (pos == text.size())
-                    return std::nullopt;
-                std::string_view more = nextLine();
-                line.raw += more;
-                if (!ParseHex(Content(more), line.value.data, continues, true))
-                    return std::nullopt;
-            }
-            if (!line.raw.ends_with('\n'))
-                return std::nullopt;  // the file ends inside the value: cut short
         } else if (inSection && body.substr(0, body.find_last_not_of(" \t") + 1) == "#link") {
             line.kind = Line::Kind::LinkFlag;
         } else if (!inSection && body.starts_with(ROOT_COMMENT)) {
@@ -190,7 +211,8 @@ std::optional<RegistryFile> RegistryFile::Parse(std::string_view text, std::u16s
             if (UnescapeText(body, at, 0, base))
                 file.m_root = std::u16string(REGISTRY_PREFIX) + base;
         }
-        file.m_lines.push_back(std::move(line));
+        line.length = static_cast<std::uint32_t>(pos - line.offset);
+        file.m_lines.push_back(line);
     }
     file.Reindex();
     return file;

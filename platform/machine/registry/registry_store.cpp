@@ -179,16 +179,7 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 Snapshot Empty(std::u16string_view root)
 {
-    return {ERROR_SUCCESS, std::make_shared<const RegistryFile>(*RegistryFile::Parse({}, root))};
-}
-
-// Parses the text of a registry file; the text is let go of as soon as it
-// is parsed.
-std::optional<RegistryFile> ParseAndRelease(std::string& text, std::u16string_view root)
-{
-    std::optional<RegistryFile> file = RegistryFile::Parse(text, root);
-    std::string().swap(text);
-    return file;
+    return {ERROR_SUCCESS, std::make_shared<const RegistryFile>(*RegistryFile::Parse(std::string(), root))};
 }
 
 // The snapshot of the open file `fd`, cached under `key` while the file stays the same.
@@ -207,7 +198,7 @@ Snapshot LoadOpenFile(int fd, const std::string& key, std::u16string_view root)
     std::string text;
     Snapshot snapshot{ReadRegularFile(fd, st, text), nullptr};
     if (snapshot.status == ERROR_SUCCESS) {
-        if (auto file = ParseAndRelease(text, root))
+        if (auto file = RegistryFile::Parse(std::move(text), root))
             snapshot.file = std::make_shared<const RegistryFile>(std::move(*file));
         else
             snapshot.status = ERROR_BADDB;
@@ -505,7 +496,7 @@ CurrentSystemFile ReadSystemFile(int directory, const Ownership& folderOwner)
         return current;
     }
     current.hash.Add(text);
-    current.file = ParseAndRelease(text, MACHINE_ROOT);
+    current.file = RegistryFile::Parse(std::move(text), MACHINE_ROOT);
     if (!current.file)
         current.status = ERROR_BADDB;
     return current;
