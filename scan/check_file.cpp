@@ -2,66 +2,78 @@
 #include <cstdio>
 
 #include "engine/file_head.h"
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/error_code.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/machine/machine.h"
-#include "ui/scanner_dlg.h"
+#include "scan/examine_entry.h"
+#include "scan/scan.h"
 
 using namespace win;
 
-namespace {
-
-// A name that holds no data of its own (gone since it was listed, a link, a
-// FIFO, a socket or a device) is passed over; any other failure to open
-// leaves a file unexamined.
-bool HoldsNoData(int nError)
+// True unless the file is one already counted under another name (a hard
+// link, or a name that another took since it was listed): infected files are
+// counted once each, however many names lead to them.
+bool CScan::IsNewInfectedFile(const paths::FileIdentity& identity)
 {
-    return nError == ENOENT || nError == ELOOP || nError == ENXIO;
+    return m_infectedFiles.insert({identity.device, identity.inode}).second;
 }
 
-}  // namespace
-
-// True unless the open file is one already counted under another name (a
-// hard link, or a name that another took since it was listed): infected
-// files are counted once each, however many names lead to them.
-bool CScannerDlg::IsNewInfectedFile(FILE* pFile)
+// Examines one file by its path, one at a time.
+void CScan::CheckFile(LPCSTR lpszPath)
 {
-    struct _stat fileInfo {};
-    if (_fstat(_fileno(pFile), &fileInfo) != 0)
-        return true;
-    return m_infectedFiles.insert({fileInfo.st_dev, fileInfo.st_ino}).second;
-}
+    m_observer.SetStatusText(lpszPath);
 
-// Examines one file and removes it when it is infected.
-void CScannerDlg::CheckFile(LPCSTR lpszPath)
-{
-    g_pScanDlg->SetStatusText(lpszPath);
-
+    ExaminedFile examined;
     FILE* pFile = win::fopen(lpszPath, "rb");
     if (pFile == nullptr) {
-        if (!HoldsNoData(errno))
-            NoteNotExamined(lpszPath, "cannot be opened");
+        examined.outcome = HoldsNoData(errno) ? ExaminedFile::PASSED_OVER : ExaminedFile::NOT_OPENED;
+        examined.dwError = GetLastError();
+        HandleExamined(lpszPath, examined);
         return;
     }
     if (ExamineFileHead(pFile) != 1) {
-        if (ferror(pFile))
-            NoteNotExamined(lpszPath, "cannot be read");
-        else
-            m_nExamined++;
-        fclose(pFile);
+        examined.outcome = ferror(pFile) ? ExaminedFile::NOT_READ : ExaminedFile::CLEAN;
+        examined.dwError = ErrorCodeOf(errno);
+    } else {
+        examined.outcome = ExaminedFile::INFECTED;
+        examined.pszDetection = g_pszDetection;
+        examined.entry = *crt::ExaminedEntryOf(pFile);
+    }
+    win::fclose(pFile);
+    HandleExamined(lpszPath, examined);
+}
+
+// An infected file gives a row with its detection, is removed through the
+// very entry examined, and gives a row with what came of it.
+void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
+{
+    switch (examined.outcome) {
+    case ExaminedFile::PASSED_OVER:
         return;
+    case ExaminedFile::NOT_OPENED:
+    case ExaminedFile::NOT_READ:
+        NoteNotExamined(lpszPath, ReasonText(examined.dwError));
+        return;
+    case ExaminedFile::CLEAN:
+        m_nExamined++;
+        return;
+    case ExaminedFile::INFECTED:
+        break;
     }
     m_nExamined++;
-    if (IsNewInfectedFile(pFile))
+    if (IsNewInfectedFile(*examined.entry.examined))
         m_nInfected++;
-    fclose(pFile);
 
+    paths::ExaminedFileScope handed(examined.entry, lpszPath);
     if (!m_bReportOnly)
         _chmod(lpszPath, _S_IREAD | _S_IWRITE);
 
-    g_pScanDlg->InsertResultRow(m_nRow, lpszPath, g_pszDetection);
+    m_observer.InsertResultRow(m_nRow, lpszPath, examined.pszDetection);
     m_nRow++;
     if (m_bReportOnly)
         return;
@@ -69,7 +81,7 @@ void CScannerDlg::CheckFile(LPCSTR lpszPath)
     Removal removal = RemoveFile(lpszPath);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
 
-    g_pScanDlg->InsertResultRow(m_nRow, lpszPath, removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
+    m_observer.InsertResultRow(m_nRow, lpszPath, removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
     m_nRow++;
 }
 
@@ -77,7 +89,7 @@ void CScannerDlg::CheckFile(LPCSTR lpszPath)
 // the machine is started again. Tells which of the three it came to.
 // A file that changed after it was examined, or that the next start could
 // not delete either, is left where it is, and m_strRemovalReason says why.
-CScannerDlg::Removal CScannerDlg::RemoveFile(CString strPath)
+Removal CScan::RemoveFile(CString strPath)
 {
     m_strRemovalReason.Empty();
     if (DeleteFileA(strPath))
@@ -88,16 +100,23 @@ CScannerDlg::Removal CScannerDlg::RemoveFile(CString strPath)
         return REMOVAL_NOT_DELETED;
     }
     BOOL bDeferred = FALSE;
+    DWORD dwDeferError = dwError;
     if (dwError != static_cast<DWORD>(ERROR_WRITE_PROTECT)) {
+        SetLastError(ERROR_SUCCESS);
         if (m_nPlatform == 1)
             bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
         else
             bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (GetLastError() != static_cast<DWORD>(ERROR_SUCCESS))
+            dwDeferError = GetLastError();
     }
-    if (!bDeferred && (dwError == static_cast<DWORD>(ERROR_WRITE_PROTECT) ||
-                       GetLastError() == static_cast<DWORD>(ERROR_WRITE_PROTECT)))
+    if (bDeferred)
+        return REMOVAL_DEFERRED;
+    if (dwDeferError == static_cast<DWORD>(ERROR_WRITE_PROTECT))
         m_strRemovalReason =
             "the next start could not delete it either: it is on read-only storage, "
             "or it or its folder is immutable";
-    return bDeferred ? REMOVAL_DEFERRED : REMOVAL_NOT_DELETED;
+    else if (dwError != static_cast<DWORD>(ERROR_SUCCESS))
+        m_strRemovalReason = ReasonText(dwError);
+    return REMOVAL_NOT_DELETED;
 }

@@ -1,5 +1,5 @@
 #include "scan/registry_key.h"
-#include "ui/scanner_dlg.h"
+#include "scan/scan.h"
 
 using namespace win;
 
@@ -14,13 +14,13 @@ const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 // Removes the worm's three start-up entries and resets the start page. The
 // first step that the registry refused is kept for the verdict. Examining
 // only, it tells which of the worm's entries are there and changes nothing.
-void CScannerDlg::RepairRegistry()
+void CScan::RepairRegistry()
 {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
     if (m_bReportOnly) {
         key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
         for (LPCSTR lpszValue : WORM_VALUES)
-            ReportRegistryValue(RUN_KEY, lpszValue, key.HasValue(lpszValue));
+            m_observer.ReportRegistryValue(RUN_KEY, lpszValue, key.HasValue(lpszValue));
         key.Close();
         return;
     }

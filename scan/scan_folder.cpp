@@ -2,27 +2,15 @@
 #include <cstring>
 
 #include "platform/crt/io.h"
-#include "ui/scanner_dlg.h"
+#include "platform/kernel32/errhandlingapi.h"
+#include "scan/folder_depth.h"
+#include "scan/scan.h"
 
 using namespace win;
 
-namespace {
-
-// Deep enough for any real tree, and well within the worker's stack.
-constexpr int MAX_FOLDER_DEPTH = 256;
-
-int FolderDepth(const CString& strPath)
-{
-    int nDepth = 0;
-    for (LPCSTR p = strPath; *p != '\0'; ++p)
-        nDepth += *p == '\\';
-    return nDepth;
-}
-
-}  // namespace
-
-// Sweeps one directory depth-first and hands every file below it to CheckFile.
-void CScannerDlg::ScanFolder(LPCSTR lpszFolder)
+// Sweeps one directory depth-first and hands every file below it to
+// CheckFile, one at a time. The sweep that reads ahead gives the same events.
+void CScan::ScanFolder(LPCSTR lpszFolder)
 {
     CString strPattern = CString(lpszFolder) + "\\*.*";
 
@@ -32,7 +20,7 @@ void CScannerDlg::ScanFolder(LPCSTR lpszFolder)
         // Missing or empty folders, and mounts of storage that is not fixed,
         // are passed over on purpose.
         if (errno != ENOENT && errno != EXDEV)
-            NoteNotExamined(lpszFolder, "cannot be listed");
+            NoteNotExamined(lpszFolder, ReasonText(GetLastError()));
         return;
     }
 
@@ -41,7 +29,7 @@ void CScannerDlg::ScanFolder(LPCSTR lpszFolder)
         CString strFullPath = CString(lpszFolder) + "\\" + findData.name;
         if (findData.attrib & _A_SUBDIR) {
             if (std::strcmp(findData.name, ".") != 0 && std::strcmp(findData.name, "..") != 0) {
-                if (FolderDepth(strFullPath) > MAX_FOLDER_DEPTH)
+                if (IsTooDeep(static_cast<LPCSTR>(strFullPath)))
                     NoteNotExamined(strFullPath, "too deep");
                 else
                     ScanFolder(strFullPath);
@@ -51,7 +39,7 @@ void CScannerDlg::ScanFolder(LPCSTR lpszFolder)
         }
         nResult = _findnext(hFind, &findData);
         if (nResult != 0 && errno != ENOENT)
-            NoteNotExamined(lpszFolder, "listing failed part way");
+            NoteNotExamined(lpszFolder, "listed only part way: " + ReasonText(GetLastError()));
     }
     _findclose(hFind);
 }

@@ -1,5 +1,5 @@
 #include "platform/advapi32/winreg.h"
-#include "ui/scanner_dlg.h"
+#include "scan/scan.h"
 
 using namespace win;
 
@@ -11,7 +11,7 @@ const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted o
 
 CString RegistryFailureText(LONG lResult)
 {
-    CString strText = "The registry could not be repaired: " + CScannerDlg::RegistryFailureReason(lResult) + ".";
+    CString strText = "The registry could not be repaired: " + CScan::RegistryFailureReason(lResult) + ".";
     if (lResult == ERROR_SHARING_VIOLATION)
         strText += " Close it and scan again.";
     return strText;
@@ -27,7 +27,7 @@ CString CountLine(int nCount, LPCSTR lpszOne, LPCSTR lpszMany, LPCSTR lpszRest)
 
 }  // namespace
 
-CString CScannerDlg::RegistryFailureReason(LONG lResult)
+CString CScan::RegistryFailureReason(LONG lResult)
 {
     switch (lResult) {
     case ERROR_SHARING_VIOLATION:
@@ -47,13 +47,13 @@ CString CScannerDlg::RegistryFailureReason(LONG lResult)
     }
 }
 
-void CScannerDlg::NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
+void CScan::NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
     m_nNotExamined++;
-    ReportNotExamined(lpszPath, lpszReason);
+    m_observer.ReportNotExamined(lpszPath, lpszReason);
 }
 
-void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
+void CScan::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     if (removal == REMOVAL_DELETED)
         m_nDeleted++;
@@ -61,13 +61,13 @@ void CScannerDlg::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReaso
         m_nDeferred++;
     else
         m_nNotDeleted++;
-    ReportRemoval(lpszPath, removal, lpszReason);
+    m_observer.ReportRemoval(lpszPath, removal, lpszReason);
 }
 
 // Keeps the first failure of a repair step. A value or key that is not there
 // is nothing to repair, and a step on a key that could not be opened fails
 // after the failure of its open was kept.
-void CScannerDlg::NoteRegistryResult(LONG lResult)
+void CScan::NoteRegistryResult(LONG lResult)
 {
     if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND || lResult == ERROR_INVALID_HANDLE)
         return;
@@ -75,14 +75,14 @@ void CScannerDlg::NoteRegistryResult(LONG lResult)
         m_lRegistryResult = lResult;
 }
 
-BOOL CScannerDlg::AllDone() const
+BOOL CScan::AllDone() const
 {
     return m_nNotDeleted == 0 && m_nNotExamined == 0 && m_lRegistryResult == ERROR_SUCCESS;
 }
 
 // The final box's text: the verdict, then one line for each kind of thing
 // that could not be done.
-CString CScannerDlg::VerdictText() const
+CString CScan::VerdictText() const
 {
     CString strText = m_nInfected == 0 ? CLEAN_TEXT : m_bReportOnly ? FOUND_TEXT : RESTART_TEXT;
     if (AllDone())

@@ -5,14 +5,14 @@
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
-#include "ui/scanner_dlg.h"
+#include "scan/scan.h"
 
 using namespace win;
 
 namespace {
 
 // The short (8.3) form of an existing file's path; empty when it cannot be had.
-CString ShortPathOf(LPCSTR lpszPath)
+CString ShortPathNameOf(LPCSTR lpszPath)
 {
     std::vector<char> buffer(1024);
     DWORD dwLength = GetShortPathNameA(lpszPath, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -28,7 +28,7 @@ CString ShortPathOf(LPCSTR lpszPath)
 // "NUL" for an empty path, else its short form; empty when that cannot be had.
 CString EntryName(const CString& strPath)
 {
-    return strPath.IsEmpty() ? CString("NUL") : ShortPathOf(strPath);
+    return strPath.IsEmpty() ? CString("NUL") : ShortPathNameOf(strPath);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ CString EntryName(const CString& strPath)
 // cannot be had, so the file never receives an entry that names no file.
 // Both lines go out in one write that lands whole or not at all, so the
 // file never holds a torn entry that the next start of Windows would misread.
-int CScannerDlg::WriteWininitEntry(CString strHeader, CString strExisting, CString strNew)
+int CScan::WriteWininitEntry(CString strHeader, CString strExisting, CString strNew)
 {
     char szWindows[MAX_PATH];
     UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
@@ -56,6 +56,6 @@ int CScannerDlg::WriteWininitEntry(CString strHeader, CString strExisting, CStri
     if (pFile == nullptr)
         return 0;
     int nWritten = _write(_fileno(pFile), static_cast<LPCSTR>(strLines), strLines.GetLength());
-    fclose(pFile);
+    win::fclose(pFile);
     return nWritten == strLines.GetLength() ? 1 : 0;
 }

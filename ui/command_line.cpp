@@ -11,11 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/display/display.h"
 #include "platform/machine/machine.h"
 #include "ui/interrupt_watch.h"
 #include "ui/program_resources.h"
-#include "ui/scan_command_dlg.h"
+#include "ui/scan_command.h"
 
 namespace {
 
@@ -88,14 +87,9 @@ int RunScan(const ScanOptions& options)
         return Fail(root.error == ELOOP ? "'" + path + "' is a symbolic link: name the folder it leads to"
                                         : "'" + path + "' cannot be opened: " + std::strerror(root.error));
     }
-    win::display::UseHeadless();
-
     std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(stdout) : MakeTextReport(stdout, stderr);
-    CScanCommandDlg dlg(*report, !options.bQuiet && ::isatty(STDERR_FILENO), interrupts);
-    dlg.m_bReportOnly = options.bReportOnly;
-    if (dlg.DoModal() == -1)
-        return Fail("the scanner could not be started");
-    ScanSummary summary = dlg.Summarize();
+    CScanCommand command(*report, !options.bQuiet && ::isatty(STDERR_FILENO), interrupts);
+    ScanSummary summary = command.Run(options.bReportOnly);
     report->Summary(summary);
     return summary.exitStatus;
 }

@@ -45,24 +45,27 @@ CInterruptWatch::~CInterruptWatch()
             ::close(fd);
 }
 
-void CInterruptWatch::PostTo(HWND hwnd, UINT message)
+void CInterruptWatch::Notify(std::function<void(int nSignal)> onSignal)
 {
-    m_nMessage = message;
-    m_hWnd = hwnd;
-    Post();
+    {
+        std::lock_guard lock(m_mutex);
+        m_onSignal = std::move(onSignal);
+    }
+    Tell();
 }
 
 void CInterruptWatch::Stop()
 {
-    m_hWnd = nullptr;
+    std::lock_guard lock(m_mutex);
+    m_onSignal = nullptr;
 }
 
-void CInterruptWatch::Post()
+void CInterruptWatch::Tell()
 {
-    HWND hwnd = m_hWnd.load();
+    std::lock_guard lock(m_mutex);
     int nSignal = m_nSignal.load();
-    if (hwnd != nullptr && nSignal != 0)
-        win::PostMessageA(hwnd, m_nMessage.load(), static_cast<WPARAM>(nSignal), 0);
+    if (m_onSignal && nSignal != 0)
+        m_onSignal(nSignal);
 }
 
 // Reads the signals as they come until the watch ends; the first one is
@@ -83,6 +86,6 @@ void CInterruptWatch::Watch()
             continue;
         int expected = 0;
         m_nSignal.compare_exchange_strong(expected, static_cast<int>(info.ssi_signo));
-        Post();
+        Tell();
     }
 }

@@ -1,12 +1,12 @@
 // Ctrl+C and SIGTERM for `orvane scan`, noticed at once: the signals are
 // blocked in every thread and read from a signalfd by a thread of their own,
-// which posts a message to the dialog so that its loop wakes at once.
+// which tells the scan at once.
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
-
-#include "framework/framework.h"
 
 class CInterruptWatch {
 public:
@@ -17,20 +17,22 @@ public:
     CInterruptWatch(const CInterruptWatch&) = delete;
     CInterruptWatch& operator=(const CInterruptWatch&) = delete;
 
-    // Posts message (WPARAM: the signal's number) to hwnd on each signal
-    // from now on; a signal that came before is posted at once.
-    void PostTo(HWND hwnd, UINT message);
-    // Posts nothing more.
+    // Calls onSignal with the first signal's number, on the watch's thread,
+    // for each signal from now on; a signal that came before is told at once.
+    void Notify(std::function<void(int nSignal)> onSignal);
+    // Tells nothing more; returns once no call is running.
     void Stop();
+    // The first signal that came; 0 while none has.
+    int FirstSignal() const { return m_nSignal; }
 
 private:
     void Watch();
-    void Post();
+    void Tell();
 
     int m_signalFd = -1;
     int m_stopFd = -1;
-    std::atomic<HWND> m_hWnd{nullptr};
-    std::atomic<UINT> m_nMessage{0};
+    std::mutex m_mutex;
+    std::function<void(int)> m_onSignal;
     std::atomic<int> m_nSignal{0};
     std::thread m_thread;
 };

@@ -13,11 +13,9 @@ public:
         std::fprintf(m_out, "%s: %s FOUND\n", path.c_str(), detection.c_str());
         std::fflush(m_out);
     }
-    void Removed(const std::string& path, const std::string&, CScannerDlg::Removal removal,
-                 const std::string& reason) override
+    void Removed(const std::string& path, const std::string&, Removal removal, const std::string& reason) override
     {
-        std::fprintf(m_out, "%s: %s%s%s\n", path.c_str(),
-                     removal == CScannerDlg::REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted",
+        std::fprintf(m_out, "%s: %s%s%s\n", path.c_str(), removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted",
                      reason.empty() ? "" : ": ", reason.c_str());
         std::fflush(m_out);
     }
@@ -58,12 +56,12 @@ public:
     {
         Write({{"event", "found"}, {"path", path}, {"linux_path", linuxPath}, {"detection", detection}});
     }
-    void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal,
+    void Removed(const std::string& path, const std::string& linuxPath, Removal removal,
                  const std::string& reason) override
     {
-        const char* event = removal == CScannerDlg::REMOVAL_DELETED    ? "deleted"
-                            : removal == CScannerDlg::REMOVAL_DEFERRED ? "deferred"
-                                                                       : "not-deleted";
+        const char* event = removal == REMOVAL_DELETED    ? "deleted"
+                            : removal == REMOVAL_DEFERRED ? "deferred"
+                                                          : "not-deleted";
         nlohmann::json line = {{"event", event}, {"path", path}, {"linux_path", linuxPath}};
         if (!reason.empty())
             line["reason"] = reason;

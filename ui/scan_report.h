@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/scanner_dlg.h"
+#include "scan/scan_observer.h"
 
 struct ScanSummary {
     std::string machine;
@@ -32,7 +32,7 @@ public:
     // One row of the results list: a detection, then its removal.
     virtual void Found(const std::string& path, const std::string& linuxPath, const std::string& detection) = 0;
     // reason is empty unless the file was left for a reason of its own.
-    virtual void Removed(const std::string& path, const std::string& linuxPath, CScannerDlg::Removal removal,
+    virtual void Removed(const std::string& path, const std::string& linuxPath, Removal removal,
                          const std::string& reason) = 0;
     virtual void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) = 0;
     virtual void RegistryValue(const std::string& key, const std::string& value, bool present) = 0;

@@ -1,6 +1,5 @@
 #include "ui/scanner_dlg.h"
 
-#include "platform/kernel32/sysinfoapi.h"
 #include "ui/about_dlg.h"
 #include "ui/resource.h"
 
@@ -12,13 +11,11 @@ BEGIN_MESSAGE_MAP(CScannerDlg, CDialog)
     ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
-CScannerDlg::CScannerDlg(CWnd* pParent) : CDialog(IDD_SCANNER_DIALOG, pParent)
+CScannerDlg::CScannerDlg(CWnd* pParent)
+    : CDialog(IDD_SCANNER_DIALOG, pParent), CScan(static_cast<CScanObserver&>(*this))
 {
     m_strCurrentFile = "";
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
-    m_nRow = 0;
-    m_nInfected = 0;
-    m_bCancel = 0;
 }
 
 // The worker is waited for first: it may still be finishing the file in
@@ -67,14 +64,7 @@ BOOL CScannerDlg::OnInitDialog()
     m_lstResults.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
     m_lstResults.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
 
-    OSVERSIONINFOA versionInfo;
-    versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    GetVersionExA(&versionInfo);
-    m_nPlatform = 0;
-    if (versionInfo.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
-        m_nPlatform = 1;
-    if (versionInfo.dwPlatformId == VER_PLATFORM_WIN32_NT)
-        m_nPlatform = 2;
+    m_nPlatform = PlatformKind();
 
     // The status line shows paths as they are: an "&" in one is no mnemonic.
     m_ctlStatus.ModifyStyle(0, SS_NOPREFIX);
@@ -149,9 +139,8 @@ int CScannerDlg::ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
     return MessageBox(lpszText, lpszCaption, nType);
 }
 
-// The dialog tells these in its final box only: the worker counts them.
-void CScannerDlg::ReportRemoval(LPCSTR, Removal, LPCSTR) {}
-
-void CScannerDlg::ReportNotExamined(LPCSTR, LPCSTR) {}
-
-void CScannerDlg::ReportRegistryValue(LPCSTR, LPCSTR, BOOL) {}
+// What could not be done is told in the box only: the scan counts it.
+void CScannerDlg::ReportVerdict(LPCSTR lpszText, BOOL bAllDone)
+{
+    g_pScanDlg->ShowMessage(lpszText, "Information", (bAllDone ? MB_ICONINFORMATION : MB_ICONEXCLAMATION) | MB_OK);
+}

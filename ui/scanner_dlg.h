@@ -1,94 +1,43 @@
-// The main dialog: the whole user interface of a scan, and the home of the
-// scan state that the worker and the file check share.
+// The main dialog: the whole user interface of a scan. It is the scan's
+// observer and holds the scan itself, whose worker it starts.
 #pragma once
-
-#include <atomic>
-#include <cstdio>
-#include <set>
-#include <utility>
 
 #include "controls/hyper_link.h"
 #include "engine/file_head.h"
 #include "framework/framework.h"
+#include "scan/scan.h"
 
-class CScannerDlg : public CDialog {
+class CScannerDlg : public CDialog, public CScanObserver, public CScan {
 public:
     // Construction and teardown (ui/scanner_dlg.cpp).
     explicit CScannerDlg(CWnd* pParent = nullptr);
     virtual ~CScannerDlg();
 
-    // How an infected file was removed.
-    enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED };
-
-    // Scan and repair, run by the worker thread (scan/).
-    void ScanFolder(LPCSTR lpszFolder);
-    void CheckFile(LPCSTR lpszPath);
-    Removal RemoveFile(CString strPath);
-    int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
-    bool IsNewInfectedFile(FILE* pFile);
-    void RepairRegistry();
-
-    // The scan's outcome beyond the rows (scan/scan_outcome.cpp).
-    void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
-    void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
-    void NoteRegistryResult(LONG lResult);
-    BOOL AllDone() const;
-    CString VerdictText() const;
-    // Why the registry could not be repaired, as a clause: "not enough memory".
-    static CString RegistryFailureReason(LONG lResult);
-
     // Report operations: the only way the scan changes the dialog. The worker
     // calls them from its own thread (ui/scanner_dlg.cpp).
-    virtual void SetStatusText(LPCSTR lpszText);
-    virtual void EnableScanButton(BOOL bEnable);
-    virtual void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus);
+    void SetStatusText(LPCSTR lpszText) override;
+    void EnableScanButton(BOOL bEnable) override;
+    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
     virtual int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-    // What the scan did or could not do beyond the rows, for a caller that
-    // writes it out; the dialog shows it in the final box only.
-    // lpszReason is empty unless the file was left for a reason of its own.
-    virtual void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
-    virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
-    virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
+    // The verdict in a message box owned by the dialog.
+    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override;
 
     // Waits until the running scan's worker, if any, has returned
     // (ui/scanner_dlg.cpp).
     void WaitForScanToEnd();
 
-    // The dialog's controls and the scan state, set up in ui/scanner_dlg.cpp.
-
-    int m_nInfected;
-    short m_nPlatform;
-    int m_nRow;
+    // The dialog's controls, set up in ui/scanner_dlg.cpp; the scan state
+    // is the scan's own (scan/scan.h).
     CHyperLink m_wndLink;
     CStatic m_ctlStatus;
     CButton m_btnExit;
     CButton m_btnScan;
     CListCtrl m_lstResults;
     CString m_strCurrentFile;
-    std::atomic<BOOL> m_bCancel;
     HICON m_hIcon;
 
-    // What the current scan examined and could not do; set to 0 when a scan
-    // starts, read by the final verdict. Progress reads m_nExamined while
-    // the scan runs.
-    std::atomic<int> m_nExamined{0};
-    int m_nDeleted = 0;
-    int m_nDeferred = 0;
-    int m_nNotDeleted = 0;
-    int m_nNotExamined = 0;
-    LONG m_lRegistryResult = 0;
-    // Set by the worker just before the registry repair begins; once begun
-    // the repair runs to its end, even when the scan is stopped meanwhile.
-    std::atomic<BOOL> m_bRegistryBegun{FALSE};
-    // The files counted as infected, by volume and file number.
-    std::set<std::pair<unsigned long long, unsigned long long>> m_infectedFiles;
-    // Why RemoveFile left the file where it was, when it had a reason of its own.
-    CString m_strRemovalReason;
-    // Examine and report only: nothing is deleted, deferred or repaired.
-    BOOL m_bReportOnly = FALSE;
-
 protected:
-    // The Scan button starts the worker (scan/scan_thread.cpp).
+    // The Scan button starts the worker (ui/scan_start.cpp).
     virtual void OnOK();
 
     // Data exchange and message handlers (ui/scanner_dlg.cpp).
@@ -106,7 +55,7 @@ private:
 };
 
 // The dialog that a scan reports to, and the worker that sets it when a scan
-// starts (scan/scan_thread.cpp).
+// starts (ui/scan_start.cpp).
 extern CScannerDlg* g_pScanDlg;
 
 UINT ScanThreadProc(LPVOID pParam);

@@ -8,6 +8,8 @@
 #include "platform/base/call_boundary.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/directory_listing.h"
+#include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/error_code.h"
 
 namespace win {
 
@@ -29,10 +31,12 @@ std::optional<std::string_view> DirectoryOfPattern(std::string_view pattern)
     return pattern.substr(0, separator);
 }
 
+// Sets errno and the last error alike.
 template <typename Result>
 Result Fail(int error)
 {
     errno = error;
+    SetLastError(ErrorCodeOf(error));
     return -1;
 }
 
@@ -61,7 +65,7 @@ intptr_t _findfirst(const char* pattern, _finddata_t* findData)
             return Fail<intptr_t>(EINVAL);
         std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
         if (!listing || !FillNext(*listing, *findData))
-            return -1;
+            return Fail<intptr_t>(errno);
         std::lock_guard lock(g_searchesMutex);
         intptr_t handle = ++g_lastHandle;
         g_searches.emplace(handle, std::move(listing));
@@ -80,7 +84,7 @@ int _findnext(intptr_t handle, _finddata_t* findData)
                 return Fail<int>(EINVAL);
             listing = search->second;
         }
-        return FillNext(*listing, *findData) ? 0 : -1;
+        return FillNext(*listing, *findData) ? 0 : Fail<int>(errno);
     });
 }
 

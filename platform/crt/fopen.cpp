@@ -4,13 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/base/call_boundary.h"
 #include "platform/crt/append_steps.h"
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/own_copy.h"
-#include "platform/kernel32/examined_file.h"
+#include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/error_code.h"
 #include "platform/kernel32/paths.h"
 
 namespace win {
@@ -20,15 +24,33 @@ namespace {
 // Opening never follows a symbolic link and never waits on a FIFO.
 constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// Sets errno and the last error alike.
 ::FILE* Fail(int error)
 {
     errno = error;
+    SetLastError(ErrorCodeOf(error));
     return nullptr;
 }
 
-// Looks before opening what the listing or a stat does not show as a
-// regular file: opening a device node can have effects of its own.
-int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool append)
+// The streams opened for examination and the entries they were opened through.
+std::mutex g_examinedMutex;
+std::unordered_map<::FILE*, paths::Entry> g_examined;
+
+void RememberExamined(::FILE* stream, paths::Entry&& entry)
+{
+    std::lock_guard lock(g_examinedMutex);
+    g_examined.insert_or_assign(stream, std::move(entry));
+}
+
+void ForgetExamined(::FILE* stream)
+{
+    std::lock_guard lock(g_examinedMutex);
+    g_examined.erase(stream);
+}
+
+// What the listing or a stat does not show as a regular file is looked at
+// before it is opened: 0, or the errno that refuses it.
+int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular)
 {
     if (listedAsRegular || !entry.exists)
         return 0;
@@ -39,8 +61,6 @@ int CheckBeforeOpening(const paths::Entry& entry, bool listedAsRegular, bool app
         return ELOOP;
     if (!S_ISREG(info.st_mode))
         return ENXIO;
-    if (append && !(info.st_mode & S_IWUSR))
-        return EACCES;
     return 0;
 }
 
@@ -92,31 +112,65 @@ int OpenForAppend(const paths::Entry& entry)
             append ? paths::FindOrNameEntry(fileName) : paths::FindListedEntry(fileName, listedAsRegular);
         if (!entry)
             return Fail(ENOENT);
-        if (int error = CheckBeforeOpening(*entry, listedAsRegular, append))
+        if (int error = append ? CheckBeforeOpening(*entry, false) : 0)
             return Fail(error);
-
-        // Examining leaves even the access time as it was, where the owner or
-        // root examines.
-        int flags = OPEN_FLAGS | O_RDONLY | O_NOATIME;
-        paths::UniqueFd fd(append ? OpenForAppend(*entry)
-                                  : ::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags));
-        if (!fd.Valid() && errno == EPERM && !append)
-            fd.Reset(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(), flags & ~O_NOATIME));
+        paths::UniqueFd fd(append ? OpenForAppend(*entry) : crt::OpenForExamination(*entry, listedAsRegular));
         if (!fd.Valid())
-            return nullptr;
-        struct stat info {};
-        if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-            return Fail(ENXIO);
+            return Fail(errno);
         ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
         if (!stream)
-            return nullptr;
+            return Fail(errno);
         fd.Release();
         if (append)
             crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);
         else
-            paths::NoteExamined(std::move(*entry), fileName, info);
+            RememberExamined(stream, std::move(*entry));
         return stream;
     });
 }
+
+int fclose(::FILE* stream)
+{
+    ForgetExamined(stream);
+    return ::fclose(stream);
+}
+
+namespace crt {
+
+int OpenForExamination(paths::Entry& entry, bool listedAsRegular)
+{
+    if (int error = CheckBeforeOpening(entry, listedAsRegular)) {
+        errno = error;
+        return -1;
+    }
+    // Examining leaves even the access time as it was, where the owner or
+    // root examines.
+    int directory = entry.directory->fd.Get();
+    int flags = OPEN_FLAGS | O_RDONLY | O_NOATIME;
+    paths::UniqueFd fd(::openat(directory, entry.linuxName.c_str(), flags));
+    if (!fd.Valid() && errno == EPERM)
+        fd.Reset(::openat(directory, entry.linuxName.c_str(), flags & ~O_NOATIME));
+    if (!fd.Valid())
+        return -1;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = ENXIO;
+        return -1;
+    }
+    entry.exists = true;
+    entry.examined = paths::FileIdentity{info.st_dev, info.st_ino};
+    return fd.Release();
+}
+
+std::optional<paths::Entry> ExaminedEntryOf(::FILE* stream)
+{
+    std::lock_guard lock(g_examinedMutex);
+    auto found = g_examined.find(stream);
+    if (found == g_examined.end())
+        return std::nullopt;
+    return found->second;
+}
+
+}  // namespace crt
 
 }  // namespace win

@@ -9,9 +9,10 @@ namespace win {
 constexpr int _S_IWRITE = 0x80;
 constexpr int _S_IREAD = 0x100;
 
-// Sets or clears the read-only attribute (the owner's write permission):
+// Sets or clears the read-only attribute (the owner's write permission) of
+// the examined file handed over for the path (see ExaminedFileScope):
 // _S_IWRITE in mode makes the file writable and leaves its other permissions
-// as they are. 0 on success, -1 with errno set.
+// as they are. 0 on success, -1 with errno and the last error set.
 int _chmod(const char* path, int mode);
 
 // Writes count bytes of buffer to a descriptor; count, or -1 with errno set.

@@ -139,7 +139,7 @@ std::optional<ListedEntry> DirectoryListing::Next()
     t_currentIndex = m_next - 1;
     std::string_view windowsName = WindowsNameOf(item);
     bool isHidden = windowsName.starts_with('.') && windowsName != "." && windowsName != "..";
-    return ListedEntry{windowsName, LinuxNameOf(item), item.type == DT_DIR, isHidden};
+    return ListedEntry{windowsName, LinuxNameOf(item), item.type == DT_DIR, item.type == DT_REG, isHidden};
 }
 
 void DirectoryListing::Add(std::string_view linuxName, unsigned char type)

@@ -19,6 +19,7 @@ struct ListedEntry {
     std::string_view windowsName;
     std::string_view linuxName;
     bool isDirectory;
+    bool isRegularFile;
     bool isHidden;
 };
 

@@ -1,27 +1,40 @@
-// The file opened last for examination on this thread. Changing or deleting
-// it goes through the directory it was opened in, by the name it was opened
-// by, and only while that name still names the very file examined.
+// The file a scan examined, handed to the calls that change or delete it.
+// Those calls act through the directory it was opened in, by the name it was
+// opened by, and only while that name still names the very file examined.
+// A call that was handed no examined entry for the path it names refuses.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <optional>
 #include <string_view>
 
 #include "platform/kernel32/paths.h"
 
 namespace win::paths {
 
-// Records that the entry, opened as `info` describes, is being examined. The
-// entry is taken over: its names are kept without a copy, and only a later
-// call that names the examined file copies them.
-void NoteExamined(Entry&& entry, std::string_view windowsPath, const struct stat& info);
+// Hands `examined`, examined as `windowsPath`, to the calls of this thread
+// that change or delete the file by that path, while the scope lasts. The
+// entry must carry the identity of the file examined; both must outlive the
+// scope.
+class ExaminedFileScope {
+public:
+    ExaminedFileScope(const Entry& examined, std::string_view windowsPath);
+    ~ExaminedFileScope();
+    ExaminedFileScope(const ExaminedFileScope&) = delete;
+    ExaminedFileScope& operator=(const ExaminedFileScope&) = delete;
 
-// The examined entry when `windowsPath` is the path it was opened by.
-std::optional<Entry> ExaminedEntryNamed(std::string_view windowsPath);
+private:
+    const Entry* m_pPrevious;
+    std::string_view m_previousPath;
+};
+
+// The entry handed over on this thread, when `windowsPath` is the path it was
+// examined as; null otherwise.
+const Entry* HandedEntryNamed(std::string_view windowsPath);
 
 // Fills info for what the entry's name names now; false when nothing is
-// there, or when the entry was examined and its name now names another file.
+// there, when the entry carries no examined identity to check against, or
+// when its name now names another file.
 bool StillNamesExaminedFile(const Entry& entry, struct stat& info);
 
 // For tests: runs before a change to an examined file is checked, as if

@@ -18,46 +18,49 @@ namespace {
 constexpr const char* SESSION_MANAGER_KEY = "System\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* PENDING_OPERATIONS_VALUE = "PendingFileRenameOperations";
 
-// The regular file that a path names, and, for the examined file, only while
-// its name still names the file examined (ERROR_FILE_INVALID otherwise).
-// Symbolic links and other entries are never deleted.
-std::optional<paths::Entry> FindRegularFile(LPCSTR fileName, struct stat& info)
+// The examined file handed over for the path, while its name still names
+// the file examined (ERROR_FILE_INVALID otherwise). A path for which no
+// examined file was handed over is refused (ERROR_ACCESS_DENIED). Symbolic
+// links and other entries are never deleted.
+const paths::Entry* FindRegularFile(LPCSTR fileName, struct stat& info)
 {
     if (!fileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return std::nullopt;
+        return nullptr;
     }
-    std::optional<paths::Entry> entry = paths::FindEntry(fileName);
-    if (!entry || !paths::StillNamesExaminedFile(*entry, info)) {
-        bool changed = entry && entry->examined && info.st_ino != 0;
-        SetLastError(changed ? ERROR_FILE_INVALID : ERROR_FILE_NOT_FOUND);
-        return std::nullopt;
+    const paths::Entry* entry = paths::HandedEntryNamed(fileName);
+    if (!entry) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!paths::StillNamesExaminedFile(*entry, info)) {
+        SetLastError(info.st_ino != 0 ? ERROR_FILE_INVALID : ERROR_FILE_NOT_FOUND);
+        return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return std::nullopt;
+        return nullptr;
     }
     return entry;
 }
 
 }  // namespace
 
-// Deletes the very file examined, or the file the name names now when none
-// was: see UnlinkExactly. The read-only attribute is the owner's write
-// permission: a file without it is not deleted, as on Windows.
+// Deletes the very file examined: see UnlinkExactly. The read-only
+// attribute is the owner's write permission: a file without it is not
+// deleted, as on Windows.
 BOOL DeleteFileA(LPCSTR fileName)
 {
     return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
         struct stat info {};
-        std::optional<paths::Entry> entry = FindRegularFile(fileName, info);
+        const paths::Entry* entry = FindRegularFile(fileName, info);
         if (!entry)
             return FALSE;
         if (!(info.st_mode & S_IWUSR)) {
             SetLastError(paths::NextStartCannotDelete(*entry) ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        paths::FileIdentity identity = entry->examined.value_or(paths::FileIdentity{info.st_dev, info.st_ino});
-        DWORD status = paths::UnlinkExactly(*entry, identity);
+        DWORD status = paths::UnlinkExactly(*entry, *entry->examined);
         SetLastError(status);
         return status == ERROR_SUCCESS ? TRUE : FALSE;
     });
@@ -69,10 +72,16 @@ BOOL DeleteFileA(LPCSTR fileName)
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
 {
     return CallBoundary(BOOL{FALSE}, [&]() -> BOOL {
-        if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT || !machine::IsStartedAgain())
+        if (newFileName || flags != MOVEFILE_DELAY_UNTIL_REBOOT) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
+        }
+        if (!machine::IsStartedAgain()) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
         struct stat info {};
-        std::optional<paths::Entry> entry = FindRegularFile(existingFileName, info);
+        const paths::Entry* entry = FindRegularFile(existingFileName, info);
         if (!entry)
             return FALSE;
         if (paths::NextStartCannotDelete(*entry)) {
@@ -80,9 +89,9 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
             return FALSE;
         }
         std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};
-        return registry::AppendMultiString(SESSION_MANAGER_KEY, PENDING_OPERATIONS_VALUE, operation) == ERROR_SUCCESS
-                   ? TRUE
-                   : FALSE;
+        LONG status = registry::AppendMultiString(SESSION_MANAGER_KEY, PENDING_OPERATIONS_VALUE, operation);
+        SetLastError(static_cast<DWORD>(status));
+        return status == ERROR_SUCCESS ? TRUE : FALSE;
     });
 }
 

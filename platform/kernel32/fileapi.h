@@ -16,11 +16,15 @@ constexpr UINT DRIVE_REMOTE = 4;
 constexpr UINT DRIVE_CDROM = 5;
 constexpr UINT DRIVE_RAMDISK = 6;
 
-// Deletes a file. A read-only file, a directory or a symbolic link is not deleted.
+// Deletes the examined file handed over for the path (see
+// ExaminedFileScope); any other path is refused with ERROR_ACCESS_DENIED. A
+// read-only file, a directory or a symbolic link is not deleted. Failures
+// set the last error.
 BOOL DeleteFileA(LPCSTR fileName);
 
-// With MOVEFILE_DELAY_UNTIL_REBOOT and no new name: has the file deleted at
-// the next start of the machine. Any other use fails.
+// With MOVEFILE_DELAY_UNTIL_REBOOT and no new name: has the examined file
+// handed over for the path deleted at the next start of the machine. Any
+// other use fails, and every failure sets the last error.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 
 // The short (8.3) form of the path of an existing file or directory: its

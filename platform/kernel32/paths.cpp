@@ -198,12 +198,12 @@ Entry EntryOfCurrent(CurrentEntry current, std::string_view windowsPath)
     return entry;
 }
 
-// The entry that a path names without walking it: the file examined last,
-// or the current entry of a directory search.
+// The entry that a path names without walking it: the examined file handed
+// over, or the current entry of a directory search.
 std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
 {
-    if (std::optional<Entry> examined = ExaminedEntryNamed(windowsPath))
-        return examined;
+    if (const Entry* examined = HandedEntryNamed(windowsPath))
+        return *examined;
     std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
     if (!current)
         return std::nullopt;
@@ -274,8 +274,8 @@ std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedA
     listedAsRegular = current && current->isRegularFile;
     if (current)
         return EntryOfCurrent(std::move(*current), windowsPath);
-    if (std::optional<Entry> examined = ExaminedEntryNamed(windowsPath))
-        return examined;
+    if (const Entry* examined = HandedEntryNamed(windowsPath))
+        return *examined;
     std::optional<Located> located = Locate(windowsPath, false);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }

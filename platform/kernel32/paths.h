@@ -1,6 +1,6 @@
 // The path layer: Windows paths (C:\dir\file.txt) to the Linux files behind
 // them, through the drive links ROOT/dosdevices/<letter>:. A path that names
-// the file examined last, or the current entry of a directory search, is
+// the examined file handed over, or the current entry of a directory search, is
 // served through the directory that is already open. Any other path is
 // walked one name at a time from its drive's root, following no symbolic
 // link but the drive link: each name is matched exactly first, then without

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@
 #include "engine/file_head.h"
 #include "engine/signature_engine.h"
 #include "tests/engine/engine_test_support.h"
+
+// Parameters print as the path's name.
+void PrintTo(EnginePath path, std::ostream* os)
+{
+    *os << EnginePathName(path);
+}
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,6 +372,11 @@ struct HostileCase {
     Hostile kind;
     const char* registry;  // the summary's Registry line
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HostileRegistryFile : public testing::TestWithParam<HostileCase> {};
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,11 @@ struct ScanCase {
     std::string err;                            // on standard error
     void (*check)(const TempMachine& machine);  // the machine afterwards
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void PlantNothing(TempMachine&) {}
 
@@ -267,7 +273,8 @@ Events JsonEvents(const ProgramResult& result, const TempMachine& machine)
         else if (name == "deleted" || name == "deferred")
             events.rows.push_back(Text(event["path"]) + ": Deleted");
         else if (name == "not-deleted")
-            events.rows.push_back(Text(event["path"]) + ": Not deleted");
+            events.rows.push_back(Text(event["path"]) + ": Not deleted" +
+                                  (event.contains("reason") ? ": " + Text(event["reason"]) : ""));
         else if (name == "not-examined")
             events.notExamined.push_back(Text(event["path"]) + ": not examined: " + Text(event["reason"]));
         else if (name == "registry-value")
@@ -382,8 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                              PlantLockedFile,
                              {},
                              2,
-                             {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\locked\\love.vbs: Not deleted",
-                              "Not deleted: 1"},
+                             {"C:\\locked\\love.vbs: VBS.LoveLetter.A FOUND",
+                              "C:\\locked\\love.vbs: Not deleted: access denied", "Not deleted: 1"},
                              "",
                              CheckLockedFileKept},
                     ScanCase{"UnreadableFolder",
@@ -392,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              2,
                              {"Not examined: 1"},
-                             "C:\\secret: not examined: cannot be listed\n",
+                             "C:\\secret: not examined: access denied\n",
                              CheckNothing},
                     ScanCase{"ReportOnly",
                              "winxp",

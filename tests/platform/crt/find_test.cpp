@@ -49,7 +49,7 @@ std::string ReadAll(const std::string& windowsPath)
         return "<not opened>";
     std::string content(1024, '\0');
     content.resize(std::fread(content.data(), 1, content.size(), stream));
-    std::fclose(stream);
+    win::fclose(stream);
     return content;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/fileapi.h"
+#include "tests/support/handed_file.h"
 #include "tests/support/temp_machine.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(FopenTest, ReadsRegularFilesOnly)
     ::FILE* stream = win::fopen("c:\\DIR\\file.TXT", "rb");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(ReadStream(stream), "content");
-    std::fclose(stream);
+    win::fclose(stream);
 
     for (const char* path : {"C:\\fifo", "C:\\socket", "C:\\device", "C:\\link.txt", "C:\\Dir", "C:\\missing",
                              "C:\\dirlink\\File.txt\\x"}) {
@@ -59,7 +60,7 @@ TEST(FopenTest, ReadsRegularFilesOnly)
         EXPECT_EQ(refused, nullptr) << path;
         EXPECT_NE(errno, 0) << path;
         if (refused)
-            std::fclose(refused);
+            win::fclose(refused);
     }
     EXPECT_EQ(win::fopen("C:\\Dir\\File.txt", "w"), nullptr) << "unsupported mode";
 }
@@ -87,7 +88,7 @@ TEST(FopenTest, AppendCreatesAndAppendsButNeverThroughALink)
         ::FILE* stream = win::fopen("C:\\windows\\wininit.ini", "ab+");
         ASSERT_NE(stream, nullptr);
         std::fwrite(text, 1, std::strlen(text), stream);
-        std::fclose(stream);
+        win::fclose(stream);
     }
     EXPECT_EQ(ReadWholeFile(machine.DriveC() / "windows" / "wininit.ini"), "[rename]\r\nNUL=C:\\X.VBS\r\n");
 
@@ -127,7 +128,9 @@ TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
     for (const Case& c : cases) {
         fs::path file = machine.WriteFile(c.name);
         fs::permissions(file, c.before);
-        EXPECT_EQ(win::_chmod(("C:\\" + std::string(c.name)).c_str(), c.mode), 0) << c.name;
+        std::string path = "C:\\" + std::string(c.name);
+        HandedFile handed(path);
+        EXPECT_EQ(win::_chmod(path.c_str(), c.mode), 0) << c.name;
         EXPECT_EQ(PermissionsOf(file), c.after) << c.name;
     }
 }
@@ -139,9 +142,12 @@ TEST(ChmodTest, NeverChangesTheTargetOfALink)
     fs::permissions(target, fs::perms::owner_read);
     fs::create_symlink("target.vbs", machine.DriveC() / "link.vbs");
 
+    HandedFile link("C:\\link.vbs");
     EXPECT_EQ(win::_chmod("C:\\link.vbs", win::_S_IREAD | win::_S_IWRITE), -1);
     EXPECT_EQ(PermissionsOf(target), fs::perms::owner_read);
     EXPECT_EQ(win::_chmod("C:\\missing.vbs", win::_S_IREAD | win::_S_IWRITE), -1);
+    EXPECT_EQ(win::_chmod("C:\\target.vbs", win::_S_IREAD | win::_S_IWRITE), -1) << "never handed over";
+    EXPECT_EQ(PermissionsOf(target), fs::perms::owner_read);
 }
 
 TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
@@ -150,6 +156,7 @@ TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
     fs::path file = machine.WriteFile("Worm.vbs", "x");
     fs::permissions(file, fs::perms::owner_read);
 
+    HandedFile handed("C:\\Worm.vbs");
     EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE);
     EXPECT_EQ(win::_chmod("C:\\Worm.vbs", win::_S_IREAD | win::_S_IWRITE), 0);
     EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), TRUE);

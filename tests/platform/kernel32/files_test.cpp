@@ -4,9 +4,12 @@
 
 #include <cstring>
 #include <sstream>
+#include <thread>
 
+#include "platform/kernel32/errhandlingapi.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
+#include "tests/support/handed_file.h"
 #include "tests/support/run_unprivileged.h"
 #include "tests/support/temp_machine.h"
 
@@ -36,8 +39,10 @@ TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
         {"C:\\plain.vbs", TRUE, plain}, {"C:\\readonly.vbs", FALSE, {}}, {"C:\\link.vbs", FALSE, {}},
         {"C:\\folder", FALSE, {}},      {"C:\\missing.vbs", FALSE, {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        HandedFile handed(c.path);
         EXPECT_EQ(win::DeleteFileA(c.path), c.deleted) << c.path;
+    }
     EXPECT_FALSE(fs::exists(plain));
     EXPECT_TRUE(fs::exists(readOnly));
     EXPECT_TRUE(fs::is_symlink(machine.DriveC() / "link.vbs"));
@@ -55,7 +60,8 @@ TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
 
     int result = RunUnprivileged([] {
         const char* path = "C:\\locked\\worm.vbs";
-        return win::GetShortPathNameA(path, nullptr, 0) == 0 ? 2 : win::DeleteFileA(path);
+        HandedFile handed(path);
+        return !handed.Examined() ? 2 : win::DeleteFileA(path);
     });
     EXPECT_EQ(result, FALSE) << "2: the file could not even be found";
     EXPECT_TRUE(fs::exists(file));
@@ -103,6 +109,7 @@ TEST(MoveFileExTest, RecordsAPendingDeletionUnderTheListedPath)
     machine.WriteSystemReg("");
     machine.WriteFile("Dir/Worm.vbs", "x");
 
+    HandedFile handed("c:\\dir\\WORM.VBS");
     EXPECT_EQ(win::MoveFileExA("c:\\dir\\WORM.VBS", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), TRUE);
     std::string data = MultiStringInSystemReg(machine, "PendingFileRenameOperations");
     EXPECT_TRUE(data.starts_with(std::string("\\??\\C:\\Dir\\Worm.vbs\0\0", 21))) << data;
@@ -115,10 +122,34 @@ TEST(MoveFileExTest, RefusesWhatItCannotDo)
     machine.WriteFile("Worm.vbs", "x");
     fs::create_symlink("Worm.vbs", machine.DriveC() / "link.vbs");
 
+    HandedFile handed("C:\\Worm.vbs");
     EXPECT_EQ(win::MoveFileExA("C:\\Worm.vbs", "C:\\Other.vbs", win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
     EXPECT_EQ(win::MoveFileExA("C:\\Worm.vbs", nullptr, 0), FALSE);
     EXPECT_EQ(win::MoveFileExA("C:\\missing.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
     EXPECT_EQ(win::MoveFileExA("C:\\link.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
+    EXPECT_EQ(MultiStringInSystemReg(machine, "PendingFileRenameOperations"), "");
+}
+
+// A removal acts only on a file examined and handed over under the very path
+// it names, on the thread it was handed to: anything else is refused, and the
+// file stays.
+TEST(DeleteFileTest, RefusesAFileThatWasNotHandedOver)
+{
+    TempMachine machine;
+    fs::path file = machine.WriteFile("Worm.vbs", "x");
+
+    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE) << "never examined";
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_ACCESS_DENIED));
+    {
+        HandedFile handed("C:\\Worm.vbs");
+        EXPECT_EQ(win::DeleteFileA("C:\\WORM.VBS"), FALSE) << "spelt otherwise";
+        EXPECT_EQ(win::MoveFileExA("C:\\.\\Worm.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
+        BOOL otherThread = TRUE;
+        std::thread([&] { otherThread = win::DeleteFileA("C:\\Worm.vbs"); }).join();
+        EXPECT_EQ(otherThread, FALSE) << "from another thread";
+    }
+    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE) << "after the hand-over ended";
+    EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(MultiStringInSystemReg(machine, "PendingFileRenameOperations"), "");
 }
 

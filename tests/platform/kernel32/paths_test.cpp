@@ -9,6 +9,7 @@
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
+#include "tests/support/handed_file.h"
 #include "tests/support/temp_machine.h"
 
 namespace {
@@ -220,7 +221,10 @@ TEST(PathsTest, PathsOfAnyLengthAreNeitherTruncatedNorRefused)
         DWORD length = win::GetShortPathNameA(windowsPath.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         ASSERT_GT(length, 0u);
         EXPECT_EQ(LinuxNameAt(std::string(buffer.data(), length)), "Deep File.txt");
-        EXPECT_EQ(win::DeleteFileA(windowsPath.c_str()), TRUE);
+        {
+            HandedFile handed(windowsPath);
+            EXPECT_EQ(win::DeleteFileA(windowsPath.c_str()), TRUE);
+        }
         EXPECT_EQ(LinuxNameAt(windowsPath), "<missing>");
     }
 }

@@ -1,0 +1,91 @@
+#include "scan/scan.h"
+
+#include "platform/kernel32/fileapi.h"
+#include "platform/kernel32/sysinfoapi.h"
+#include "scan/sweep_ahead.h"
+
+using namespace win;
+
+CScan::CScan(CScanObserver& observer) : m_observer(observer)
+{
+    m_nRow = 0;
+    m_nInfected = 0;
+    m_nPlatform = 0;
+    m_bCancel = 0;
+}
+
+short CScan::PlatformKind()
+{
+    OSVERSIONINFOA versionInfo;
+    versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    GetVersionExA(&versionInfo);
+    if (versionInfo.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return 1;
+    if (versionInfo.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        return 2;
+    return 0;
+}
+
+void CScan::ResetCounts()
+{
+    m_nRow = 0;
+    m_nInfected = 0;
+    m_nExamined = 0;
+    m_nDeleted = 0;
+    m_nDeferred = 0;
+    m_nNotDeleted = 0;
+    m_nNotExamined = 0;
+    m_lRegistryResult = ERROR_SUCCESS;
+    m_bRegistryBegun = FALSE;
+    m_infectedFiles.clear();
+}
+
+void CScan::Run()
+{
+    ResetCounts();
+    m_observer.SetStatusText("Scan files");
+    m_observer.EnableScanButton(FALSE);
+
+    DWORD dwDrives = GetLogicalDrives();
+    char szDriveRoot[3] = "A:";
+    for (int i = 0; i < 32; i++) {
+        if ((dwDrives & (1u << i)) == 0)
+            continue;
+        szDriveRoot[0] = static_cast<char>('A' + i);
+        if (GetDriveTypeA(szDriveRoot) == DRIVE_FIXED) {
+            SweepDrive(szDriveRoot);
+            if (m_bCancel)
+                break;
+        }
+    }
+    if (m_bCancel)
+        return;
+
+    m_bRegistryBegun = TRUE;
+    m_observer.SetStatusText("Scan registry");
+    RepairRegistry();
+    m_observer.EnableScanButton(TRUE);
+
+    m_observer.SetStatusText("System scan complete");
+    m_observer.ReportVerdict(VerdictText(), AllDone());
+}
+
+// The heads of the files ahead are read and examined by a pool of readers
+// while the files before them are handled here, in the order of the sweep
+// one file at a time, which gives the same events.
+void CScan::SweepDrive(LPCSTR lpszDriveRoot)
+{
+    if (m_bOneAtATime) {
+        ScanFolder(lpszDriveRoot);
+        return;
+    }
+    CSweepAhead sweep(lpszDriveRoot, m_bCancel);
+    while (SweepEvent* pEvent = sweep.Next()) {
+        if (pEvent->kind == SweepEvent::NOT_EXAMINED) {
+            NoteNotExamined(pEvent->path.c_str(), pEvent->reason.c_str());
+            continue;
+        }
+        m_observer.SetStatusText(pEvent->path.c_str());
+        HandleExamined(pEvent->path.c_str(), pEvent->examined);
+    }
+}

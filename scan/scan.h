@@ -1,0 +1,99 @@
+// One scan of the machine: sweeps every fixed drive depth-first, examines
+// every file, removes the infected ones, repairs the registry and gives the
+// verdict, telling an observer everything as it goes. Run it on a thread of
+// its own; another thread may only set m_bCancel meanwhile.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "framework/string.h"
+#include "platform/kernel32/paths.h"
+#include "scan/scan_observer.h"
+
+// What examining one file came to.
+struct ExaminedFile {
+    enum Outcome { PASSED_OVER, NOT_OPENED, NOT_READ, CLEAN, INFECTED };
+    Outcome outcome = PASSED_OVER;
+    DWORD dwError = 0;                   // why it was not opened or read
+    const char* pszDetection = nullptr;  // the variant found in an infected file
+    win::paths::Entry entry;             // an infected file, as it was examined
+};
+
+class CScan {
+public:
+    explicit CScan(CScanObserver& observer);
+    virtual ~CScan() = default;
+    CScan(const CScan&) = delete;
+    CScan& operator=(const CScan&) = delete;
+
+    // The platform kind that the machine reports: 1 for the Windows 95
+    // family, 2 for the NT family, 0 for any other.
+    static short PlatformKind();
+
+    // The whole scan: resets the counts, sweeps the fixed drives, repairs
+    // the registry and reports the verdict. After m_bCancel is set it stops
+    // at the next check point and reports nothing more.
+    void Run();
+
+    // The sweep of one folder, one file at a time (scan/scan_folder.cpp).
+    void ScanFolder(LPCSTR lpszFolder);
+    // Examines one file by its path and handles what was found.
+    void CheckFile(LPCSTR lpszPath);
+    // Counts, reports and removes what examining the file at lpszPath found;
+    // the status line shows the path already.
+    void HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined);
+    // Deletes the examined file handed over for the path, or has it deleted
+    // at the next start of Windows. m_strRemovalReason tells why a file was
+    // left where it is.
+    Removal RemoveFile(CString strPath);
+    int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
+    void RepairRegistry();
+
+    // The outcome beyond the rows (scan/scan_outcome.cpp).
+    void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
+    void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
+    void NoteRegistryResult(LONG lResult);
+    BOOL AllDone() const;
+    CString VerdictText() const;
+    // Why the registry could not be repaired, as a clause: "not enough memory".
+    static CString RegistryFailureReason(LONG lResult);
+
+    int m_nInfected;
+    short m_nPlatform;
+    int m_nRow;
+    std::atomic<BOOL> m_bCancel;
+
+    // What the current scan examined and could not do; set to 0 when a scan
+    // starts. Progress reads m_nExamined while the scan runs.
+    std::atomic<int> m_nExamined{0};
+    int m_nDeleted = 0;
+    int m_nDeferred = 0;
+    int m_nNotDeleted = 0;
+    int m_nNotExamined = 0;
+    LONG m_lRegistryResult = 0;
+    // Set just before the registry repair begins; once begun the repair runs
+    // to its end, even when the scan is stopped meanwhile.
+    std::atomic<BOOL> m_bRegistryBegun{FALSE};
+    // The files counted as infected, by volume and file number.
+    std::set<std::pair<unsigned long long, unsigned long long>> m_infectedFiles;
+    CString m_strRemovalReason;
+    // Examine and report only: nothing is deleted, deferred or repaired.
+    BOOL m_bReportOnly = FALSE;
+    // Sweep with one file at a time instead of reading the heads ahead.
+    BOOL m_bOneAtATime = FALSE;
+
+protected:
+    CScanObserver& m_observer;
+
+private:
+    void ResetCounts();
+    void SweepDrive(LPCSTR lpszDriveRoot);
+    bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
+};
+
+// Words for a platform error code, as a reason: "access denied".
+CString ReasonText(DWORD dwError);

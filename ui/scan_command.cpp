@@ -1,0 +1,192 @@
+#include "ui/scan_command.h"
+
+#include <cstdio>
+#include <thread>
+#include <utility>
+
+#include "engine/file_head.h"
+#include "platform/kernel32/paths.h"
+#include "platform/machine/machine.h"
+
+using namespace win;
+
+namespace {
+
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(200);
+
+// The file's Linux path from the root of its drive as it was opened; for
+// showing only.
+std::string ShownLinuxPath(LPCSTR lpszPath)
+{
+    std::optional<std::filesystem::path> path = paths::LinuxPathOf(lpszPath);
+    if (!path)
+        return std::string();
+    std::filesystem::path driveLink = paths::DriveLink(lpszPath[0]);
+    std::optional<std::filesystem::path> driveRoot = paths::DriveRootPath(lpszPath[0]);
+    if (!driveRoot)
+        return path->string();
+    return (*driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
+}
+
+// The folder part of a path shown on the status line.
+std::string FolderOf(const std::string& path)
+{
+    std::size_t separator = path.rfind('\\');
+    return separator == std::string::npos ? path : path.substr(0, separator);
+}
+
+}  // namespace
+
+CScanCommand::CScanCommand(CScanReport& report, bool bShowProgress, CInterruptWatch& interrupts)
+    : m_scan(*this), m_report(report), m_interrupts(interrupts), m_bShowProgress(bShowProgress)
+{}
+
+// Stops the scan as a confirmed exit does: the sweep stops after the file in
+// hand, and a registry repair that has begun runs to its end.
+ScanSummary CScanCommand::Run(BOOL bReportOnly)
+{
+    m_started = std::chrono::steady_clock::now();
+    bool bEngineMissing = CreateSignatureEngine() != 0;
+    if (!bEngineMissing) {
+        m_scan.m_nPlatform = CScan::PlatformKind();
+        m_scan.m_bReportOnly = bReportOnly;
+        m_interrupts.Notify([this](int) {
+            std::lock_guard lock(m_mutex);
+            m_scan.m_bCancel = 1;
+            m_ended.notify_all();
+        });
+        RunScan();
+        m_interrupts.Stop();
+    }
+    ReleaseSignatureEngine();
+    return Summarize(bEngineMissing);
+}
+
+// The scan on a thread of its own; this one shows progress meanwhile.
+void CScanCommand::RunScan()
+{
+    std::thread worker([this] {
+        m_scan.Run();
+        std::lock_guard lock(m_mutex);
+        m_bScanEnded = true;
+        m_ended.notify_all();
+    });
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_ended.wait_for(lock, PROGRESS_INTERVAL, [this] { return m_bScanEnded || m_scan.m_bCancel; })) {
+            lock.unlock();
+            ShowProgress();
+            lock.lock();
+        }
+    }
+    worker.join();
+    ClearProgress();
+}
+
+void CScanCommand::ShowProgress()
+{
+    if (!m_bShowProgress)
+        return;
+    std::string strStatus;
+    {
+        std::lock_guard lock(m_mutex);
+        strStatus = m_strStatus;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    int nFiles = m_scan.m_nExamined.load(std::memory_order_relaxed);
+    std::fprintf(stderr, "\r\033[K%d files, %.0f files/s, %s", nFiles, seconds > 0 ? nFiles / seconds : 0.0,
+                 FolderOf(strStatus).c_str());
+    std::fflush(stderr);
+}
+
+void CScanCommand::ClearProgress()
+{
+    if (m_bShowProgress)
+        std::fputs("\r\033[K", stderr);
+}
+
+void CScanCommand::SetStatusText(LPCSTR lpszText)
+{
+    std::lock_guard lock(m_mutex);
+    m_strStatus = lpszText;
+}
+
+void CScanCommand::EnableScanButton(BOOL) {}
+
+// A detection row comes first; the removal is told before its own row.
+void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
+{
+    if (std::exchange(m_bRemovalRowNext, false))
+        return;
+    m_strFoundLinuxPath = ShownLinuxPath(lpszFile);
+    m_report.Found(lpszFile, m_strFoundLinuxPath, lpszStatus);
+}
+
+void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
+{
+    m_bRemovalRowNext = true;
+    m_report.Removed(lpszPath, m_strFoundLinuxPath, removal, lpszReason);
+}
+
+void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
+{
+    m_report.NotExamined(lpszPath, ShownLinuxPath(lpszPath), lpszReason);
+}
+
+void CScanCommand::ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent)
+{
+    m_report.RegistryValue(lpszKey, lpszValue, bPresent != FALSE);
+    if (!m_strRegistryEntries.empty())
+        m_strRegistryEntries += ", ";
+    m_strRegistryEntries += std::string(lpszValue) + (bPresent ? " present" : " absent");
+}
+
+void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
+{
+    m_strVerdict = lpszText;
+}
+
+// What became of the registry: a repair that began is told as what it did,
+// even when the scan was stopped meanwhile.
+void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
+{
+    if (bEngineMissing || (m_interrupts.FirstSignal() != 0 && !m_scan.m_bRegistryBegun)) {
+        summary.registry = "not reached";
+    } else if (m_scan.m_bReportOnly) {
+        summary.registry = "not changed";
+    } else if (m_scan.m_lRegistryResult == ERROR_SUCCESS) {
+        summary.registry = "repaired";
+    } else {
+        summary.registry = "not repaired";
+        summary.registryReason = std::string(CScan::RegistryFailureReason(m_scan.m_lRegistryResult));
+    }
+}
+
+ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
+{
+    ScanSummary summary;
+    summary.machine = machine::Root().string();
+    summary.nExamined = m_scan.m_nExamined;
+    summary.nInfected = m_scan.m_nInfected;
+    summary.nDeleted = m_scan.m_nDeleted;
+    summary.nDeferred = m_scan.m_nDeferred;
+    summary.nNotDeleted = m_scan.m_nNotDeleted;
+    summary.nNotExamined = m_scan.m_nNotExamined;
+    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    summary.registryEntries = m_strRegistryEntries;
+    SummarizeRegistry(summary, bEngineMissing);
+    if (bEngineMissing) {
+        summary.verdict = "The virus signatures could not be loaded. No scan was started.";
+        summary.exitStatus = 2;
+        return summary;
+    }
+    if (int nSignal = m_interrupts.FirstSignal(); nSignal != 0) {
+        summary.verdict = "The scan was interrupted: what is above covers the files examined so far.";
+        summary.exitStatus = 128 + nSignal;
+        return summary;
+    }
+    summary.verdict = m_strVerdict;
+    bool bFailed = m_scan.m_nNotExamined != 0 || (!m_scan.m_bReportOnly && !m_scan.AllDone());
+    summary.exitStatus = bFailed ? 2 : m_scan.m_nInfected != 0 ? 1 : 0;
+    return summary;
+}

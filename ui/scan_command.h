@@ -1,0 +1,54 @@
+// `orvane scan`: the scan core run from the terminal, with no window. It
+// writes out every row and what could not be done as the scan goes, shows
+// progress, and ends when the verdict comes or on an interrupt.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "scan/scan.h"
+#include "ui/interrupt_watch.h"
+#include "ui/scan_report.h"
+
+class CScanCommand : public CScanObserver {
+public:
+    // Ends on the signals that `interrupts` watches, as a confirmed exit does.
+    CScanCommand(CScanReport& report, bool bShowProgress, CInterruptWatch& interrupts);
+
+    // Scans the machine to the end, or until an interrupt; the outcome.
+    ScanSummary Run(BOOL bReportOnly);
+
+    void SetStatusText(LPCSTR lpszText) override;
+    void EnableScanButton(BOOL bEnable) override;
+    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
+    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override;
+    void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
+    void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
+    void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override;
+
+private:
+    void RunScan();
+    void ShowProgress();
+    void ClearProgress();
+    ScanSummary Summarize(bool bEngineMissing) const;
+    void SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const;
+
+    CScan m_scan;
+    CScanReport& m_report;
+    CInterruptWatch& m_interrupts;
+    bool m_bShowProgress;
+    std::chrono::steady_clock::time_point m_started;
+
+    std::mutex m_mutex;  // guards what the progress line reads, and the end
+    std::condition_variable m_ended;
+    bool m_bScanEnded = false;
+    std::string m_strStatus;
+
+    // Touched by the scan's thread alone while it runs.
+    std::string m_strVerdict;
+    std::string m_strFoundLinuxPath;
+    bool m_bRemovalRowNext = false;
+    std::string m_strRegistryEntries;
+};
