@@ -92,5 +92,7 @@ constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_FILE_INVALID = 1006;
 constexpr LONG ERROR_BADDB = 1009;
 constexpr LONG ERROR_CANTWRITE = 1013;
+constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+constexpr LONG ERROR_UNSUPPORTED_TYPE = 1630;
 
 }  // namespace win
