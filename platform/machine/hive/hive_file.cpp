@@ -75,7 +75,8 @@ HiveCopy CopyHive(int folderFd, const std::string& fileName)
         copy.status = ERROR_INVALID_PARAMETER;
         return copy;
     }
-    FileDescriptor file(::openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(
+        ::openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file || ::fstat(file.get(), &copy.original) != 0) {
         copy.status = ReadStatus(errno);
         return copy;

@@ -48,8 +48,8 @@ bool ToUtf16LeWithTerminator(std::string_view utf8Text, std::string& bytes)
         std::uint32_t c = length == 1   ? byte(0)
                           : length == 2 ? (byte(0) & 0x1Fu) << 6 | (byte(1) & 0x3Fu)
                           : length == 3 ? (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu)
-                                        : (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 |
-                                              (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
+                                        : (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 |
+                                              (byte(3) & 0x3Fu);
         if (c >= 0x10000) {
             c -= 0x10000;
             AppendUnit(bytes, 0xD800 | c >> 10);
