@@ -315,13 +315,15 @@ TEST(NtHiveTest, AFolderThatMayNotBeWrittenRefusesTheChange)
 {
     HiveFolder folder;
     BuildHive(folder / SOFTWARE, InfectedSoftware());
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
     const std::string before = ReadBytes(folder / SOFTWARE);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
 
     int status = RunUnprivileged([&] { return Delete(folder.fd(), RUN, "MSKernel32") == ERROR_ACCESS_DENIED ? 0 : 1; });
 
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0700), 0);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(ReadBytes(folder / SOFTWARE) == before) << "the bytes changed";
+    EXPECT_EQ(folder.Names(), std::set<std::string>{SOFTWARE});
 }
 
 // Runs body in a child process of a mount namespace of its own, with a
