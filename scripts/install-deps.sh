@@ -9,6 +9,7 @@ packages=(
   libgtk-3-dev libcairo2-dev libpango1.0-dev
   fonts-liberation xdg-utils
   nlohmann-json3-dev
+  libhivex-dev libcreg-dev libbfio-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +17,7 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
+  reglookup python3
 )
 
 case "${1:-}" in

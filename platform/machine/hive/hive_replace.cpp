@@ -1,0 +1,111 @@
+#include "platform/machine/hive/hive_replace.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/machine/hive/hive_file.h"
+
+namespace win::hive::detail {
+
+namespace {
+
+constexpr int NAME_ATTEMPTS = 16;
+
+std::mutex g_hookMutex;
+std::function<void()> g_beforeRename;
+
+// Creates a new, empty file of a name that no other file has, beside
+// `fileName`: <fileName>.<random hex>.new; -1 with errno set when none can be made.
+int CreateBeside(int folderFd, const std::string& fileName, std::string& name)
+{
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        unsigned long long random = 0;
+        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        char middle[24];
+        std::snprintf(middle, sizeof middle, ".%016llx.new", random);
+        name = fileName + middle;
+        int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// True while `fileName` names the very file that was read, as it was read.
+bool StillTheSame(int folderFd, const std::string& fileName, const struct stat& original)
+{
+    struct stat now;
+    return ::fstatat(folderFd, fileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == original.st_dev &&
+           now.st_ino == original.st_ino && now.st_size == original.st_size &&
+           now.st_mtim.tv_sec == original.st_mtim.tv_sec && now.st_mtim.tv_nsec == original.st_mtim.tv_nsec;
+}
+
+void RunBeforeRenameHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_beforeRename;
+    }
+    if (hook)
+        hook();
+}
+
+// Fills the new file and gives it the old one's owner, group and mode.
+LONG WriteReplacement(int fd, const struct stat& original, int content)
+{
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0 || ::fchmod(fd, original.st_mode & 07777) != 0)
+        return WriteStatus(errno);
+    if (::lseek(content, 0, SEEK_SET) != 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    switch (CopyToEnd(content, fd)) {
+    case CopyFailure::None:
+        break;
+    case CopyFailure::Read:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case CopyFailure::Write:
+        return WriteStatus(errno);
+    }
+    return ::fsync(fd) == 0 ? ERROR_SUCCESS : WriteStatus(errno);
+}
+
+}  // namespace
+
+LONG ReplaceHive(int folderFd, const std::string& fileName, const struct stat& original, int content)
+{
+    std::string temporary;
+    LONG status;
+    {
+        FileDescriptor fd(CreateBeside(folderFd, fileName, temporary));
+        if (!fd)
+            return WriteStatus(errno);
+        status = WriteReplacement(fd.get(), original, content);
+    }
+    if (status == ERROR_SUCCESS) {
+        RunBeforeRenameHook();
+        if (!StillTheSame(folderFd, fileName, original))
+            status = ERROR_SHARING_VIOLATION;
+        else if (::renameat(folderFd, temporary.c_str(), folderFd, fileName.c_str()) != 0)
+            status = WriteStatus(errno);
+    }
+    if (status != ERROR_SUCCESS) {
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        return status;
+    }
+    ::fsync(folderFd);
+    return ERROR_SUCCESS;
+}
+
+void SetBeforeRenameHook(std::function<void()> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_beforeRename = std::move(hook);
+}
+
+}  // namespace win::hive::detail

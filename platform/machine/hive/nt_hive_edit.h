@@ -1,0 +1,56 @@
+// One NT-family hive, read through hivex from a copy in memory: its base
+// block checked, keys found by path, values read, replaced and committed.
+#pragma once
+
+#include <hivex.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/windef.h"
+#include "platform/machine/hive/hive_file.h"
+
+namespace win::hive::detail {
+
+// One value as hivex hands it over and takes it back.
+struct HiveValue {
+    std::string name;  // UTF-8, "" for the key's default value
+    hive_type type;
+    std::string data;  // the bytes as stored
+};
+
+class NtHive {
+public:
+    NtHive() = default;
+    NtHive(const NtHive&) = delete;
+    NtHive& operator=(const NtHive&) = delete;
+    ~NtHive();
+
+    // Opens the copy: ERROR_BADDB for a file that is no hive or that hivex
+    // refuses, ERROR_REGISTRY_IO_FAILED for a hive whose base block says
+    // changes still wait in its logs, ERROR_NOT_ENOUGH_MEMORY.
+    LONG Open(const HiveCopy& copy);
+
+    // The key at `path` (components split by '\', matched without regard to
+    // case; "" is the root): ERROR_FILE_NOT_FOUND when one is missing.
+    LONG FindKey(std::string_view path, hive_node_h& key) const;
+
+    // The values of `key` in their order. ERROR_BADDB for one whose name or
+    // data cannot be handed back unchanged.
+    LONG ReadValues(hive_node_h key, std::vector<HiveValue>& values) const;
+
+    // Makes `values` the values of `key`.
+    LONG WriteValues(hive_node_h key, const std::vector<HiveValue>& values);
+
+    // Writes the whole hive into a new memory file, `content`.
+    LONG Commit(FileDescriptor& content);
+
+private:
+    hive_h* m_hive = nullptr;
+};
+
+// The index of the value named `name` (ASCII case folded) in `values`, or -1.
+int FindValue(const std::vector<HiveValue>& values, std::string_view name);
+
+}  // namespace win::hive::detail
