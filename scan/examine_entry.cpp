@@ -48,6 +48,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
         return examined;
     examined.outcome = ExaminedFile::INFECTED;
     examined.pszDetection = pEngine->GetDetectionName(nRow);
+    entry.examined->held = std::make_shared<paths::UniqueFd>(std::move(fd));
     examined.entry = std::move(entry);
     return examined;
 }

@@ -25,8 +25,8 @@ int Fail(int error)
 
 // Acts only on the examined file handed over for the path, while its name
 // still names the file examined and it is a regular file: the permission
-// change goes through the file opened, never through a link. Any other path
-// is refused.
+// change goes through the file held open since its examination, never
+// through a link. Any other path is refused.
 int _chmod(const char* path, int mode)
 {
     return CallBoundary(int{-1}, [&]() -> int {
@@ -38,15 +38,10 @@ int _chmod(const char* path, int mode)
             return Fail(ENOENT);
         if (!S_ISREG(info.st_mode))
             return Fail(EPERM);
-        paths::UniqueFd file(::openat(entry->directory->fd.Get(), entry->linuxName.c_str(),
-                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        if (!file.Valid() || ::fstat(file.Get(), &opened) != 0 || opened.st_dev != info.st_dev ||
-            opened.st_ino != info.st_ino)
-            return Fail(ENOENT);
-        mode_t permissions = opened.st_mode & 07777;
+        int file = entry->examined->held->Get();
+        mode_t permissions = info.st_mode & 07777;
         permissions = (mode & _S_IWRITE) ? permissions | S_IWUSR : permissions & ~(S_IWUSR | S_IWGRP | S_IWOTH);
-        return ::fchmod(file.Get(), permissions) == 0 ? 0 : Fail(errno);
+        return ::fchmod(file, permissions) == 0 ? 0 : Fail(errno);
     });
 }
 

@@ -13,13 +13,15 @@ namespace win::crt {
 // "rb", and sets the entry's examined identity from the file opened. Never
 // follows a symbolic link or waits on a FIFO; an entry that the listing did
 // not show as a regular file is looked at before it is opened, as opening a
-// device node can have effects of its own. -1 with errno on failure: ENOENT
+// device node can have effects of its own. The identity does not hold the
+// file: the descriptor returned does. -1 with errno on failure: ENOENT
 // when nothing is there, ELOOP for a link, ENXIO for anything but a regular
 // file, and the system's code when the file cannot be opened.
 int OpenForExamination(paths::Entry& entry, bool listedAsRegular);
 
 // The entry that the stream, opened by fopen in mode "rb" and not yet closed,
-// was examined through; nullopt for any other stream.
+// was examined through, holding the file open on a descriptor of its own;
+// nullopt for any other stream.
 std::optional<paths::Entry> ExaminedEntryOf(::FILE* stream);
 
 }  // namespace win::crt

@@ -158,17 +158,25 @@ int OpenForExamination(paths::Entry& entry, bool listedAsRegular)
         return -1;
     }
     entry.exists = true;
-    entry.examined = paths::FileIdentity{info.st_dev, info.st_ino};
+    entry.examined = paths::FileIdentity{info.st_dev, info.st_ino, nullptr};
     return fd.Release();
 }
 
 std::optional<paths::Entry> ExaminedEntryOf(::FILE* stream)
 {
-    std::lock_guard lock(g_examinedMutex);
-    auto found = g_examined.find(stream);
-    if (found == g_examined.end())
+    std::optional<paths::Entry> entry;
+    {
+        std::lock_guard lock(g_examinedMutex);
+        auto found = g_examined.find(stream);
+        if (found == g_examined.end())
+            return std::nullopt;
+        entry = found->second;
+    }
+    auto held = std::make_shared<paths::UniqueFd>(::fcntl(::fileno(stream), F_DUPFD_CLOEXEC, 0));
+    if (!held->Valid())
         return std::nullopt;
-    return found->second;
+    entry->examined->held = std::move(held);
+    return entry;
 }
 
 }  // namespace crt

@@ -37,7 +37,7 @@ const Entry* HandedEntryNamed(std::string_view windowsPath)
 bool StillNamesExaminedFile(const Entry& entry, struct stat& info)
 {
     info = {};
-    if (!entry.examined)
+    if (!entry.examined || !entry.examined->held)
         return false;
     if (void (*hook)(const Entry&) = g_beforeChangeHook.load())
         hook(entry);

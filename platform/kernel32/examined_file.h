@@ -14,8 +14,8 @@ namespace win::paths {
 
 // Hands `examined`, examined as `windowsPath`, to the calls of this thread
 // that change or delete the file by that path, while the scope lasts. The
-// entry must carry the identity of the file examined; both must outlive the
-// scope.
+// entry must carry the identity of the file examined, holding it open; both
+// must outlive the scope.
 class ExaminedFileScope {
 public:
     ExaminedFileScope(const Entry& examined, std::string_view windowsPath);
@@ -33,8 +33,8 @@ private:
 const Entry* HandedEntryNamed(std::string_view windowsPath);
 
 // Fills info for what the entry's name names now; false when nothing is
-// there, when the entry carries no examined identity to check against, or
-// when its name now names another file.
+// there, when the entry carries no examined identity holding the file to
+// check against, or when its name now names another file.
 bool StillNamesExaminedFile(const Entry& entry, struct stat& info);
 
 // For tests: runs before a change to an examined file is checked, as if

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,13 @@ struct WindowsPath {
 
 std::optional<WindowsPath> ParseWindowsPath(std::string_view path);
 
-// The file as it was when it was opened for examination.
+// The file as it was when it was opened for examination, held open until
+// the identity is dropped: while the file is open its number cannot pass to
+// another file, so a file put in its place later never matches.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
+    std::shared_ptr<const UniqueFd> held;
 };
 
 // An entry named by a Windows path: the open directory that holds it, its

@@ -1,0 +1,304 @@
+// The scan core through its observer alone, with no window: the sweep that
+// reads ahead tells exactly what the sweep of one file at a time tells, in
+// the same order, on trees built to trip it, and leaves the same files; a
+// file replaced after it was read ahead stays; a read that fails is told
+// with its reason; and a cancel with many reads in flight ends every thread.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/file_head.h"
+#include "platform/kernel32/examined_file.h"
+#include "scan/scan.h"
+#include "tests/support/dialog_harness.h"
+#include "tests/support/temp_machine.h"
+#include "tests/support/worm_samples.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
+
+// Every call of the scan, in order, as one line each.
+class CRecordingObserver : public CScanObserver {
+public:
+    void SetStatusText(LPCSTR lpszText) override
+    {
+        m_events.push_back(std::string("status ") + lpszText);
+        if (m_onStatus)
+            m_onStatus(m_events.size());
+    }
+    void EnableScanButton(BOOL bEnable) override { m_events.push_back("scan button " + std::to_string(bEnable)); }
+    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override
+    {
+        m_events.push_back("row " + std::to_string(nRow) + " " + lpszFile + " " + lpszStatus);
+    }
+    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override
+    {
+        m_events.push_back("verdict " + std::to_string(bAllDone) + " " + lpszText);
+    }
+    void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override
+    {
+        m_events.push_back("removal " + std::string(lpszPath) + " " + std::to_string(removal) + " " + lpszReason);
+    }
+    void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override
+    {
+        m_events.push_back("not examined " + std::string(lpszPath) + ": " + lpszReason);
+    }
+
+    std::vector<std::string> m_events;
+    std::function<void(std::size_t)> m_onStatus;
+};
+
+void Write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A registry file without the times at which its keys changed.
+std::string WithoutTimes(const std::string& text)
+{
+    static const std::regex times(R"((\] \d+\n)|(#time=[0-9a-f]+\n))");
+    return std::regex_replace(text, times, "]\n");
+}
+
+// Every entry below root, links not followed, with its kind and, for a
+// readable regular file, its bytes (a registry file's without times).
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        fs::file_status status = it->symlink_status(ec);
+        std::string kind = std::to_string(int(status.type()));
+        try {
+            if (status.type() == fs::file_type::regular)
+                kind += ":" + (it->path().extension() == ".reg" ? WithoutTimes(ReadWholeFile(it->path()))
+                                                                : ReadWholeFile(it->path()));
+        } catch (const std::exception& error) {
+            kind += ": cannot be read";
+        }
+        entries.emplace(it->path().lexically_relative(root).string(), kind);
+    }
+    return entries;
+}
+
+// A scan run to its end on its own thread, as the dialog's worker runs it,
+// without the overrides of root's permissions.
+struct Scanned {
+    std::vector<std::string> events;
+    std::map<std::string, std::string> machine;
+};
+
+Scanned Scan(TempMachine& machine, BOOL bOneAtATime, std::function<void(CScan&, CRecordingObserver&)> prepare = {})
+{
+    CRecordingObserver observer;
+    CScan scan(observer);
+    scan.m_nPlatform = CScan::PlatformKind();
+    scan.m_bOneAtATime = bOneAtATime;
+    if (prepare)
+        prepare(scan, observer);
+    std::thread([&] {
+        DropPermissionOverrides();
+        scan.Run();
+    }).join();
+    return {observer.m_events, Snapshot(machine.Root())};
+}
+
+class ScanCoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(CreateSignatureEngine(), 0); }
+    static void TearDownTestSuite() { ReleaseSignatureEngine(); }
+};
+
+// A tree with a bit of everything a sweep can trip on.
+void PlantHostileTree(TempMachine& machine)
+{
+    fs::path c = machine.DriveC();
+    Write(c / "docs" / "letter.txt", CLEAN);
+    Write(c / "docs" / "love.vbs", InfectedBytes());
+    fs::create_hard_link(c / "docs" / "love.vbs", c / "docs" / "second name.vbs");
+    Write(c / "docs" / "readonly.vbs", InfectedBytes());
+    chmod((c / "docs" / "readonly.vbs").c_str(), 0444);
+    Write(c / "locked" / "love.vbs", InfectedBytes());
+    chmod((c / "locked").c_str(), 0555);
+    Write(c / "sealed" / "love.vbs", InfectedBytes());
+    chmod((c / "sealed").c_str(), 0);
+    Write(c / "unreadable.vbs", InfectedBytes());
+    chmod((c / "unreadable.vbs").c_str(), 0);
+    fs::create_directories(c / "special");
+    mkfifo((c / "special" / "fifo.vbs").c_str(), 0644);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (c / "special" / "sock.vbs").c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    fs::create_symlink("../docs/love.vbs", c / "special" / "link.vbs");
+    fs::create_directory_symlink("..", c / "special" / "loop");
+    Write(c / "twins" / "A.vbs", InfectedBytes());
+    Write(c / "twins" / "a.vbs", CLEAN);
+    Write(c / "odd" / "bad\xff\xfe-love.vbs", InfectedBytes());
+    Write(c / "odd" / "co:lon.vbs", InfectedBytes());
+    fs::create_directories(c / "empty");
+    std::string deep;
+    for (int i = 0; i < 258; i++)
+        deep += "d/";
+    Write(c / (deep + "love.vbs"), InfectedBytes());
+    // More files than the sweep reads ahead, every hundredth infected.
+    for (int i = 0; i < 1500; i++)
+        Write(c / "wide" / ("f" + std::to_string(i) + ".dat"), i % 100 == 50 ? InfectedBytes() : CLEAN);
+}
+
+struct DifferentialCase {
+    const char* name;
+    const char* version;
+    std::function<void(TempMachine&)> plant;
+};
+
+void PrintTo(const DifferentialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScanCoreDifferentialTest : public ScanCoreTest, public ::testing::WithParamInterface<DifferentialCase> {};
+
+TEST_P(ScanCoreDifferentialTest, ReadingAheadTellsWhatOneAtATimeTells)
+{
+    const DifferentialCase& c = GetParam();
+    Scanned oneAtATime, ahead;
+    {
+        TempMachine machine(c.version);
+        c.plant(machine);
+        oneAtATime = Scan(machine, TRUE);
+    }
+    {
+        TempMachine machine(c.version);
+        c.plant(machine);
+        ahead = Scan(machine, FALSE);
+    }
+    ASSERT_GT(oneAtATime.events.size(), 4u);
+    EXPECT_EQ(ahead.events, oneAtATime.events);
+    for (const auto& [path, kind] : oneAtATime.machine)
+        EXPECT_EQ(ahead.machine[path], kind) << path;
+    EXPECT_EQ(ahead.machine.size(), oneAtATime.machine.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, ScanCoreDifferentialTest,
+                         testing::Values(DifferentialCase{"HostileNt", "winxp", PlantHostileTree},
+                                         DifferentialCase{"Hostile95", "win98", PlantHostileTree},
+                                         DifferentialCase{"EmptyDrive", "winxp", [](TempMachine&) {}}),
+                         [](const testing::TestParamInfo<DifferentialCase>& run) { return run.param.name; });
+
+// A file replaced by another of the same name after the readers examined it
+// is not the file examined, even where the new file takes the old one's
+// number on the disk: it stays, and its row says why.
+TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
+{
+    TempMachine machine("winxp");
+    fs::path love = machine.WriteFile("love.vbs", InfectedBytes());
+    static fs::path s_love;
+    s_love = love;
+    static std::atomic<bool> s_replaced;
+    s_replaced = false;
+    win::paths::SetBeforeChangeHook([](const win::paths::Entry&) {
+        if (s_replaced.exchange(true))
+            return;
+        fs::remove(s_love);
+        WriteWholeFile(s_love, InfectedBytes() + "replaced");
+    });
+    Scanned scanned = Scan(machine, FALSE);
+    win::paths::SetBeforeChangeHook(nullptr);
+
+    EXPECT_EQ(ReadWholeFile(love), InfectedBytes() + "replaced");
+    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
+                        "removal C:\\love.vbs 2 it changed after it was examined"),
+              scanned.events.end());
+    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
+              scanned.events.end());
+}
+
+// A file whose reads fail with an I/O error (here the memory of the test
+// process, bound over a file of the drive, read at an address nobody maps)
+// is not examined, with the reason; the files after it are.
+TEST_F(ScanCoreTest, AReadThatFailsIsToldAndTheScanGoesOn)
+{
+    TempMachine machine("winxp");
+    fs::path bad = machine.WriteFile("io/bad.bin", CLEAN);
+    machine.WriteFile("io/love.vbs", InfectedBytes());
+    if (::mount("/proc/self/mem", bad.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind a file over another here: " << std::strerror(errno);
+
+    Scanned oneAtATime = Scan(machine, TRUE);
+    machine.WriteFile("io/love.vbs", InfectedBytes());
+    Scanned ahead = Scan(machine, FALSE);
+    ::umount2(bad.c_str(), MNT_DETACH);
+
+    const std::vector<std::string> expected = {
+        "status C:\\io\\bad.bin",      "not examined C:\\io\\bad.bin: I/O error",
+        "status C:\\io\\love.vbs",     "row 0 C:\\io\\love.vbs VBS.LoveLetter.A",
+        "removal C:\\io\\love.vbs 0 ", "row 1 C:\\io\\love.vbs Deleted",
+    };
+    for (const Scanned* scanned : {&oneAtATime, &ahead}) {
+        auto first = std::find(scanned->events.begin(), scanned->events.end(), expected[0]);
+        ASSERT_NE(first, scanned->events.end());
+        EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+    }
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks))
+            count += task->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// An exit confirmed while the readers have the window ahead in hand stops
+// the sweep: nothing is told after the file in hand, the registry is not
+// reached, and no reader outlives the scan.
+TEST_F(ScanCoreTest, ACancelWithReadsInFlightEndsEveryThread)
+{
+    TempMachine machine("winxp");
+    for (int i = 0; i < 3000; i++)
+        machine.WriteFile("many/f" + std::to_string(i) + ".txt", CLEAN);
+    int threadsBefore = ThreadCount();
+    for (std::size_t cancelAt : {3u, 40u, 700u}) {
+        CScan* pScan = nullptr;
+        Scanned scanned = Scan(machine, FALSE, [&](CScan& scan, CRecordingObserver& observer) {
+            pScan = &scan;
+            observer.m_onStatus = [&, cancelAt](std::size_t nEvents) {
+                if (nEvents == cancelAt)
+                    std::thread([pScan] { pScan->m_bCancel = 1; }).join();
+            };
+        });
+        EXPECT_EQ(scanned.events.size(), cancelAt) << "nothing after the status line of the file in hand";
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+    }
+}
+
+}  // namespace
