@@ -4,24 +4,12 @@
 #include <cerrno>
 
 #include "platform/base/call_boundary.h"
+#include "platform/crt/failure.h"
 #include "platform/crt/io.h"
-#include "platform/kernel32/errhandlingapi.h"
-#include "platform/kernel32/error_code.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/paths.h"
 
 namespace win {
-
-namespace {
-
-int Fail(int error)
-{
-    errno = error;
-    SetLastError(ErrorCodeOf(error));
-    return -1;
-}
-
-}  // namespace
 
 // Acts only on the examined file handed over for the path, while its name
 // still names the file examined and it is a regular file: the permission
@@ -32,16 +20,16 @@ int _chmod(const char* path, int mode)
     return CallBoundary(int{-1}, [&]() -> int {
         const paths::Entry* entry = path ? paths::HandedEntryNamed(path) : nullptr;
         if (!entry)
-            return Fail(EACCES);
+            return crt::detail::Fail(EACCES, -1);
         struct stat info {};
         if (!paths::StillNamesExaminedFile(*entry, info))
-            return Fail(ENOENT);
+            return crt::detail::Fail(ENOENT, -1);
         if (!S_ISREG(info.st_mode))
-            return Fail(EPERM);
+            return crt::detail::Fail(EPERM, -1);
         int file = entry->examined->held->Get();
         mode_t permissions = info.st_mode & 07777;
         permissions = (mode & _S_IWRITE) ? permissions | S_IWUSR : permissions & ~(S_IWUSR | S_IWGRP | S_IWOTH);
-        return ::fchmod(file, permissions) == 0 ? 0 : Fail(errno);
+        return ::fchmod(file, permissions) == 0 ? 0 : crt::detail::Fail(errno, -1);
     });
 }
 

@@ -6,10 +6,9 @@
 #include <unordered_map>
 
 #include "platform/base/call_boundary.h"
+#include "platform/crt/failure.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/directory_listing.h"
-#include "platform/kernel32/errhandlingapi.h"
-#include "platform/kernel32/error_code.h"
 
 namespace win {
 
@@ -29,15 +28,6 @@ std::optional<std::string_view> DirectoryOfPattern(std::string_view pattern)
     if (wildcard != "*.*" && wildcard != "*")
         return std::nullopt;
     return pattern.substr(0, separator);
-}
-
-// Sets errno and the last error alike.
-template <typename Result>
-Result Fail(int error)
-{
-    errno = error;
-    SetLastError(ErrorCodeOf(error));
-    return -1;
 }
 
 // Fills the record from the next entry; at the end, ENOENT, or the error
@@ -62,10 +52,10 @@ intptr_t _findfirst(const char* pattern, _finddata_t* findData)
     return CallBoundary(intptr_t{-1}, [&]() -> intptr_t {
         std::optional<std::string_view> directory = pattern && findData ? DirectoryOfPattern(pattern) : std::nullopt;
         if (!directory)
-            return Fail<intptr_t>(EINVAL);
+            return crt::detail::Fail<intptr_t>(EINVAL, -1);
         std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
         if (!listing || !FillNext(*listing, *findData))
-            return Fail<intptr_t>(errno);
+            return crt::detail::Fail<intptr_t>(errno, -1);
         std::lock_guard lock(g_searchesMutex);
         intptr_t handle = ++g_lastHandle;
         g_searches.emplace(handle, std::move(listing));
@@ -81,10 +71,10 @@ int _findnext(intptr_t handle, _finddata_t* findData)
             std::lock_guard lock(g_searchesMutex);
             auto search = g_searches.find(handle);
             if (search == g_searches.end() || !findData)
-                return Fail<int>(EINVAL);
+                return crt::detail::Fail<int>(EINVAL, -1);
             listing = search->second;
         }
-        return FillNext(*listing, *findData) ? 0 : Fail<int>(errno);
+        return FillNext(*listing, *findData) ? 0 : crt::detail::Fail<int>(errno, -1);
     });
 }
 
@@ -92,7 +82,7 @@ int _findclose(intptr_t handle)
 {
     std::lock_guard lock(g_searchesMutex);
     if (g_searches.erase(handle) == 0)
-        return Fail<int>(EINVAL);
+        return crt::detail::Fail<int>(EINVAL, -1);
     return 0;
 }
 

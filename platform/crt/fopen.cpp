@@ -11,10 +11,9 @@
 #include "platform/base/call_boundary.h"
 #include "platform/crt/append_steps.h"
 #include "platform/crt/examined_stream.h"
+#include "platform/crt/failure.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/own_copy.h"
-#include "platform/kernel32/errhandlingapi.h"
-#include "platform/kernel32/error_code.h"
 #include "platform/kernel32/paths.h"
 
 namespace win {
@@ -23,14 +22,6 @@ namespace {
 
 // Opening never follows a symbolic link and never waits on a FIFO.
 constexpr int OPEN_FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-// Sets errno and the last error alike.
-::FILE* Fail(int error)
-{
-    errno = error;
-    SetLastError(ErrorCodeOf(error));
-    return nullptr;
-}
 
 // The streams opened for examination and the entries they were opened through.
 std::mutex g_examinedMutex;
@@ -102,24 +93,24 @@ int OpenForAppend(const paths::Entry& entry)
 {
     return CallBoundary(static_cast<::FILE*>(nullptr), [&]() -> ::FILE* {
         if (!fileName || !mode)
-            return Fail(EINVAL);
+            return crt::detail::Fail<::FILE*>(EINVAL, nullptr);
         bool append = std::strcmp(mode, "ab+") == 0;
         if (!append && std::strcmp(mode, "rb") != 0)
-            return Fail(EINVAL);
+            return crt::detail::Fail<::FILE*>(EINVAL, nullptr);
 
         bool listedAsRegular = false;
         std::optional<paths::Entry> entry =
             append ? paths::FindOrNameEntry(fileName) : paths::FindListedEntry(fileName, listedAsRegular);
         if (!entry)
-            return Fail(ENOENT);
+            return crt::detail::Fail<::FILE*>(ENOENT, nullptr);
         if (int error = append ? CheckBeforeOpening(*entry, false) : 0)
-            return Fail(error);
+            return crt::detail::Fail<::FILE*>(error, nullptr);
         paths::UniqueFd fd(append ? OpenForAppend(*entry) : crt::OpenForExamination(*entry, listedAsRegular));
         if (!fd.Valid())
-            return Fail(errno);
+            return crt::detail::Fail<::FILE*>(errno, nullptr);
         ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
         if (!stream)
-            return Fail(errno);
+            return crt::detail::Fail<::FILE*>(errno, nullptr);
         fd.Release();
         if (append)
             crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);

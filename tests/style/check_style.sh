@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fails when a source file strays from .clang-format or from the naming rules:
-# data members carry m_, named constants are UPPER_SNAKE_CASE.
+# Fails when a source file strays from .clang-format or from the naming rules
+# that can be told from the text alone: file names are snake_case, data
+# members carry m_ rather than a trailing underscore, named constants are
+# UPPER_SNAKE_CASE rather than kCamelCase.
 set -uo pipefail
 cd "$1"
 
@@ -10,6 +12,11 @@ status=0
 
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
   echo "Not formatted as .clang-format says: run clang-format -i on the files above." >&2
+  status=1
+fi
+names=$(printf '%s\n' "${sources[@]}" | grep -E '[^/]*[A-Z-][^/]*$')
+if [ -n "$names" ]; then
+  printf '%s\nName these files in snake_case.\n' "$names" >&2
   status=1
 fi
 # Prints the lines that match $1 outside string literals and comments.

@@ -2,6 +2,8 @@
 // put first on PATH, that record the arguments they were started with.
 #pragma once
 
+#include "tests/support/deadline.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,8 +61,9 @@ public:
     std::optional<std::vector<std::string>> Arguments(const std::string& name, bool wait = false) const
     {
         std::filesystem::path record = m_dir / (name + ".args");
-        for (int tries = 0; wait && tries < 1000 && !std::filesystem::exists(record); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (wait)
+            WaitUntil([&] { return std::filesystem::exists(record); }, "the program " + name + " to run",
+                      std::chrono::milliseconds(10));
         std::ifstream in(record, std::ios::binary);
         if (!in)
             return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
+#include "tests/support/deadline.h"
 #include "tests/support/input.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/worm_samples.h"
@@ -35,11 +36,12 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen)
 
     // Runs in whatever loop is running until the scan's verdict box shows,
     // then reads the main dialog and dismisses the box.
-    std::function<void(int)> awaitVerdict = [&](int tries) {
+    Deadline verdictDeadline("the verdict box over the About box");
+    std::function<void()> awaitVerdict = [&] {
         HWND active = GetActiveWindow();
-        if (active == about && tries < 4000) {
+        if (active == about && !verdictDeadline.Passed()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            PostCall(dlg.m_hWnd, [&, tries] { awaitVerdict(tries + 1); });
+            PostCall(dlg.m_hWnd, [&] { awaitVerdict(); });
             return;
         }
         verdictOverTheBox = active != about && WindowText(active) == "Information" && IsWindow(about);
@@ -58,8 +60,9 @@ TEST(AboutBoxDuringScan, TheScanRunsOnToItsVerdictWhileTheBoxIsOpen)
         [&] {
             about = GetActiveWindow();
             ASSERT_EQ(WindowText(about), "About Vantrel");
-            PostCall(dlg.m_hWnd, [&] { awaitVerdict(0); });
-            for (int tries = 0; tries < 4000 && !(verdictDismissed && GetActiveWindow() == about); ++tries) {
+            PostCall(dlg.m_hWnd, [&] { awaitVerdict(); });
+            Deadline dismissed("the verdict box to be dismissed");
+            while (!(verdictDismissed && GetActiveWindow() == about) && !dismissed.Passed()) {
                 MSG msg;
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                     TranslateMessage(&msg);

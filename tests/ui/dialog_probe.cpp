@@ -8,6 +8,7 @@
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/deadline.h"
 #include "tests/support/input.h"
 
 using namespace win;
@@ -15,18 +16,6 @@ using namespace win;
 namespace {
 
 constexpr int BOX_TEXT_ID = 0xFFFF;
-
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -63,24 +52,26 @@ DialogView ViewOf(CScannerDlg& dlg, HWND hwnd)
 ShownBox WaitForBox(HWND hwnd)
 {
     ShownBox box;
-    WaitFor([&] {
-        SendCall(hwnd, [&] {
-            HWND active = GetActiveWindow();
-            if (active == nullptr || active == hwnd || GetWindow(active, GW_OWNER) != hwnd)
+    WaitUntil(
+        [&] {
+            SendCall(hwnd, [&] {
+                HWND active = GetActiveWindow();
+                if (active == nullptr || active == hwnd || GetWindow(active, GW_OWNER) != hwnd)
+                    return LRESULT(0);
+                box.hwnd = active;
+                box.owner = hwnd;
+                box.caption = WindowText(active);
+                box.text = WindowText(GetDlgItem(active, BOX_TEXT_ID));
+                for (HWND item = GetWindow(active, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT))
+                    if (SendMessageA(item, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)
+                        box.buttons.push_back(GetDlgCtrlID(item));
+                box.defaultId = LOWORD(SendMessageA(active, DM_GETDEFID, 0, 0));
+                box.focusId = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
                 return LRESULT(0);
-            box.hwnd = active;
-            box.owner = hwnd;
-            box.caption = WindowText(active);
-            box.text = WindowText(GetDlgItem(active, BOX_TEXT_ID));
-            for (HWND item = GetWindow(active, GW_CHILD); item != nullptr; item = GetWindow(item, GW_HWNDNEXT))
-                if (SendMessageA(item, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)
-                    box.buttons.push_back(GetDlgCtrlID(item));
-            box.defaultId = LOWORD(SendMessageA(active, DM_GETDEFID, 0, 0));
-            box.focusId = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
-            return LRESULT(0);
-        });
-        return box.hwnd != nullptr;
-    });
+            });
+            return box.hwnd != nullptr;
+        },
+        "a box owned by the dialog", std::chrono::milliseconds(2));
     return box;
 }
 
@@ -92,12 +83,13 @@ void Answer(const ShownBox& box, int id)
 
 bool WaitUntilGone(HWND hwnd)
 {
-    return WaitFor([hwnd] { return !IsWindow(hwnd); });
+    return WaitUntil([hwnd] { return !IsWindow(hwnd); }, "the window to go", std::chrono::milliseconds(2));
 }
 
 bool WaitOnThreadOf(HWND hwnd, const std::function<bool()>& pred)
 {
-    return WaitFor([&] { return SendCall(hwnd, [&] { return LRESULT(pred()); }) != 0; });
+    return WaitUntil([&] { return SendCall(hwnd, [&] { return LRESULT(pred()); }) != 0; },
+                     "a condition on the window's thread", std::chrono::milliseconds(2));
 }
 
 Picture::Picture(cairo_surface_t* surface) : m_surface(surface)

@@ -1,0 +1,20 @@
+// How a run-time call fails: errno and the calling thread's last error both
+// say why, and the call gives its failure result.
+#pragma once
+
+#include <cerrno>
+
+#include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/error_code.h"
+
+namespace win::crt::detail {
+
+template <typename Result>
+Result Fail(int error, Result failed)
+{
+    errno = error;
+    SetLastError(ErrorCodeOf(error));
+    return failed;
+}
+
+}  // namespace win::crt::detail
