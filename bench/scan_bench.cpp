@@ -132,7 +132,7 @@ int Walk(const std::string& folder, std::vector<char>& head)
         std::memset(head.data(), 0, head.size());
         std::fseek(file, 0, SEEK_SET);
         std::fread(head.data(), 1, head.size(), file);
-        std::fclose(file);
+        win::fclose(file);
         files++;
     }
     win::_findclose(hFind);

@@ -1,5 +1,6 @@
 #include "scan/examine_entry.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,45 @@ bool HoldsNoData(int nError)
     return nError == ENOENT || nError == ELOOP || nError == ENXIO;
 }
 
-ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureEngine* pEngine, unsigned char* pHead)
+namespace {
+
+ssize_t ReadAt(int fd, unsigned char* pData, std::size_t nSize, off_t nOffset, int nFlags)
+{
+    iovec buffer{pData, nSize};
+    ssize_t nGot;
+    do
+        nGot = ::preadv2(fd, &buffer, 1, nOffset, nFlags);
+    while (nGot < 0 && errno == EINTR);
+    return nGot;
+}
+
+// Reads the head until it is full or the file ends, from the page cache
+// alone while the bytes are there; what is not is read from the disk, and
+// *pbFromDisk tells so.
+ssize_t ReadHead(int fd, unsigned char* pHead, bool* pbFromDisk)
+{
+    std::size_t nRead = 0;
+    int nFlags = RWF_NOWAIT;
+    while (nRead < FILE_HEAD_SIZE) {
+        ssize_t nGot = ReadAt(fd, pHead + nRead, FILE_HEAD_SIZE - nRead, static_cast<off_t>(nRead), nFlags);
+        if (nGot < 0 && nFlags != 0 && (errno == EAGAIN || errno == EOPNOTSUPP)) {
+            *pbFromDisk = errno == EAGAIN;
+            nFlags = 0;
+            continue;
+        }
+        if (nGot < 0)
+            return nGot;
+        if (nGot == 0)
+            break;
+        nRead += static_cast<std::size_t>(nGot);
+    }
+    return static_cast<ssize_t>(nRead);
+}
+
+}  // namespace
+
+ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureEngine* pEngine, unsigned char* pHead,
+                          bool* pbFromDisk)
 {
     ExaminedFile examined;
     paths::UniqueFd fd(crt::OpenForExamination(entry, bListedAsRegular));
@@ -31,10 +70,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
     if (pEngine == nullptr)
         return examined;
 
-    ssize_t nGot;
-    do
-        nGot = ::pread(fd.Get(), pHead, FILE_HEAD_SIZE, 0);
-    while (nGot < 0 && errno == EINTR);
+    ssize_t nGot = ReadHead(fd.Get(), pHead, pbFromDisk);
     if (nGot < 0) {
         examined.outcome = ExaminedFile::NOT_READ;
         examined.dwError = ErrorCodeOf(errno);

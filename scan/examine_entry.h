@@ -11,6 +11,7 @@ bool HoldsNoData(int nError);
 
 // Opens the entry as fopen does for examination, reads its first 32768
 // bytes into pHead (FILE_HEAD_SIZE bytes) and looks for a signature with
-// pEngine (none: every file is clean), as ExamineFileHead does.
+// pEngine (none: every file is clean), as ExamineFileHead does. Sets
+// *pbFromDisk when the bytes were not all in the page cache.
 ExaminedFile ExamineEntry(win::paths::Entry entry, bool bListedAsRegular, CSignatureEngine* pEngine,
-                          unsigned char* pHead);
+                          unsigned char* pHead, bool* pbFromDisk);

@@ -1,5 +1,6 @@
 #include "scan/sweep_ahead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -27,15 +28,25 @@ SweepEvent NotExamined(std::string path, CString strReason)
 
 }  // namespace
 
+CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
+{
+    if (g_pEngine != nullptr) {
+        engine = *g_pEngine;
+        pEngine = &engine;
+    }
+}
+
 CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel) : m_bCancel(bCancel)
 {
+    m_nWorking = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
     for (int i = 0; i < READER_COUNT; i++)
-        m_readers.emplace_back([this] { Read(); });
+        m_readers.emplace_back([this, i] { Read(i); });
     m_walker = std::thread([this, root = std::string(lpszDriveRoot)] {
         Walk(root);
         std::lock_guard lock(m_mutex);
         m_bWalked = true;
         m_work.notify_all();
+        m_rest.notify_all();
         m_ready.notify_all();
     });
 }
@@ -48,6 +59,7 @@ CSweepAhead::~CSweepAhead()
     }
     m_room.notify_all();
     m_work.notify_all();
+    m_rest.notify_all();
     m_ready.notify_all();
     m_walker.join();
     for (std::thread& reader : m_readers)
@@ -103,44 +115,81 @@ void CSweepAhead::Walk(const std::string& folder)
 bool CSweepAhead::Push(SweepEvent event)
 {
     std::unique_lock lock(m_mutex);
-    while (!Stopping() && m_events.size() >= WINDOW)
+    while (!Stopping() && m_events.size() >= WINDOW) {
+        m_bWalkerWaiting = true;
         m_room.wait_for(lock, POLL);
+        m_bWalkerWaiting = false;
+    }
     if (Stopping())
         return false;
     bool bFile = event.kind == SweepEvent::FILE;
     m_events.push_back(std::move(event));
-    if (bFile)
+    if (bFile && m_nWaitingForWork > 0)
         m_work.notify_one();
-    else if (m_events.size() == 1)
+    if (m_events.size() == 1 && m_bNextWaiting)
         m_ready.notify_one();
     return true;
 }
 
-// Takes the files in the order of the walk and examines each with an engine
-// of its own.
-void CSweepAhead::Read()
+// The next file of the walk that nobody examines yet; null when there is none
+// now. Events that are no files are done as they are made.
+SweepEvent* CSweepAhead::ClaimNextFile()
 {
-    std::vector<unsigned char> head(FILE_HEAD_SIZE);
-    CSignatureEngine engine{};
-    if (g_pEngine != nullptr)
-        engine = *g_pEngine;
-    CSignatureEngine* pEngine = g_pEngine != nullptr ? &engine : nullptr;
+    while (m_nUnclaimed < m_nFirst + m_events.size()) {
+        SweepEvent& event = m_events[m_nUnclaimed++ - m_nFirst];
+        if (event.kind == SweepEvent::FILE)
+            return &event;
+    }
+    return nullptr;
+}
 
+// A read that had to go to the disk puts every reader to work; a long run
+// of reads from the page cache sends all but one a processor back to rest.
+void CSweepAhead::Examine(std::unique_lock<std::mutex>& lock, SweepEvent& event, Examiner& examiner)
+{
+    lock.unlock();
+    bool bFromDisk = false;
+    event.examined = ExamineEntry(std::move(event.entry), event.bListedAsRegular, examiner.pEngine,
+                                  examiner.head.data(), &bFromDisk);
+    lock.lock();
+    event.bDone = true;
+    if (bFromDisk) {
+        m_nCachedInARow = 0;
+        if (m_nWorking < READER_COUNT) {
+            m_nWorking = READER_COUNT;
+            m_rest.notify_all();
+        }
+    } else if (++m_nCachedInARow >= CACHED_READS_TO_REST) {
+        m_nWorking = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
+    }
+    if (&event == &m_events.front() && m_bNextWaiting)
+        m_ready.notify_one();
+}
+
+// Takes the files in the order of the walk and examines each with an engine
+// of its own, while it is one of the readers at work.
+void CSweepAhead::Read(int nIndex)
+{
+    Examiner examiner;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        while (!Stopping() && !m_bWalked && m_nUnclaimed == m_nFirst + m_events.size())
-            m_work.wait_for(lock, POLL);
-        if (Stopping() || m_nUnclaimed == m_nFirst + m_events.size())
+        if (Stopping())
             return;
-        SweepEvent& event = m_events[m_nUnclaimed++ - m_nFirst];
-        if (event.kind != SweepEvent::FILE)
+        if (nIndex >= m_nWorking) {
+            if (m_bWalked)
+                return;
+            m_rest.wait_for(lock, POLL);
             continue;
-        lock.unlock();
-        event.examined = ExamineEntry(std::move(event.entry), event.bListedAsRegular, pEngine, head.data());
-        lock.lock();
-        event.bDone = true;
-        if (&event == &m_events.front())
-            m_ready.notify_one();
+        }
+        if (SweepEvent* pEvent = ClaimNextFile()) {
+            Examine(lock, *pEvent, examiner);
+            continue;
+        }
+        if (m_bWalked)
+            return;
+        m_nWaitingForWork++;
+        m_work.wait_for(lock, POLL);
+        m_nWaitingForWork--;
     }
 }
 
@@ -152,10 +201,19 @@ SweepEvent* CSweepAhead::Next()
         m_nFirst++;
         m_nUnclaimed = std::max(m_nUnclaimed, m_nFirst);
         m_bHandedOut = false;
-        m_room.notify_one();
+        if (m_bWalkerWaiting)
+            m_room.notify_one();
     }
-    while (!Stopping() && (m_events.empty() ? !m_bWalked : !m_events.front().bDone))
+    while (!Stopping() && (m_events.empty() ? !m_bWalked : !m_events.front().bDone)) {
+        if (!m_events.empty() && m_nUnclaimed == m_nFirst && m_events.front().kind == SweepEvent::FILE) {
+            m_nUnclaimed++;
+            Examine(lock, m_events.front(), m_ownExaminer);
+            continue;
+        }
+        m_bNextWaiting = true;
         m_ready.wait_for(lock, POLL);
+        m_bNextWaiting = false;
+    }
     if (Stopping() || m_events.empty())
         return nullptr;
     m_bHandedOut = true;

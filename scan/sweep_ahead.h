@@ -2,9 +2,12 @@
 // readers, so that a cold disk has many reads in flight. A walker thread
 // lists the folders depth-first, in listing order, as ScanFolder does; the
 // readers examine the files it lists; Next hands out the events in the order
-// of the walk, each file once its examination is done. At most a fixed
-// window of events is ahead of the one handed out, so memory does not grow
-// with the tree.
+// of the walk, each file once its examination is done, and examines the
+// next file itself when no reader has taken it yet. At most a fixed window
+// of events is ahead of the one handed out, so memory does not grow with
+// the tree. While the files come from the page cache, only as many readers
+// work as there are processors; a read that has to go to the disk wakes
+// them all.
 #pragma once
 
 #include <atomic>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/signature_engine.h"
 #include "platform/kernel32/directory_listing.h"
 #include "scan/scan.h"
 
@@ -34,6 +38,9 @@ class CSweepAhead {
 public:
     static constexpr int READER_COUNT = 32;
     static constexpr std::size_t WINDOW = 512;
+    // Reads from the page cache in a row after which the readers beyond one
+    // a processor go back to rest.
+    static constexpr int CACHED_READS_TO_REST = 256;
 
     // Starts sweeping lpszDriveRoot at once; stops early once bCancel is set.
     CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel);
@@ -47,9 +54,20 @@ public:
     SweepEvent* Next();
 
 private:
+    // A head buffer and an engine of one thread's own.
+    struct Examiner {
+        Examiner();
+        std::vector<unsigned char> head;
+        CSignatureEngine engine{};
+        CSignatureEngine* pEngine = nullptr;
+    };
+
     void Walk(const std::string& folder);
     bool Push(SweepEvent event);
-    void Read();
+    void Read(int nIndex);
+    // Examines the event claimed, with the lock released meanwhile.
+    void Examine(std::unique_lock<std::mutex>& lock, SweepEvent& event, Examiner& examiner);
+    SweepEvent* ClaimNextFile();
     bool Stopping() const;
 
     const std::atomic<BOOL>& m_bCancel;
@@ -57,13 +75,20 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_room;   // the walker waits for room in the window
-    std::condition_variable m_work;   // readers wait for a file to examine
+    std::condition_variable m_work;   // working readers wait for a file to examine
+    std::condition_variable m_rest;   // the readers beyond m_nWorking wait to be needed
     std::condition_variable m_ready;  // Next waits for the first event to be done
     std::deque<SweepEvent> m_events;  // from the event handed out last on
     std::size_t m_nFirst = 0;         // the walk's number of m_events.front()
-    std::size_t m_nUnclaimed = 0;     // the walk's number of the next event for a reader
+    std::size_t m_nUnclaimed = 0;     // the walk's number of the next event to examine
     bool m_bHandedOut = false;        // m_events.front() was handed out by Next
     bool m_bWalked = false;
+    int m_nWorking;  // readers 0 to m_nWorking - 1 examine files
+    int m_nCachedInARow = 0;
+    int m_nWaitingForWork = 0;
+    bool m_bWalkerWaiting = false;
+    bool m_bNextWaiting = false;
+    Examiner m_ownExaminer;  // Next's, for the file that no reader took
 
     std::thread m_walker;
     std::vector<std::thread> m_readers;
