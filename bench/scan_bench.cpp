@@ -6,29 +6,32 @@
 // same tree and reads the same first 32768 bytes of every file with the same
 // calls, examining nothing. Both run in one process, on a warm cache.
 //
+// With --cold, the scan and the raw walk also run on a cold cache: the
+// tree's pages (and, as root, every clean page of the system) are dropped
+// before each run, and each figure is the median of COLD_RUNS runs.
+//
 // With --display and a display to show it on, the same scan also runs with
 // the dialog on the screen, after the headless one (run in a child process,
 // as a process has one display backend), and the two are set side by side.
 //
-// Usage: orvane-scan-bench [--files N] [--display]   (default 100000 files)
+// Usage: orvane-scan-bench [--files N] [--display] [--cold]   (default 100000 files)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_tree.h"
+#include "bench/cold_cache.h"
 #include "bench/raw_walk.h"
 #include "framework/framework.h"
 #include "platform/crt/file_stream.h"
@@ -38,7 +41,6 @@
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
 #include "tests/support/temp_machine.h"
-#include "tests/support/worm_samples.h"
 #include "ui/program_resources.h"
 #include "ui/scanner_dlg.h"
 
@@ -48,68 +50,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t HEAD_SIZE = 32768;
-constexpr int FILES_PER_DIRECTORY = 50;
-constexpr int DIRECTORIES_PER_LEVEL = 20;
-
-// A size as files on a desktop disk have them: some empty, most a few KiB
-// (median about 4 KiB), a few up to 1 MiB.
-std::size_t FileSize(std::mt19937& random)
-{
-    int kind = std::uniform_int_distribution<int>(0, 999)(random);
-    if (kind < 80)
-        return 0;
-    if (kind < 82)
-        return std::uniform_int_distribution<std::size_t>(256 * 1024, 1024 * 1024)(random);
-    double size = std::lognormal_distribution<double>(std::log(4096.0), 1.2)(random);
-    return std::min<std::size_t>(static_cast<std::size_t>(size), 256 * 1024);
-}
-
-bool IsInfected(int i)
-{
-    return i % 10000 == 5000;
-}
-
-fs::path DirectoryOf(const fs::path& driveC, int i)
-{
-    int leaf = i / FILES_PER_DIRECTORY;
-    return driveC / "data" / ("d" + std::to_string(leaf / DIRECTORIES_PER_LEVEL)) /
-           ("e" + std::to_string(leaf % DIRECTORIES_PER_LEVEL));
-}
-
-std::string FileName(int i)
-{
-    return "file" + std::to_string(i) + ".dat";
-}
-
-// Puts back the infected files that a scan deleted, so that the next scan meets the same tree.
-void RestoreInfected(const fs::path& driveC, int files)
-{
-    for (int i = 0; i < files; i++)
-        if (IsInfected(i))
-            WriteWholeFile(DirectoryOf(driveC, i) / FileName(i), InfectedBytes());
-}
-
-// Nested directories, FILES_PER_DIRECTORY files in each leaf; every
-// 10000th file is infected. Gives the number of files made.
-int MakeTree(const fs::path& driveC, int files)
-{
-    std::mt19937 random(20000504);
-    std::string bytes(1024 * 1024, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-
-    for (int i = 0; i < files; i++) {
-        fs::path directory = DirectoryOf(driveC, i);
-        if (i % FILES_PER_DIRECTORY == 0)
-            fs::create_directories(directory);
-        std::size_t size = FileSize(random);
-        std::ofstream out(directory / FileName(i), std::ios::binary);
-        if (IsInfected(i))
-            out << InfectedBytes();
-        out.write(bytes.data() + (i * 4099) % 4096, static_cast<std::streamsize>(std::min(size, bytes.size() - 4096)));
-    }
-    return files;
-}
+constexpr int COLD_RUNS = 3;
 
 // The baseline: the same sweep and the same reads, no examination.
 int Walk(const std::string& folder, std::vector<char>& head)
@@ -206,17 +147,47 @@ bool HasDisplay()
     return name != nullptr && *name != '\0' && !win::display::IsHeadless();
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The scan and the raw walk on a cold cache, each the median of COLD_RUNS
+// runs; prints them side by side.
+void TimeCold(const fs::path& driveC, int files, int scanned)
+{
+    std::vector<double> scanRates;
+    std::vector<double> rawRates;
+    for (int run = 0; run < COLD_RUNS; run++) {
+        RestoreInfected(driveC, files);
+        EmptyPageCache(driveC);
+        scanRates.push_back(scanned / TimeScan());
+        EmptyPageCache(driveC);
+        Clock::time_point start = Clock::now();
+        int rawFiles = RawWalk(driveC);
+        rawRates.push_back(rawFiles / Seconds(Clock::now() - start));
+    }
+    double scanRate = Median(scanRates);
+    double rawRate = Median(rawRates);
+    std::printf("cold scan: %.0f files/s, raw walk one at a time %.0f files/s, ratio %.3f\n", scanRate, rawRate,
+                scanRate / rawRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int files = 100000;
     bool onScreen = false;
+    bool cold = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
             files = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--display") == 0)
             onScreen = true;
+        else if (std::strcmp(argv[i], "--cold") == 0)
+            cold = true;
     }
 
     // Drive C: only, fixed, on the NT family.
@@ -259,5 +230,7 @@ int main(int argc, char** argv)
     double rawRate = rawFiles / rawSeconds;
     std::printf("platform walk: %.0f files/s, ratio to it %.3f\n", platformRate, scanRate / platformRate);
     std::printf("scan: %.0f files/s, raw walk %.0f files/s, ratio %.3f\n", scanRate, rawRate, scanRate / rawRate);
+    if (cold)
+        TimeCold(root / "drive_c", files, walked);
     return 0;
 }

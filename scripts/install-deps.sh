@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtk-3-dev libcairo2-dev libpango1.0-dev
   fonts-liberation xdg-utils
-  nlohmann-json3-dev
+  nlohmann-json3-dev liburing-dev
   libhivex-dev libcreg-dev libbfio-dev
 )
 test_packages=(
