@@ -4,7 +4,9 @@
 // root. The scan is the real worker, started by pressing Scan on the main
 // dialog, which runs headless and is never shown; the baseline walks the
 // same tree and reads the same first 32768 bytes of every file with the same
-// calls, examining nothing. Both run in one process, on a warm cache.
+// calls, examining nothing. Both run in one process, on a warm cache. The
+// scan core also runs alone, with an observer that keeps nothing, reading
+// ahead and one file at a time.
 //
 // With --cold, the scan and the raw walk also run on a cold cache: the
 // tree's pages (and, as root, every clean page of the system) are dropped
@@ -87,6 +89,30 @@ double Seconds(Clock::duration d)
 
 // Presses Scan on a headless main dialog, waits for the final box and
 // dismisses it; gives the time from the press to the box.
+// The scan core alone, with an observer that keeps nothing: what the scan
+// costs without the dialog.
+class CNullObserver : public CScanObserver {
+public:
+    void SetStatusText(LPCSTR) override {}
+    void EnableScanButton(BOOL) override {}
+    void InsertResultRow(int, LPCSTR, LPCSTR) override {}
+    void ReportVerdict(LPCSTR, BOOL) override {}
+};
+
+double TimeCoreScan(BOOL bOneAtATime)
+{
+    CreateSignatureEngine();
+    CNullObserver observer;
+    CScan scan(observer);
+    scan.m_nPlatform = CScan::PlatformKind();
+    scan.m_bOneAtATime = bOneAtATime;
+    Clock::time_point start = Clock::now();
+    scan.Run();
+    double seconds = Seconds(Clock::now() - start);
+    ReleaseSignatureEngine();
+    return seconds;
+}
+
 double TimeScan()
 {
     CScannerDlg dlg;
@@ -230,6 +256,12 @@ int main(int argc, char** argv)
     double rawRate = rawFiles / rawSeconds;
     std::printf("platform walk: %.0f files/s, ratio to it %.3f\n", platformRate, scanRate / platformRate);
     std::printf("scan: %.0f files/s, raw walk %.0f files/s, ratio %.3f\n", scanRate, rawRate, scanRate / rawRate);
+    RestoreInfected(root / "drive_c", files);
+    double oneRate = walked / TimeCoreScan(TRUE);
+    RestoreInfected(root / "drive_c", files);
+    double aheadRate = walked / TimeCoreScan(FALSE);
+    std::printf("core alone: reading ahead %.0f files/s, one at a time %.0f files/s, ratio to the raw walk %.3f\n",
+                aheadRate, oneRate, aheadRate / rawRate);
     if (cold)
         TimeCold(root / "drive_c", files, walked);
     return 0;

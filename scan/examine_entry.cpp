@@ -31,27 +31,23 @@ ssize_t ReadAt(int fd, unsigned char* pData, std::size_t nSize, off_t nOffset, i
     return nGot;
 }
 
-// Reads the head until it is full or the file ends, from the page cache
-// alone while the bytes are there; what is not is read from the disk, and
-// *pbFromDisk tells so.
-ssize_t ReadHead(int fd, unsigned char* pHead, bool* pbFromDisk)
+// Reads the head as one read does, where coming up short means the end of
+// the file. The page cache is asked first; what it lacks, where the file as
+// opened (nSize bytes) goes on, is read from the disk, from where the first
+// read stopped, and *pbFromDisk tells so.
+ssize_t ReadHead(int fd, off_t nSize, unsigned char* pHead, bool* pbFromDisk)
 {
-    std::size_t nRead = 0;
-    int nFlags = RWF_NOWAIT;
-    while (nRead < FILE_HEAD_SIZE) {
-        ssize_t nGot = ReadAt(fd, pHead + nRead, FILE_HEAD_SIZE - nRead, static_cast<off_t>(nRead), nFlags);
-        if (nGot < 0 && nFlags != 0 && (errno == EAGAIN || errno == EOPNOTSUPP)) {
-            *pbFromDisk = errno == EAGAIN;
-            nFlags = 0;
-            continue;
-        }
-        if (nGot < 0)
-            return nGot;
-        if (nGot == 0)
-            break;
-        nRead += static_cast<std::size_t>(nGot);
-    }
-    return static_cast<ssize_t>(nRead);
+    ssize_t nCached = ReadAt(fd, pHead, FILE_HEAD_SIZE, 0, RWF_NOWAIT);
+    if (nCached < 0 && errno != EAGAIN && errno != EOPNOTSUPP)
+        return nCached;
+    if (nCached == FILE_HEAD_SIZE || (nCached >= 0 && nCached >= nSize))
+        return nCached;
+    *pbFromDisk = nCached >= 0 || errno == EAGAIN;
+    std::size_t nRead = nCached > 0 ? static_cast<std::size_t>(nCached) : 0;
+    ssize_t nRest = ReadAt(fd, pHead + nRead, FILE_HEAD_SIZE - nRead, static_cast<off_t>(nRead), 0);
+    if (nRest < 0)
+        return nRest;
+    return static_cast<ssize_t>(nRead) + nRest;
 }
 
 }  // namespace
@@ -60,7 +56,8 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
                           bool* pbFromDisk)
 {
     ExaminedFile examined;
-    paths::UniqueFd fd(crt::OpenForExamination(entry, bListedAsRegular));
+    off_t nSize = 0;
+    paths::UniqueFd fd(crt::OpenForExamination(entry, bListedAsRegular, &nSize));
     if (!fd.Valid()) {
         examined.outcome = HoldsNoData(errno) ? ExaminedFile::PASSED_OVER : ExaminedFile::NOT_OPENED;
         examined.dwError = ErrorCodeOf(errno);
@@ -70,7 +67,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
     if (pEngine == nullptr)
         return examined;
 
-    ssize_t nGot = ReadHead(fd.Get(), pHead, pbFromDisk);
+    ssize_t nGot = ReadHead(fd.Get(), nSize, pHead, pbFromDisk);
     if (nGot < 0) {
         examined.outcome = ExaminedFile::NOT_READ;
         examined.dwError = ErrorCodeOf(errno);

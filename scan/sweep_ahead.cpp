@@ -38,11 +38,12 @@ CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
 
 CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel) : m_bCancel(bCancel)
 {
-    m_nWorking = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
+    m_nWorking = m_nProcessors;
     for (int i = 0; i < READER_COUNT; i++)
         m_readers.emplace_back([this, i] { Read(i); });
     m_walker = std::thread([this, root = std::string(lpszDriveRoot)] {
         Walk(root);
+        Flush();
         std::lock_guard lock(m_mutex);
         m_bWalked = true;
         m_work.notify_all();
@@ -92,10 +93,12 @@ void CSweepAhead::Walk(const std::string& folder)
         if (listed->isDirectory) {
             if (listed->windowsName == "." || listed->windowsName == "..")
                 continue;
-            if (IsTooDeep(path))
+            if (IsTooDeep(path)) {
                 Push(NotExamined(path, "too deep"));
-            else
+            } else {
+                Flush();
                 Walk(path);
+            }
             continue;
         }
         SweepEvent event;
@@ -112,23 +115,36 @@ void CSweepAhead::Walk(const std::string& folder)
         Push(NotExamined(folder, "listed only part way: " + ReasonText(ErrorCodeOf(listing->ReadError()))));
 }
 
+// Events go out in batches, so that the walk takes the lock once for many.
 bool CSweepAhead::Push(SweepEvent event)
 {
+    m_batch.push_back(std::move(event));
+    if (m_batch.size() >= BATCH)
+        Flush();
+    return !Stopping();
+}
+
+// Hands the batch to the readers and to Next, once there is room for it;
+// before a subfolder is opened too, which can take a while on a cold disk.
+void CSweepAhead::Flush()
+{
+    if (m_batch.empty())
+        return;
     std::unique_lock lock(m_mutex);
-    while (!Stopping() && m_events.size() >= WINDOW) {
+    while (!Stopping() && m_events.size() + m_batch.size() > WINDOW) {
+        // Woken once half the window is free, not for every event taken.
         m_bWalkerWaiting = true;
         m_room.wait_for(lock, POLL);
         m_bWalkerWaiting = false;
     }
-    if (Stopping())
-        return false;
-    bool bFile = event.kind == SweepEvent::FILE;
-    m_events.push_back(std::move(event));
-    if (bFile && m_nWaitingForWork > 0)
-        m_work.notify_one();
-    if (m_events.size() == 1 && m_bNextWaiting)
+    bool bWasEmpty = m_events.empty();
+    for (SweepEvent& event : m_batch)
+        m_events.push_back(std::move(event));
+    m_batch.clear();
+    if (m_nWaitingForWork > 0)
+        m_work.notify_all();
+    if (bWasEmpty && m_bNextWaiting)
         m_ready.notify_one();
-    return true;
 }
 
 // The next file of the walk that nobody examines yet; null when there is none
@@ -159,8 +175,8 @@ void CSweepAhead::Examine(std::unique_lock<std::mutex>& lock, SweepEvent& event,
             m_nWorking = READER_COUNT;
             m_rest.notify_all();
         }
-    } else if (++m_nCachedInARow >= CACHED_READS_TO_REST) {
-        m_nWorking = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
+    } else if (++m_nCachedInARow == CACHED_READS_TO_REST) {
+        m_nWorking = m_nProcessors;
     }
     if (&event == &m_events.front() && m_bNextWaiting)
         m_ready.notify_one();
@@ -193,17 +209,18 @@ void CSweepAhead::Read(int nIndex)
     }
 }
 
+// Takes the events done at the front of the window in one go, and hands
+// them out one by one.
 SweepEvent* CSweepAhead::Next()
 {
+    if (!m_taken.empty())
+        m_taken.pop_front();
+    if (Stopping())
+        return nullptr;
+    if (!m_taken.empty())
+        return &m_taken.front();
+
     std::unique_lock lock(m_mutex);
-    if (m_bHandedOut) {
-        m_events.pop_front();
-        m_nFirst++;
-        m_nUnclaimed = std::max(m_nUnclaimed, m_nFirst);
-        m_bHandedOut = false;
-        if (m_bWalkerWaiting)
-            m_room.notify_one();
-    }
     while (!Stopping() && (m_events.empty() ? !m_bWalked : !m_events.front().bDone)) {
         if (!m_events.empty() && m_nUnclaimed == m_nFirst && m_events.front().kind == SweepEvent::FILE) {
             m_nUnclaimed++;
@@ -216,6 +233,13 @@ SweepEvent* CSweepAhead::Next()
     }
     if (Stopping() || m_events.empty())
         return nullptr;
-    m_bHandedOut = true;
-    return &m_events.front();
+    while (!m_events.empty() && m_events.front().bDone && m_taken.size() < BATCH) {
+        m_taken.push_back(std::move(m_events.front()));
+        m_events.pop_front();
+        m_nFirst++;
+    }
+    m_nUnclaimed = std::max(m_nUnclaimed, m_nFirst);
+    if (m_bWalkerWaiting && m_events.size() <= WINDOW / 2)
+        m_room.notify_one();
+    return &m_taken.front();
 }

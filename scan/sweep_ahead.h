@@ -10,6 +10,7 @@
 // them all.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -38,6 +39,7 @@ class CSweepAhead {
 public:
     static constexpr int READER_COUNT = 32;
     static constexpr std::size_t WINDOW = 512;
+    static constexpr std::size_t BATCH = 32;
     // Reads from the page cache in a row after which the readers beyond one
     // a processor go back to rest.
     static constexpr int CACHED_READS_TO_REST = 256;
@@ -64,6 +66,7 @@ private:
 
     void Walk(const std::string& folder);
     bool Push(SweepEvent event);
+    void Flush();
     void Read(int nIndex);
     // Examines the event claimed, with the lock released meanwhile.
     void Examine(std::unique_lock<std::mutex>& lock, SweepEvent& event, Examiner& examiner);
@@ -78,17 +81,20 @@ private:
     std::condition_variable m_work;   // working readers wait for a file to examine
     std::condition_variable m_rest;   // the readers beyond m_nWorking wait to be needed
     std::condition_variable m_ready;  // Next waits for the first event to be done
-    std::deque<SweepEvent> m_events;  // from the event handed out last on
+    std::deque<SweepEvent> m_events;  // the window, after the events Next took
     std::size_t m_nFirst = 0;         // the walk's number of m_events.front()
     std::size_t m_nUnclaimed = 0;     // the walk's number of the next event to examine
-    bool m_bHandedOut = false;        // m_events.front() was handed out by Next
     bool m_bWalked = false;
+    const int m_nProcessors = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
     int m_nWorking;  // readers 0 to m_nWorking - 1 examine files
     int m_nCachedInARow = 0;
     int m_nWaitingForWork = 0;
     bool m_bWalkerWaiting = false;
     bool m_bNextWaiting = false;
     Examiner m_ownExaminer;  // Next's, for the file that no reader took
+
+    std::vector<SweepEvent> m_batch;  // the walker's, not yet handed on
+    std::deque<SweepEvent> m_taken;   // Next's, the first one handed out last
 
     std::thread m_walker;
     std::vector<std::thread> m_readers;

@@ -2,6 +2,8 @@
 // reading was examined through.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -17,7 +19,8 @@ namespace win::crt {
 // file: the descriptor returned does. -1 with errno on failure: ENOENT
 // when nothing is there, ELOOP for a link, ENXIO for anything but a regular
 // file, and the system's code when the file cannot be opened.
-int OpenForExamination(paths::Entry& entry, bool listedAsRegular);
+// *pnSize, when asked for, receives the file's size as it was opened.
+int OpenForExamination(paths::Entry& entry, bool listedAsRegular, off_t* pnSize = nullptr);
 
 // The entry that the stream, opened by fopen in mode "rb" and not yet closed,
 // was examined through, holding the file open on a descriptor of its own;

@@ -128,7 +128,7 @@ int fclose(::FILE* stream)
 
 namespace crt {
 
-int OpenForExamination(paths::Entry& entry, bool listedAsRegular)
+int OpenForExamination(paths::Entry& entry, bool listedAsRegular, off_t* pnSize)
 {
     if (int error = CheckBeforeOpening(entry, listedAsRegular)) {
         errno = error;
@@ -150,6 +150,8 @@ int OpenForExamination(paths::Entry& entry, bool listedAsRegular)
     }
     entry.exists = true;
     entry.examined = paths::FileIdentity{info.st_dev, info.st_ino, nullptr};
+    if (pnSize)
+        *pnSize = info.st_size;
     return fd.Release();
 }
 
