@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "ui/utf8_text.h"
+#include "platform/base/utf8.h"
 
 namespace {
 
@@ -22,12 +22,9 @@ std::string JsonString(std::string_view bytes)
 {
     std::string out = "\"";
     while (!bytes.empty()) {
-        std::size_t length = Utf8CharLength(bytes);
         auto byte = static_cast<unsigned char>(bytes[0]);
-        if (length == 0) {
-            AppendUnicodeEscape(out, SURROGATE_ESCAPE + byte);
-            length = 1;
-        } else if (byte == '"' || byte == '\\') {
+        std::size_t length = win::Utf8CharLength(bytes);  // 0 for a byte that starts no character
+        if (byte == '"' || byte == '\\') {
             out += '\\';
             out += static_cast<char>(byte);
         } else if (byte == '\n') {
@@ -36,10 +33,12 @@ std::string JsonString(std::string_view bytes)
             out += "\\t";
         } else if (byte < 0x20 || byte == 0x7F) {
             AppendUnicodeEscape(out, byte);
-        } else {
+        } else if (length != 0) {
             out.append(bytes.substr(0, length));
+        } else {
+            AppendUnicodeEscape(out, SURROGATE_ESCAPE + byte);
         }
-        bytes.remove_prefix(length);
+        bytes.remove_prefix(length != 0 ? length : 1);
     }
     return out + "\"";
 }

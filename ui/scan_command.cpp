@@ -7,7 +7,7 @@
 #include "engine/file_head.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
-#include "ui/utf8_text.h"
+#include "ui/terminal_text.h"
 
 using namespace win;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/utf8_text.h"
+#include "ui/terminal_text.h"
 
 namespace {
 

@@ -1,15 +1,12 @@
-#include "ui/utf8_text.h"
+#include "ui/terminal_text.h"
 
 #include <vector>
+
+#include "platform/base/utf8.h"
 
 namespace {
 
 constexpr char32_t FIRST_WIDE = 0x1100;
-
-bool IsContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
 
 // The character's columns; a byte that is not UTF-8 shows as one U+FFFD.
 int ColumnsOfChar(std::string_view character)
@@ -28,7 +25,7 @@ std::vector<std::string_view> Characters(std::string_view text)
 {
     std::vector<std::string_view> characters;
     while (!text.empty()) {
-        std::size_t length = Utf8CharLength(text);
+        std::size_t length = win::Utf8CharLength(text);
         if (length == 0)
             length = 1;
         characters.push_back(text.substr(0, length));
@@ -38,42 +35,6 @@ std::vector<std::string_view> Characters(std::string_view text)
 }
 
 }  // namespace
-
-std::size_t Utf8CharLength(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80;  // the range that the second byte must lie in
-    unsigned char secondHigh = 0xBF;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            secondLow = 0xA0;  // no overlong form
-        if (lead == 0xED)
-            secondHigh = 0x9F;  // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            secondLow = 0x90;  // no overlong form
-        if (lead == 0xF4)
-            secondHigh = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < secondLow || byte(1) > secondHigh)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (!IsContinuation(byte(i)))
-            return 0;
-    return length;
-}
 
 int TerminalColumns(std::string_view text)
 {
