@@ -42,7 +42,7 @@ const char* const SCAN_USAGE =
     "  -h, --help      this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
-    "with --report-only), 2 something failed (the report could not be written too),\n"
+    "with --report-only), 2 something failed or the report could not be written,\n"
     "130 interrupted, 143 terminated.\n";
 
 struct ScanOptions {
