@@ -1,6 +1,7 @@
 #include "ui/command_line.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +38,12 @@ const char* const SCAN_USAGE =
     "                  instead of $WINEPREFIX, ~/.wine or orvane's own machine\n"
     "  --report-only   examine and report; change nothing\n"
     "  --json          one JSON object per line instead of text\n"
-    "  --quiet         no progress line on standard error\n"
-    "  --help          this text\n"
+    "  -q, --quiet     no progress line on standard error\n"
+    "  -h, --help      this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
-    "with --report-only), 2 something failed, 130 interrupted, 143 terminated.\n";
+    "with --report-only), 2 something failed or the report could not be written,\n"
+    "130 interrupted, 143 terminated.\n";
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
@@ -50,10 +52,27 @@ struct ScanOptions {
     bool bQuiet = false;
 };
 
-int Fail(const std::string& message)
+// The message and where to read more: `orvane --help` or, for a command,
+// its own help.
+int Fail(const std::string& message, const char* help = "orvane --help")
 {
-    std::fprintf(stderr, "orvane: %s\nTry 'orvane --help'.\n", message.c_str());
+    std::fprintf(stderr, "orvane: %s\nTry '%s'.\n", message.c_str(), help);
     return EXIT_FAILED;
+}
+
+int FailScan(const std::string& message)
+{
+    return Fail(message, "orvane scan --help");
+}
+
+// Text for standard output, and whether it got there.
+int Print(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "orvane: cannot write: %s\n", std::strerror(errno));
+        return EXIT_FAILED;
+    }
+    return 0;
 }
 
 std::string VersionText()
@@ -87,10 +106,17 @@ int RunScan(const ScanOptions& options)
         return Fail(root.error == ELOOP ? "'" + path + "' is a symbolic link: name the folder it leads to"
                                         : "'" + path + "' cannot be opened: " + std::strerror(root.error));
     }
-    std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(stdout) : MakeTextReport(stdout, stderr);
-    CScanCommand command(*report, !options.bQuiet && ::isatty(STDERR_FILENO), interrupts);
+    // A closed pipe makes a write fail with EPIPE, which ends the scan.
+    ::signal(SIGPIPE, SIG_IGN);
+    CTerminalLines lines(stdout, stderr, !options.bQuiet && ::isatty(STDERR_FILENO));
+    std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(lines) : MakeTextReport(lines);
+    CScanCommand command(*report, lines, interrupts);
     ScanSummary summary = command.Run(options.bReportOnly);
     report->Summary(summary);
+    if (int error = lines.Finish(); error != 0) {
+        std::fprintf(stderr, "orvane: cannot write the report: %s\n", std::strerror(error));
+        return EXIT_FAILED;
+    }
     return summary.exitStatus;
 }
 
@@ -100,8 +126,7 @@ int ParseScan(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(SCAN_USAGE, stdout);
-            return 0;
+            return Print(SCAN_USAGE);
         } else if (argument == "--machine" && i + 1 < argc) {
             options.machine = argv[++i];
         } else if (argument.starts_with("--machine=")) {
@@ -113,9 +138,9 @@ int ParseScan(int argc, char** argv)
         } else if (argument == "--quiet" || argument == "-q") {
             options.bQuiet = true;
         } else if (argument == "--machine") {
-            return Fail("--machine needs a directory");
+            return FailScan("--machine needs a directory");
         } else {
-            return Fail("unknown option '" + argument + "' for scan");
+            return FailScan("unknown option '" + argument + "' for scan");
         }
     }
     return RunScan(options);
@@ -127,13 +152,10 @@ int RunCommandLine(int argc, char** argv)
 {
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(USAGE, stdout);
-        return 0;
+        return Print(USAGE);
     }
-    if (command == "--version") {
-        std::printf("orvane %s\n", VersionText().c_str());
-        return 0;
-    }
+    if (command == "--version")
+        return Print("orvane " + VersionText() + "\n");
     if (command == "scan")
         return ParseScan(argc, argv);
     return Fail("unknown command '" + command + "'");

@@ -7,6 +7,7 @@
 #include "engine/file_head.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
+#include "ui/terminal_text.h"
 
 using namespace win;
 
@@ -35,10 +36,23 @@ std::string FolderOf(const std::string& path)
     return separator == std::string::npos ? path : path.substr(0, separator);
 }
 
+// The progress line within nColumns: the counts, then as much of the folder's
+// end as fits.
+std::string ProgressText(int nFiles, double seconds, const std::string& folder, int nColumns)
+{
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "%d files, %.0f files/s, ", nFiles, seconds > 0 ? nFiles / seconds : 0.0);
+    const std::string_view ELLIPSIS = "...";
+    int nRoom = nColumns - TerminalColumns(counts);
+    if (TerminalColumns(folder) <= nRoom)
+        return counts + folder;
+    return counts + std::string(ELLIPSIS) + std::string(TailWithin(folder, nRoom - TerminalColumns(ELLIPSIS)));
+}
+
 }  // namespace
 
-CScanCommand::CScanCommand(CScanReport& report, bool bShowProgress, CInterruptWatch& interrupts)
-    : m_scan(*this), m_report(report), m_interrupts(interrupts), m_bShowProgress(bShowProgress)
+CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts)
+    : m_scan(*this), m_report(report), m_lines(lines), m_interrupts(interrupts)
 {}
 
 // Stops the scan as a confirmed exit does: the sweep stops after the file in
@@ -50,11 +64,7 @@ ScanSummary CScanCommand::Run(BOOL bReportOnly)
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
-        m_interrupts.Notify([this](int) {
-            std::lock_guard lock(m_mutex);
-            m_scan.m_bCancel = 1;
-            m_ended.notify_all();
-        });
+        m_interrupts.Notify([this](int) { Stop(); });
         RunScan();
         m_interrupts.Stop();
     }
@@ -76,17 +86,16 @@ void CScanCommand::RunScan()
         while (!m_ended.wait_for(lock, PROGRESS_INTERVAL, [this] { return m_bScanEnded || m_scan.m_bCancel; })) {
             lock.unlock();
             ShowProgress();
+            StopOnWriteFailure();
             lock.lock();
         }
     }
     worker.join();
-    ClearProgress();
+    m_lines.ClearProgress();
 }
 
 void CScanCommand::ShowProgress()
 {
-    if (!m_bShowProgress)
-        return;
     std::string strStatus;
     {
         std::lock_guard lock(m_mutex);
@@ -94,15 +103,28 @@ void CScanCommand::ShowProgress()
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     int nFiles = m_scan.m_nExamined.load(std::memory_order_relaxed);
-    std::fprintf(stderr, "\r\033[K%d files, %.0f files/s, %s", nFiles, seconds > 0 ? nFiles / seconds : 0.0,
-                 FolderOf(strStatus).c_str());
-    std::fflush(stderr);
+    m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(strStatus), m_lines.Columns() - 1));
 }
 
-void CScanCommand::ClearProgress()
+// Stops the sweep after the file in hand, as a confirmed exit does.
+void CScanCommand::Stop()
 {
-    if (m_bShowProgress)
-        std::fputs("\r\033[K", stderr);
+    std::lock_guard lock(m_mutex);
+    m_scan.m_bCancel = 1;
+    m_ended.notify_all();
+}
+
+// A report that cannot be written stops the scan before it changes more
+// than it can tell.
+void CScanCommand::StopOnWriteFailure()
+{
+    if (m_lines.WriteError() != 0 && !m_scan.m_bCancel)
+        Stop();
+}
+
+bool CScanCommand::Stopped() const
+{
+    return m_interrupts.FirstSignal() != 0 || m_lines.WriteError() != 0;
 }
 
 void CScanCommand::SetStatusText(LPCSTR lpszText)
@@ -120,22 +142,26 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
         return;
     m_strFoundLinuxPath = ShownLinuxPath(lpszFile);
     m_report.Found(lpszFile, m_strFoundLinuxPath, lpszStatus);
+    StopOnWriteFailure();
 }
 
 void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     m_bRemovalRowNext = true;
     m_report.Removed(lpszPath, m_strFoundLinuxPath, removal, lpszReason);
+    StopOnWriteFailure();
 }
 
 void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
     m_report.NotExamined(lpszPath, ShownLinuxPath(lpszPath), lpszReason);
+    StopOnWriteFailure();
 }
 
 void CScanCommand::ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent)
 {
     m_report.RegistryValue(lpszKey, lpszValue, bPresent != FALSE);
+    StopOnWriteFailure();
     if (!m_strRegistryEntries.empty())
         m_strRegistryEntries += ", ";
     m_strRegistryEntries += std::string(lpszValue) + (bPresent ? " present" : " absent");
@@ -150,7 +176,7 @@ void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
 // even when the scan was stopped meanwhile.
 void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
 {
-    if (bEngineMissing || (m_interrupts.FirstSignal() != 0 && !m_scan.m_bRegistryBegun)) {
+    if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
         summary.registry = "not reached";
     } else if (m_scan.m_bReportOnly) {
         summary.registry = "not changed";
@@ -177,6 +203,11 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
     SummarizeRegistry(summary, bEngineMissing);
     if (bEngineMissing) {
         summary.verdict = "The virus signatures could not be loaded. No scan was started.";
+        summary.exitStatus = 2;
+        return summary;
+    }
+    if (m_lines.WriteError() != 0) {
+        summary.verdict = "The scan was stopped: its report could not be written.";
         summary.exitStatus = 2;
         return summary;
     }

@@ -1,6 +1,7 @@
 // `orvane scan`: the scan core run from the terminal, with no window. It
 // writes out every row and what could not be done as the scan goes, shows
-// progress, and ends when the verdict comes or on an interrupt.
+// progress, and ends when the verdict comes, on an interrupt, or when the
+// report cannot be written.
 #pragma once
 
 #include <chrono>
@@ -11,11 +12,14 @@
 #include "scan/scan.h"
 #include "ui/interrupt_watch.h"
 #include "ui/scan_report.h"
+#include "ui/terminal_lines.h"
 
 class CScanCommand : public CScanObserver {
 public:
-    // Ends on the signals that `interrupts` watches, as a confirmed exit does.
-    CScanCommand(CScanReport& report, bool bShowProgress, CInterruptWatch& interrupts);
+    // Writes through report, and the progress line through lines. Ends on the
+    // signals that `interrupts` watches, as a confirmed exit does, and in the
+    // same way once a write of lines fails.
+    CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts);
 
     // Scans the machine to the end, or until an interrupt; the outcome.
     ScanSummary Run(BOOL bReportOnly);
@@ -31,14 +35,16 @@ public:
 private:
     void RunScan();
     void ShowProgress();
-    void ClearProgress();
+    void Stop();
+    void StopOnWriteFailure();
+    bool Stopped() const;
     ScanSummary Summarize(bool bEngineMissing) const;
     void SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const;
 
     CScan m_scan;
     CScanReport& m_report;
+    CTerminalLines& m_lines;
     CInterruptWatch& m_interrupts;
-    bool m_bShowProgress;
     std::chrono::steady_clock::time_point m_started;
 
     std::mutex m_mutex;  // guards what the progress line reads, and the end

@@ -1,56 +1,55 @@
 #include "ui/scan_report.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "ui/json_line.h"
 
 namespace {
 
 class CTextReport : public CScanReport {
 public:
-    CTextReport(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+    explicit CTextReport(CTerminalLines& lines) : m_lines(lines) {}
 
     void Found(const std::string& path, const std::string&, const std::string& detection) override
     {
-        std::fprintf(m_out, "%s: %s FOUND\n", path.c_str(), detection.c_str());
-        std::fflush(m_out);
+        m_lines.WriteOut(path + ": " + detection + " FOUND\n");
     }
     void Removed(const std::string& path, const std::string&, Removal removal, const std::string& reason) override
     {
-        std::fprintf(m_out, "%s: %s%s%s\n", path.c_str(), removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted",
-                     reason.empty() ? "" : ": ", reason.c_str());
-        std::fflush(m_out);
+        m_lines.WriteOut(path + ": " + (removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted") +
+                         (reason.empty() ? "" : ": ") + reason + "\n");
     }
     void NotExamined(const std::string& path, const std::string&, const std::string& reason) override
     {
-        std::fprintf(m_err, "%s: not examined: %s\n", path.c_str(), reason.c_str());
+        m_lines.WriteErr(path + ": not examined: " + reason + "\n");
     }
     void RegistryValue(const std::string&, const std::string&, bool) override {}
     void Summary(const ScanSummary& s) override
     {
-        std::fprintf(m_out,
-                     "\n----------- SCAN SUMMARY -----------\n"
-                     "Machine: %s\n"
-                     "Files examined: %d\n"
-                     "Infected files: %d\n"
-                     "Deleted at once: %d\n"
-                     "Deferred to the next start: %d\n"
-                     "Not deleted: %d\n"
-                     "Not examined: %d\n"
-                     "Registry: %s%s%s%s%s\n"
-                     "Time: %.2f s\n\n%s\n",
-                     s.machine.c_str(), s.nExamined, s.nInfected, s.nDeleted, s.nDeferred, s.nNotDeleted,
-                     s.nNotExamined, s.registry.c_str(), s.registryReason.empty() ? "" : ": ", s.registryReason.c_str(),
-                     s.registryEntries.empty() ? "" : "; ", s.registryEntries.c_str(), s.seconds, s.verdict.c_str());
-        std::fflush(m_out);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
+        std::string text = "\n----------- SCAN SUMMARY -----------\n";
+        text += "Machine: " + s.machine + "\n";
+        text += "Files examined: " + std::to_string(s.nExamined) + "\n";
+        text += "Infected files: " + std::to_string(s.nInfected) + "\n";
+        text += "Deleted at once: " + std::to_string(s.nDeleted) + "\n";
+        text += "Deferred to the next start: " + std::to_string(s.nDeferred) + "\n";
+        text += "Not deleted: " + std::to_string(s.nNotDeleted) + "\n";
+        text += "Not examined: " + std::to_string(s.nNotExamined) + "\n";
+        text += "Registry: " + s.registry + (s.registryReason.empty() ? "" : ": ") + s.registryReason +
+                (s.registryEntries.empty() ? "" : "; ") + s.registryEntries + "\n";
+        text += std::string("Time: ") + seconds + " s\n\n" + s.verdict + "\n";
+        m_lines.WriteOut(text);
     }
 
 private:
-    std::FILE* m_out;
-    std::FILE* m_err;
+    CTerminalLines& m_lines;
 };
 
 class CJsonReport : public CScanReport {
 public:
-    explicit CJsonReport(std::FILE* out) : m_out(out) {}
+    explicit CJsonReport(CTerminalLines& lines) : m_lines(lines) {}
 
     void Found(const std::string& path, const std::string& linuxPath, const std::string& detection) override
     {
@@ -99,26 +98,19 @@ public:
     }
 
 private:
-    // Names that are not valid UTF-8 keep their place: each invalid byte
-    // is written as U+FFFD.
-    void Write(const nlohmann::json& event)
-    {
-        std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::fprintf(m_out, "%s\n", line.c_str());
-        std::fflush(m_out);
-    }
+    void Write(const nlohmann::json& event) { m_lines.WriteOut(JsonLine(event) + "\n"); }
 
-    std::FILE* m_out;
+    CTerminalLines& m_lines;
 };
 
 }  // namespace
 
-std::unique_ptr<CScanReport> MakeTextReport(std::FILE* out, std::FILE* err)
+std::unique_ptr<CScanReport> MakeTextReport(CTerminalLines& lines)
 {
-    return std::make_unique<CTextReport>(out, err);
+    return std::make_unique<CTextReport>(lines);
 }
 
-std::unique_ptr<CScanReport> MakeJsonReport(std::FILE* out)
+std::unique_ptr<CScanReport> MakeJsonReport(CTerminalLines& lines)
 {
-    return std::make_unique<CJsonReport>(out);
+    return std::make_unique<CJsonReport>(lines);
 }

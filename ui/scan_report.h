@@ -3,11 +3,11 @@
 // people, or as one JSON object a line for scripts.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "scan/scan_observer.h"
+#include "ui/terminal_lines.h"
 
 struct ScanSummary {
     std::string machine;
@@ -39,5 +39,7 @@ public:
     virtual void Summary(const ScanSummary& summary) = 0;
 };
 
-std::unique_ptr<CScanReport> MakeTextReport(std::FILE* out, std::FILE* err);
-std::unique_ptr<CScanReport> MakeJsonReport(std::FILE* out);
+// Rows and the summary on standard output, what was not examined on standard error.
+std::unique_ptr<CScanReport> MakeTextReport(CTerminalLines& lines);
+// Every event on standard output.
+std::unique_ptr<CScanReport> MakeJsonReport(CTerminalLines& lines);

@@ -78,6 +78,12 @@ warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff fails on the manual pa
 [[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
 text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$prefix/man.err") || fail "man cannot show the page"
 [[ ! -s $prefix/man.err ]] || fail "man warns about the page: $(cat "$prefix/man.err")"
+# Even at 40 columns no word is broken at a hyphen: option, file, key and
+# command names stay whole.
+narrow=$(LC_ALL=C.UTF-8 MANWIDTH=40 man -l "$page" 2>/dev/null) || fail "man cannot show the page at 40 columns"
+broken=$(grep -nE -- '[[:alnum:]][-‐]$' <<<"$narrow")
+[[ -z $broken ]] || fail "the manual page breaks words at a hyphen at 40 columns:
+$broken"
 grep -q '@' "$page" && fail "the manual page has an unreplaced @VARIABLE@"
 grep -q 'orvane 1\.0\.0\.1' <<<"$text" || fail "the manual page does not carry the version 1.0.0.1"
 lexgrog "$page" >/dev/null || fail "the manual page's NAME section cannot be read"

@@ -1,5 +1,6 @@
 // `orvane` run from the command line: the built program in its own process
 // on temporary machines, as a script or a person at a terminal runs it.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -22,26 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const SUMMARY_HEADER = "----------- SCAN SUMMARY -----------";
-
-// A folder of the test's that is removed with it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-cli-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-    bool IsEmpty() const { return fs::is_empty(m_path); }
-
-private:
-    fs::path m_path;
-};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -116,9 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"Help", {"--help"}, 0, "Usage: orvane ", ""},
         ArgumentsCase{"Version", {"--version"}, 0, "orvane 1.0.0.1\n", ""},
         ArgumentsCase{"ScanHelp", {"scan", "--help"}, 0, "Usage: orvane scan [OPTION]...", ""},
-        ArgumentsCase{"UnknownOption", {"scan", "--frobnicate"}, 2, "", "orvane: unknown option '--frobnicate'"},
-        ArgumentsCase{"UnknownCommand", {"sweep"}, 2, "", "orvane: unknown command 'sweep'"},
-        ArgumentsCase{"MachineWithoutFolder", {"scan", "--machine"}, 2, "", "orvane: --machine needs a directory"},
+        ArgumentsCase{"ScanHelpNamesShortOptions", {"scan", "-h"}, 0, "  -q, --quiet ", ""},
+        ArgumentsCase{"UnknownOption",
+                      {"scan", "--frobnicate"},
+                      2,
+                      "",
+                      "orvane: unknown option '--frobnicate' for scan\nTry 'orvane scan --help'.\n"},
+        ArgumentsCase{"UnknownCommand", {"sweep"}, 2, "", "orvane: unknown command 'sweep'\nTry 'orvane --help'.\n"},
+        ArgumentsCase{"MachineWithoutFolder",
+                      {"scan", "--machine"},
+                      2,
+                      "",
+                      "orvane: --machine needs a directory\nTry 'orvane scan --help'.\n"},
+        ArgumentsCase{"NoArgumentsWithoutADisplay",
+                      {},
+                      1,
+                      "",
+                      std::string("cannot open a display. ") + "Run it from a desktop session or set DISPLAY " +
+                          "(ORVANE_HEADLESS=1 runs it without one), or scan from this terminal with '" +
+                          ORVANE_PROGRAM + " scan'.\n"},
         ArgumentsCase{"MissingMachine", {"scan", "--machine", "MISSING"}, 2, "", "is not a Windows machine"},
         ArgumentsCase{"FolderThatIsNoMachine", {"scan", "--machine=EMPTY"}, 2, "", "is not a Windows machine"}),
     [](const testing::TestParamInfo<ArgumentsCase>& run) { return std::string(run.param.name); });
@@ -427,10 +424,23 @@ TEST(CommandLine, ReportOnlyLeavesEveryFileAsItWas)
     EXPECT_EQ(Snapshot(machine.Root()), before);
 }
 
-// Ctrl+C during a large sweep: the sweep meets the infected file first, and
-// many thousands of files after it, hard links to a few files each with a
-// whole head for the sweep to read.
-TEST(CommandLine, InterruptEndsWith130AndASummary)
+// Ctrl+C or SIGTERM during a large sweep: the sweep meets the infected file
+// first, and many thousands of files after it, hard links to a few files
+// each with a whole head for the sweep to read.
+struct SignalCase {
+    const char* name;
+    int nSignal;
+    int exitStatus;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SignalTest : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalTest, EndsTheScanWithASummary)
 {
     constexpr int BULK_FILES = 200000;
     TempFolder home;
@@ -447,15 +457,127 @@ TEST(CommandLine, InterruptEndsWith130AndASummary)
 
     ProgramRun run({"scan", "--machine", machine.Root().string()}, home.Path());
     ASSERT_TRUE(run.WaitForOutput("C:\\aaa.vbs: VBS.LoveLetter.A FOUND\n"));
-    run.Interrupt();
+    run.Signal(GetParam().nSignal);
     ProgramResult result = run.Finish();
 
-    EXPECT_EQ(result.status, 130) << result.out << result.err;
+    EXPECT_EQ(result.status, GetParam().exitStatus) << result.out << result.err;
     std::size_t header = result.out.find(SUMMARY_HEADER);
     ASSERT_NE(header, std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Infected files: 1\n", header), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Registry: not reached\n", header), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("The scan was interrupted", header), std::string::npos) << result.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, SignalTest,
+                         testing::Values(SignalCase{"Interrupt", SIGINT, 130}, SignalCase{"Terminate", SIGTERM, 143}),
+                         [](const testing::TestParamInfo<SignalCase>& run) { return std::string(run.param.name); });
+
+// A Linux name that is not UTF-8 (a stray 0xFF, an encoded surrogate, an
+// overlong '/') comes back byte for byte: Python's json reads every line,
+// and the surrogate escape turns path, linux_path and machine back into the
+// very bytes, with the file where linux_path says.
+TEST(CommandLine, JsonNamesEveryFileByItsBytes)
+{
+    const std::string NAME = "love\xff\xed\xa0\x80\xc0\xaf\xc3\xa9.vbs";
+    const char* const DECODE =
+        "import json, sys\n"
+        "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
+        "found = next(e for e in events if e['event'] == 'found')\n"
+        "for text in (found['path'], found['linux_path'], events[-1]['machine']):\n"
+        "    sys.stdout.buffer.write(text.encode('utf-8', 'surrogateescape') + b'\\n')\n";
+    TempFolder home;
+    TempFolder scratch;
+    TempMachine machine{"winxp"};
+    machine.WriteFile(NAME, InfectedBytes());
+
+    ProgramResult result =
+        RunProgram({"scan", "--machine", machine.Root().string(), "--json", "--report-only"}, home.Path());
+    ASSERT_EQ(result.status, 1) << result.out << result.err;
+    WriteWholeFile(scratch.Path() / "report.jsonl", result.out);
+    ProgramResult decoded = RunTool({"python3", "-c", DECODE, (scratch.Path() / "report.jsonl").string()});
+
+    ASSERT_EQ(decoded.status, 0) << decoded.err << result.out;
+    std::vector<std::string> names = Lines(decoded.out);
+    ASSERT_EQ(names.size(), 3u) << decoded.out;
+    EXPECT_EQ(names[0], "C:\\" + NAME);
+    EXPECT_EQ(names[1], (fs::canonical(machine.DriveC()) / NAME).string());
+    EXPECT_TRUE(fs::exists(names[1]));
+    EXPECT_EQ(names[2], machine.Root().string());
+}
+
+// ---------------------------------------------------------------------------
+// A report that cannot be written, to a full disk or a closed pipe, stops the
+// scan as an interrupt does and exits 2, saying why where it can. The sweep
+// meets an unreadable folder (a line on standard error, or in the JSON)
+// before three infected files.
+
+struct WriteFailureCase {
+    const char* name;
+    Streams streams;
+    std::vector<std::string> options;
+    std::vector<std::string> out;  // on standard output, in this order
+    std::string err;               // on standard error
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteFailureTest : public testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, StopsTheScanAndExits2)
+{
+    const WriteFailureCase& c = GetParam();
+    TempFolder home;
+    TempMachine machine{"winxp"};
+    machine.WriteFile("a-secret/notes.txt", "private");
+    fs::permissions(machine.DriveC() / "a-secret", fs::perms::none);
+    for (const char* name : {"b1.vbs", "b2.vbs", "b3.vbs"})
+        machine.WriteFile(name, InfectedBytes());
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
+    std::vector<std::string> arguments{"scan", "--machine", machine.Root().string()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+
+    ProgramResult result = RunProgram(arguments, home.Path(), c.streams);
+
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    std::size_t at = 0;
+    for (const std::string& text : c.out) {
+        at = result.out.find(text, at);
+        ASSERT_NE(at, std::string::npos) << "missing in order: " << text << "\n" << result.out;
+    }
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::exists(machine.DriveC() / "b2.vbs")) << "the scan went on after the failure";
+    EXPECT_TRUE(fs::exists(machine.DriveC() / "b3.vbs")) << "the scan went on after the failure";
+    EXPECT_NE(machine.SystemReg().find("MSKernel32"), std::string::npos)
+        << "the registry was changed after the failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, WriteFailureTest,
+    testing::Values(WriteFailureCase{"TextToAFullDisk",
+                                     {Sink::FULL, Sink::READ},
+                                     {},
+                                     {},
+                                     "C:\\a-secret: not examined: access denied\n"
+                                     "orvane: cannot write the report: No space left on device\n"},
+                    WriteFailureCase{"TextToAClosedPipe",
+                                     {Sink::CLOSED_PIPE, Sink::READ},
+                                     {},
+                                     {},
+                                     "orvane: cannot write the report: Broken pipe\n"},
+                    WriteFailureCase{"JsonToAFullDisk",
+                                     {Sink::FULL, Sink::READ},
+                                     {"--json"},
+                                     {},
+                                     "orvane: cannot write the report: No space left on device\n"},
+                    WriteFailureCase{"ErrorsToAFullDisk",
+                                     {Sink::READ, Sink::FULL},
+                                     {},
+                                     {SUMMARY_HEADER, "Infected files: 0\n", "Registry: not reached\n",
+                                      "\nThe scan was stopped: its report could not be written.\n"},
+                                     ""}),
+    [](const testing::TestParamInfo<WriteFailureCase>& run) { return std::string(run.param.name); });
 
 }  // namespace

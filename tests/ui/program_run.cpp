@@ -3,18 +3,26 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "tests/support/deadline.h"
 
 extern char** environ;
 
 namespace {
 
-// The environment of the test less the display and anything that picks a
+// How long one poll waits before the deadline is looked at again.
+constexpr int POLL_MILLISECONDS = 100;
+
+// The environment of the test less the displays and anything that picks a
 // machine, with HOME at home.
 std::vector<std::string> ProgramEnvironment(const std::filesystem::path& home)
 {
@@ -22,7 +30,8 @@ std::vector<std::string> ProgramEnvironment(const std::filesystem::path& home)
     for (char** variable = environ; *variable != nullptr; ++variable) {
         std::string entry = *variable;
         std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WINEPREFIX" && name != "XDG_DATA_HOME" && name != "HOME")
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "WINEPREFIX" && name != "XDG_DATA_HOME" &&
+            name != "HOME")
             environment.push_back(entry);
     }
     environment.push_back("HOME=" + home.string());
@@ -50,19 +59,85 @@ bool DropPermissionOverrides()
     return true;
 }
 
+// The built program with these arguments, and its environment; ready for
+// execve in a child.
+struct ProgramStart {
+    ProgramStart(const std::vector<std::string>& arguments, const std::filesystem::path& home)
+        : argumentStrings{ORVANE_PROGRAM}, environment(ProgramEnvironment(home))
+    {
+        argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
+        argv = PointersTo(argumentStrings);
+        envp = PointersTo(environment);
+    }
+
+    [[noreturn]] void Exec()
+    {
+        if (!DropPermissionOverrides())
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+
+    std::vector<std::string> argumentStrings;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+};
+
+// The child's end of a stream; the test's reading end goes to readFd.
+bool OpenSink(Sink sink, int pipeFds[2], int& readFd)
+{
+    if (sink == Sink::FULL) {
+        pipeFds[0] = -1;
+        pipeFds[1] = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        return pipeFds[1] >= 0;
+    }
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return false;
+    if (sink == Sink::CLOSED_PIPE) {
+        ::close(pipeFds[0]);
+        pipeFds[0] = -1;
+    }
+    readFd = pipeFds[0];
+    return true;
+}
+
+// Reads what fd has into text; false at its end.
+bool ReadInto(int fd, std::string& text)
+{
+    char buffer[65536];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+// Waits for pid's exit, killing it at the deadline; its exit status or
+// 128 + the signal that ended it.
+int WaitForExit(pid_t pid)
+{
+    Deadline deadline("the program's exit");
+    int status = 0;
+    for (;;) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0)
+            return -1;
+        if (deadline.Passed())
+            ::kill(pid, SIGKILL);
+        ::usleep(1000);
+    }
+}
+
 }  // namespace
 
-ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home)
+ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams)
 {
-    std::vector<std::string> argumentStrings{ORVANE_PROGRAM};
-    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = ProgramEnvironment(home);
-    std::vector<char*> argv = PointersTo(argumentStrings);
-    std::vector<char*> envp = PointersTo(environment);
-
+    ProgramStart start(arguments, home);
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+    if (!OpenSink(streams.out, outPipe, m_outFd) || !OpenSink(streams.err, errPipe, m_errFd))
         return;
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -70,15 +145,10 @@ ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::fil
         ::dup2(nullFd, STDIN_FILENO);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
-        if (!DropPermissionOverrides())
-            ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
+        start.Exec();
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    m_outFd = outPipe[0];
-    m_errFd = errPipe[0];
 }
 
 ProgramRun::~ProgramRun()
@@ -94,18 +164,12 @@ bool ProgramRun::ReadSome()
     pollfd fds[2] = {{m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}};
     if (m_outFd < 0 && m_errFd < 0)
         return false;
-    if (::poll(fds, 2, -1) < 0)
+    if (::poll(fds, 2, POLL_MILLISECONDS) <= 0)
         return true;
     int* fd[2] = {&m_outFd, &m_errFd};
     std::string* text[2] = {&m_result.out, &m_result.err};
     for (int i = 0; i < 2; ++i) {
-        if (fds[i].revents == 0)
-            continue;
-        char buffer[65536];
-        ssize_t n = ::read(*fd[i], buffer, sizeof buffer);
-        if (n > 0) {
-            text[i]->append(buffer, static_cast<size_t>(n));
-        } else {
+        if (fds[i].revents != 0 && !ReadInto(*fd[i], *text[i])) {
             ::close(*fd[i]);
             *fd[i] = -1;
         }
@@ -115,29 +179,144 @@ bool ProgramRun::ReadSome()
 
 bool ProgramRun::WaitForOutput(const std::string& text)
 {
+    Deadline deadline("'" + text + "' on standard output");
     while (m_result.out.find(text) == std::string::npos)
-        if (m_outFd < 0 || !ReadSome())
+        if (m_outFd < 0 || !ReadSome() || deadline.Passed())
             return false;
     return true;
 }
 
-void ProgramRun::Interrupt()
+void ProgramRun::Signal(int nSignal)
 {
-    ::kill(m_pid, SIGINT);
+    ::kill(m_pid, nSignal);
 }
 
 ProgramResult ProgramRun::Finish()
 {
-    while (ReadSome()) {
-    }
-    int status = 0;
-    if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid)
-        m_result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Deadline deadline("the end of the program's output");
+    while (ReadSome())
+        if (deadline.Passed())
+            ::kill(m_pid, SIGKILL);
+    if (m_pid > 0)
+        m_result.status = WaitForExit(m_pid);
     m_pid = -1;
     return m_result;
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home)
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams)
 {
-    return ProgramRun(arguments, home).Finish();
+    return ProgramRun(arguments, home, streams).Finish();
+}
+
+ProgramResult RunTool(const std::vector<std::string>& command)
+{
+    std::vector<std::string> strings = command;
+    std::vector<char*> argv = PointersTo(strings);
+    int outPipe[2];
+    int errPipe[2];
+    ProgramResult result;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    Deadline deadline(command[0] + "'s output");
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* text[2] = {&result.out, &result.err};
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && !deadline.Passed()) {
+        if (::poll(fds, 2, POLL_MILLISECONDS) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents != 0 && !ReadInto(fds[i].fd, *text[i])) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+    for (const pollfd& fd : fds)
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    ::kill(pid, SIGKILL);
+    result.status = WaitForExit(pid);
+    return result;
+}
+
+TerminalRun::TerminalRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, int nColumns)
+{
+    ProgramStart start(arguments, home);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(nColumns);
+    m_pid = ::forkpty(&m_terminalFd, nullptr, nullptr, &size);
+    if (m_pid == 0)
+        start.Exec();
+    if (m_terminalFd >= 0)
+        ::fcntl(m_terminalFd, F_SETFD, FD_CLOEXEC);
+}
+
+TerminalRun::~TerminalRun()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        Finish();
+    }
+    if (m_terminalFd >= 0)
+        ::close(m_terminalFd);
+}
+
+// Once the program and every process it started have let go of the
+// terminal, reading it fails with EIO.
+bool TerminalRun::ReadSome()
+{
+    if (m_terminalFd < 0)
+        return false;
+    pollfd fd = {m_terminalFd, POLLIN, 0};
+    if (::poll(&fd, 1, POLL_MILLISECONDS) <= 0)
+        return true;
+    return ReadInto(m_terminalFd, m_result.out);
+}
+
+bool TerminalRun::WaitUntil(const std::function<bool(const std::string& received)>& done, const std::string& what)
+{
+    Deadline deadline(what);
+    while (!done(m_result.out)) {
+        if (!ReadSome()) {
+            ADD_FAILURE() << "the program ended before " << what;
+            return false;
+        }
+        if (deadline.Passed())
+            return false;
+    }
+    return true;
+}
+
+void TerminalRun::Resize(int nColumns)
+{
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(nColumns);
+    ::ioctl(m_terminalFd, TIOCSWINSZ, &size);
+}
+
+void TerminalRun::Signal(int nSignal)
+{
+    ::kill(m_pid, nSignal);
+}
+
+ProgramResult TerminalRun::Finish()
+{
+    Deadline deadline("the end of what the terminal receives");
+    while (ReadSome())
+        if (deadline.Passed())
+            ::kill(m_pid, SIGKILL);
+    if (m_pid > 0)
+        m_result.status = WaitForExit(m_pid);
+    m_pid = -1;
+    return m_result;
 }
