@@ -1,3 +1,6 @@
+#include <cstring>
+#include <string_view>
+
 #include "scan/registry_key.h"
 #include "scan/scan.h"
 
@@ -25,6 +28,7 @@ void CScan::RepairRegistry()
         return;
     }
 
+    m_registryState = LookAtRegistry();
     key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
     NoteRegistryResult(key.m_lResult);
     for (LPCSTR lpszValue : WORM_VALUES) {
@@ -38,4 +42,33 @@ void CScan::RepairRegistry()
     key.SetStringValue("Start Page", "about:blank");
     NoteRegistryResult(key.m_lResult);
     key.Close();
+}
+
+// Reads, before the repair, whether it will change anything: a worm's entry
+// to delete, or a start page that is not "about:blank" yet.
+CScan::RegistryState CScan::LookAtRegistry()
+{
+    CRegistryKey key(HKEY_LOCAL_MACHINE);
+    if (!key.Open(HKEY_LOCAL_MACHINE, "Software")) {
+        if (key.m_lResult == ERROR_FILE_NOT_FOUND)
+            return REGISTRY_NOT_PRESENT;
+        return REGISTRY_REPAIRED;
+    }
+    key.Close();
+    bool bNeeded = false;
+    if (key.Open(HKEY_LOCAL_MACHINE, RUN_KEY))
+        for (LPCSTR lpszValue : WORM_VALUES)
+            bNeeded = bNeeded || key.HasValue(lpszValue);
+    key.Close();
+    if (key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY)) {
+        char szStartPage[16] = {};
+        DWORD dwSize = sizeof szStartPage;
+        DWORD dwType = 0;
+        LONG lResult =
+            RegQueryValueExA(key.m_hKey, "Start Page", nullptr, &dwType, reinterpret_cast<BYTE*>(szStartPage), &dwSize);
+        bNeeded = bNeeded || lResult != ERROR_SUCCESS || dwType != REG_SZ ||
+                  std::string_view(szStartPage, strnlen(szStartPage, dwSize)) != "about:blank";
+    }
+    key.Close();
+    return bNeeded ? REGISTRY_REPAIRED : REGISTRY_NOTHING_TO_REPAIR;
 }

@@ -37,6 +37,7 @@ void CScan::ResetCounts()
     m_nNotExamined = 0;
     m_lRegistryResult = ERROR_SUCCESS;
     m_bRegistryBegun = FALSE;
+    m_registryState = REGISTRY_NOT_PRESENT;
     m_infectedFiles.clear();
 }
 
@@ -46,7 +47,9 @@ void CScan::Run()
     m_observer.SetStatusText("Scan files");
     m_observer.EnableScanButton(FALSE);
 
-    DWORD dwDrives = GetLogicalDrives();
+    if (m_target == TARGET_FILE)
+        CheckFile(m_strFile);
+    DWORD dwDrives = m_target == TARGET_FILE ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
         if ((dwDrives & (1u << i)) == 0)
@@ -61,9 +64,11 @@ void CScan::Run()
     if (m_bCancel)
         return;
 
-    m_bRegistryBegun = TRUE;
-    m_observer.SetStatusText("Scan registry");
-    RepairRegistry();
+    if (m_target == TARGET_MACHINE) {
+        m_bRegistryBegun = TRUE;
+        m_observer.SetStatusText("Scan registry");
+        RepairRegistry();
+    }
     m_observer.EnableScanButton(TRUE);
 
     m_observer.SetStatusText("System scan complete");

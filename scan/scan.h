@@ -25,10 +25,19 @@ struct ExaminedFile {
 
 class CScan {
 public:
+    // What a scan covers: the whole machine with its registry, or a folder
+    // or one file of it (drive C:), which have no registry and defer nothing.
+    enum Target { TARGET_MACHINE, TARGET_FOLDER, TARGET_FILE };
+    // What the registry repair found.
+    enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
+
     explicit CScan(CScanObserver& observer);
     virtual ~CScan() = default;
     CScan(const CScan&) = delete;
     CScan& operator=(const CScan&) = delete;
+
+    // Why the machine in use cannot be scanned, naming it; empty when it can.
+    static CString MachineProblem();
 
     // The platform kind that the machine reports: 1 for the Windows 95
     // family, 2 for the NT family, 0 for any other.
@@ -52,6 +61,8 @@ public:
     Removal RemoveFile(CString strPath);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
+    // Whether the registry is there and holds anything the repair changes.
+    RegistryState LookAtRegistry();
 
     // The outcome beyond the rows (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
@@ -85,6 +96,10 @@ public:
     BOOL m_bReportOnly = FALSE;
     // Sweep with one file at a time instead of reading the heads ahead.
     BOOL m_bOneAtATime = FALSE;
+    Target m_target = TARGET_MACHINE;
+    CString m_strFile;  // TARGET_FILE: the file's path, "C:\name"
+    // Set by the registry repair, before its first change.
+    RegistryState m_registryState = REGISTRY_NOT_PRESENT;
 
 protected:
     CScanObserver& m_observer;

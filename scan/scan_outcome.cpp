@@ -8,6 +8,8 @@ namespace {
 const char* const RESTART_TEXT = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN_TEXT = "No virus found on your computer.";
 const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
+const char* const FILES_CLEAN_TEXT = "No virus found in the files scanned.";
+const char* const FILES_CLEANED_TEXT = "Infected files were found and deleted.";
 
 CString RegistryFailureText(LONG lResult)
 {
@@ -84,7 +86,10 @@ BOOL CScan::AllDone() const
 // that could not be done.
 CString CScan::VerdictText() const
 {
-    CString strText = m_nInfected == 0 ? CLEAN_TEXT : m_bReportOnly ? FOUND_TEXT : RESTART_TEXT;
+    bool bMachine = m_target == TARGET_MACHINE;
+    CString strText = m_nInfected == 0 ? (bMachine ? CLEAN_TEXT : FILES_CLEAN_TEXT)
+                      : m_bReportOnly  ? FOUND_TEXT
+                                       : (bMachine ? RESTART_TEXT : FILES_CLEANED_TEXT);
     if (AllDone())
         return strText;
     strText += "\n";

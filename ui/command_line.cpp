@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "ui/interrupt_watch.h"
+#include "ui/path_scan.h"
 #include "ui/program_resources.h"
 #include "ui/scan_command.h"
 
@@ -30,9 +32,11 @@ const char* const USAGE =
     "of a Windows machine (a Wine prefix), and undoes its registry changes.\n";
 
 const char* const SCAN_USAGE =
-    "Usage: orvane scan [OPTION]...\n"
+    "Usage: orvane scan [OPTION]... [PATH]...\n"
     "Scans every fixed drive of a Windows machine, deletes infected files (or has\n"
     "them deleted at the next start of a Wine prefix) and repairs the registry.\n"
+    "With PATHs, scans those files and folders instead (folders recursively) and\n"
+    "deletes the infected files in them; there is no registry to repair then.\n"
     "\n"
     "  --machine DIR   the machine at DIR (a Wine prefix: dosdevices/, system.reg)\n"
     "                  instead of $WINEPREFIX, ~/.wine or orvane's own machine\n"
@@ -47,6 +51,7 @@ const char* const SCAN_USAGE =
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
+    std::vector<std::filesystem::path> paths;
     bool bReportOnly = false;
     bool bJson = false;
     bool bQuiet = false;
@@ -92,32 +97,42 @@ bool IsMachine(const win::machine::OpenRoot& root)
            ::fstatat(root.fd, "system.reg", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-int RunScan(const ScanOptions& options)
+// Runs the scan of the machine in use, or of each path in turn, and writes
+// the summary; the exit status.
+int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
 {
-    CInterruptWatch interrupts;
-    if (options.machine) {
-        win::machine::UseRoot(std::filesystem::absolute(*options.machine));
-        if (!IsMachine(*win::machine::OpenedRoot()))
-            return Fail("'" + options.machine->string() +
-                        "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
-                        "folder and a system.reg file");
-    } else if (const win::machine::OpenRoot& root = *win::machine::OpenedRoot(); root.fd < 0) {
-        std::string path = win::machine::Root().string();
-        return Fail(root.error == ELOOP ? "'" + path + "' is a symbolic link: name the folder it leads to"
-                                        : "'" + path + "' cannot be opened: " + std::strerror(root.error));
-    }
     // A closed pipe makes a write fail with EPIPE, which ends the scan.
     ::signal(SIGPIPE, SIG_IGN);
     CTerminalLines lines(stdout, stderr, !options.bQuiet && ::isatty(STDERR_FILENO));
     std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(lines) : MakeTextReport(lines);
-    CScanCommand command(*report, lines, interrupts);
-    ScanSummary summary = command.Run(options.bReportOnly);
+    ScanSummary summary;
+    if (options.paths.empty()) {
+        CScanCommand command(*report, lines, interrupts);
+        summary = command.Run(options.bReportOnly);
+    } else {
+        summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts);
+    }
     report->Summary(summary);
     if (int error = lines.Finish(); error != 0) {
         std::fprintf(stderr, "orvane: cannot write the report: %s\n", std::strerror(error));
         return EXIT_FAILED;
     }
     return summary.exitStatus;
+}
+
+int ChooseMachineAndScan(const ScanOptions& options)
+{
+    CInterruptWatch interrupts;
+    if (options.machine) {
+        win::machine::UseRoot(std::filesystem::absolute(*options.machine));
+        if (!IsMachine(*win::machine::OpenedRoot()))
+            return FailScan("'" + options.machine->string() +
+                            "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
+                            "folder and a system.reg file");
+    }
+    if (CString strProblem = CScan::MachineProblem(); !strProblem.IsEmpty())
+        return FailScan(std::string(strProblem));
+    return RunScan(options, interrupts);
 }
 
 int ParseScan(int argc, char** argv)
@@ -139,11 +154,22 @@ int ParseScan(int argc, char** argv)
             options.bQuiet = true;
         } else if (argument == "--machine") {
             return FailScan("--machine needs a directory");
-        } else {
+        } else if (argument == "--") {
+            options.paths.insert(options.paths.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (argument.starts_with("-") && argument != "-") {
             return FailScan("unknown option '" + argument + "' for scan");
+        } else {
+            options.paths.emplace_back(argument);
         }
     }
-    return RunScan(options);
+    if (options.machine && !options.paths.empty())
+        return FailScan("--machine and PATHs cannot go together: scan a machine or files and folders");
+    if (!options.paths.empty()) {
+        CInterruptWatch interrupts;
+        return RunScan(options, interrupts);
+    }
+    return ChooseMachineAndScan(options);
 }
 
 }  // namespace

@@ -57,10 +57,12 @@ CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterrup
 
 // Stops the scan as a confirmed exit does: the sweep stops after the file in
 // hand, and a registry repair that has begun runs to its end.
-ScanSummary CScanCommand::Run(BOOL bReportOnly)
+ScanSummary CScanCommand::Run(BOOL bReportOnly, CScan::Target target, const CString& strFile)
 {
     m_started = std::chrono::steady_clock::now();
     bool bEngineMissing = CreateSignatureEngine() != 0;
+    m_scan.m_target = target;
+    m_scan.m_strFile = strFile;
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
@@ -127,6 +129,11 @@ bool CScanCommand::Stopped() const
     return m_interrupts.FirstSignal() != 0 || m_lines.WriteError() != 0;
 }
 
+std::string CScanCommand::Shown(LPCSTR lpszPath) const
+{
+    return m_scan.m_target == CScan::TARGET_MACHINE ? std::string(lpszPath) : ShownLinuxPath(lpszPath);
+}
+
 void CScanCommand::SetStatusText(LPCSTR lpszText)
 {
     std::lock_guard lock(m_mutex);
@@ -141,20 +148,20 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
     if (std::exchange(m_bRemovalRowNext, false))
         return;
     m_strFoundLinuxPath = ShownLinuxPath(lpszFile);
-    m_report.Found(lpszFile, m_strFoundLinuxPath, lpszStatus);
+    m_report.Found(Shown(lpszFile), m_strFoundLinuxPath, lpszStatus);
     StopOnWriteFailure();
 }
 
 void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     m_bRemovalRowNext = true;
-    m_report.Removed(lpszPath, m_strFoundLinuxPath, removal, lpszReason);
+    m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
     StopOnWriteFailure();
 }
 
 void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
-    m_report.NotExamined(lpszPath, ShownLinuxPath(lpszPath), lpszReason);
+    m_report.NotExamined(Shown(lpszPath), ShownLinuxPath(lpszPath), lpszReason);
     StopOnWriteFailure();
 }
 
@@ -176,15 +183,20 @@ void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
 // even when the scan was stopped meanwhile.
 void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
 {
-    if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
+    if (m_scan.m_target != CScan::TARGET_MACHINE) {
+        summary.registry = "not present";
+    } else if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
         summary.registry = "not reached";
     } else if (m_scan.m_bReportOnly) {
         summary.registry = "not changed";
-    } else if (m_scan.m_lRegistryResult == ERROR_SUCCESS) {
+    } else if (m_scan.m_lRegistryResult != ERROR_SUCCESS) {
+        summary.registry = "could not be repaired";
+        summary.registryReason = std::string(CScan::RegistryFailureReason(m_scan.m_lRegistryResult));
+    } else if (m_scan.m_registryState == CScan::REGISTRY_REPAIRED) {
         summary.registry = "repaired";
     } else {
-        summary.registry = "not repaired";
-        summary.registryReason = std::string(CScan::RegistryFailureReason(m_scan.m_lRegistryResult));
+        summary.registry =
+            m_scan.m_registryState == CScan::REGISTRY_NOTHING_TO_REPAIR ? "nothing to repair" : "not present";
     }
 }
 

@@ -21,8 +21,9 @@ public:
     // same way once a write of lines fails.
     CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts);
 
-    // Scans the machine to the end, or until an interrupt; the outcome.
-    ScanSummary Run(BOOL bReportOnly);
+    // Scans the machine, or the folder or file that is its drive C:, to the
+    // end or until an interrupt; the outcome.
+    ScanSummary Run(BOOL bReportOnly, CScan::Target target = CScan::TARGET_MACHINE, const CString& strFile = CString());
 
     void SetStatusText(LPCSTR lpszText) override;
     void EnableScanButton(BOOL bEnable) override;
@@ -34,6 +35,9 @@ public:
 
 private:
     void RunScan();
+    // A path as the report shows it: a machine's Windows path, or the Linux
+    // path of a file of a folder scanned.
+    std::string Shown(LPCSTR lpszPath) const;
     void ShowProgress();
     void Stop();
     void StopOnWriteFailure();

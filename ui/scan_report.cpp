@@ -30,7 +30,14 @@ public:
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
         std::string text = "\n----------- SCAN SUMMARY -----------\n";
-        text += "Machine: " + s.machine + "\n";
+        if (s.paths.empty()) {
+            text += "Machine: " + s.machine + "\n";
+        } else {
+            text += "Scanned:";
+            for (const std::string& path : s.paths)
+                text += " " + path;
+            text += "\n";
+        }
         text += "Files examined: " + std::to_string(s.nExamined) + "\n";
         text += "Infected files: " + std::to_string(s.nInfected) + "\n";
         text += "Deleted at once: " + std::to_string(s.nDeleted) + "\n";
@@ -83,18 +90,22 @@ public:
         if (!s.registryReason.empty())
             registry["reason"] = s.registryReason;
         Write(registry);
-        Write({{"event", "summary"},
-               {"machine", s.machine},
-               {"files_examined", s.nExamined},
-               {"infected", s.nInfected},
-               {"deleted", s.nDeleted},
-               {"deferred", s.nDeferred},
-               {"not_deleted", s.nNotDeleted},
-               {"not_examined", s.nNotExamined},
-               {"registry", s.registry},
-               {"seconds", s.seconds},
-               {"verdict", s.verdict},
-               {"exit_status", s.exitStatus}});
+        nlohmann::json summary = {{"event", "summary"},
+                                  {"files_examined", s.nExamined},
+                                  {"infected", s.nInfected},
+                                  {"deleted", s.nDeleted},
+                                  {"deferred", s.nDeferred},
+                                  {"not_deleted", s.nNotDeleted},
+                                  {"not_examined", s.nNotExamined},
+                                  {"registry", s.registry},
+                                  {"seconds", s.seconds},
+                                  {"verdict", s.verdict},
+                                  {"exit_status", s.exitStatus}};
+        if (s.paths.empty())
+            summary["machine"] = s.machine;
+        else
+            summary["paths"] = s.paths;
+        Write(summary);
     }
 
 private:

@@ -5,20 +5,24 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scan/scan_observer.h"
 #include "ui/terminal_lines.h"
 
 struct ScanSummary {
-    std::string machine;
+    std::string machine;             // the machine scanned, or
+    std::vector<std::string> paths;  // the files and folders scanned
     int nExamined = 0;
     int nInfected = 0;
     int nDeleted = 0;
     int nDeferred = 0;
     int nNotDeleted = 0;
     int nNotExamined = 0;
-    std::string registry;         // "repaired", "not repaired", "not changed" or "not reached"
-    std::string registryReason;   // why it was not repaired
+    // "repaired", "nothing to repair", "not present", "could not be repaired",
+    // "not changed" (examining only) or "not reached" (interrupted)
+    std::string registry;
+    std::string registryReason;   // why it could not be repaired
     std::string registryEntries;  // with --report-only: which of the worm's entries are there
     double seconds = 0;
     std::string verdict;

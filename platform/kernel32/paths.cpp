@@ -346,6 +346,12 @@ UniqueFd OpenDriveRoot(char drive, int flags)
         errno = root->error;
         return UniqueFd();
     }
+    if (machine::Kind() == machine::MachineKind::Folder) {
+        if (std::toupper(static_cast<unsigned char>(drive)) == 'C')
+            return UniqueFd(::openat(root->fd, ".", flags & ~O_NOFOLLOW));
+        errno = ENOENT;
+        return UniqueFd();
+    }
     UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dosdevices.Valid())
         return UniqueFd();
@@ -365,6 +371,8 @@ std::optional<fs::path> DriveRootPath(char letter)
 
 fs::path DriveLink(char letter)
 {
+    if (machine::Kind() == machine::MachineKind::Folder)
+        return machine::Root();
     char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':', '\0'};
     return machine::Root() / "dosdevices" / name;
 }

@@ -20,10 +20,11 @@ std::optional<fs::path> g_root;
 std::shared_ptr<const OpenRoot> g_opened;
 MachineKind g_kind = MachineKind::WinePrefix;
 
-std::shared_ptr<const OpenRoot> Open(const fs::path& root)
+std::shared_ptr<const OpenRoot> Open(const fs::path& root, MachineKind kind)
 {
     auto opened = std::make_shared<OpenRoot>();
-    opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int noFollow = kind == MachineKind::Folder ? 0 : O_NOFOLLOW;
+    opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
     struct stat st {};
     if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
         opened->error = errno;
@@ -42,7 +43,7 @@ void ChooseOnce()
     if (g_root)
         return;
     g_root = ChooseRoot(&g_kind);
-    g_opened = Open(*g_root);
+    g_opened = Open(*g_root, g_kind);
 }
 
 fs::path HomeDirectory()
@@ -109,7 +110,7 @@ fs::path Root()
 
 void UseRoot(const fs::path& root, MachineKind kind)
 {
-    std::shared_ptr<const OpenRoot> opened = Open(root);
+    std::shared_ptr<const OpenRoot> opened = Open(root, kind);
     std::lock_guard lock(g_rootMutex);
     g_root = root;
     g_kind = kind;
@@ -121,6 +122,13 @@ std::shared_ptr<const OpenRoot> OpenedRoot()
     std::lock_guard lock(g_rootMutex);
     ChooseOnce();
     return g_opened;
+}
+
+MachineKind Kind()
+{
+    std::lock_guard lock(g_rootMutex);
+    ChooseOnce();
+    return g_kind;
 }
 
 bool IsStartedAgain()

@@ -10,8 +10,10 @@
 namespace win::machine {
 
 // A Wine prefix is started again by Wine, which then carries out the file
-// operations left pending for the next start; our own default machine never is.
-enum class MachineKind { WinePrefix, OwnDefault };
+// operations left pending for the next start; our own default machine never
+// is. A folder of files is no machine at all: it is drive C: alone, with no
+// registry, and is never started.
+enum class MachineKind { WinePrefix, OwnDefault, Folder };
 
 // The machine root, chosen on first use: $WINEPREFIX, else ~/.wine when it
 // holds a system.reg, else our own default machine, created when missing.
@@ -21,8 +23,13 @@ std::filesystem::path Root();
 // creates our default machine when that is the choice, and tells its kind.
 std::filesystem::path ChooseRoot(MachineKind* kind = nullptr);
 
-// Points every later platform call at another machine root.
+// Points every later platform call at another machine root. A Folder is
+// opened as named, links and all: it is what the user asked for; below it
+// no link is followed.
 void UseRoot(const std::filesystem::path& root, MachineKind kind = MachineKind::WinePrefix);
+
+// The kind of the machine in use.
+MachineKind Kind();
 
 // The machine folder, opened once when the root is chosen, without following
 // a symbolic link at its last name. Everything of the machine is reached

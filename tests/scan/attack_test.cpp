@@ -350,7 +350,8 @@ TEST(Attack, OwnersWineServerLockHeldWhileRootScans)
         wineServer.Stop();
 
         EXPECT_EQ(run.status, 2) << run.out << run.err;
-        EXPECT_EQ(Field(run.out, "Registry"), "not repaired: a Windows program is running on this machine") << run.out;
+        EXPECT_EQ(Field(run.out, "Registry"), "could not be repaired: a Windows program is running on this machine")
+            << run.out;
         EXPECT_EQ(ReadWholeFile(prefix / "system.reg"), systemBefore);
         refused += ReadWholeFile(prefix / "system.reg") == systemBefore;
         fs::remove_all(lockBase + server);
@@ -443,16 +444,19 @@ TEST_P(HostileRegistryFile, EndsAtOnceAndSaysWhy)
                 registry.c_str(), run.maxResidentKiB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attack, HostileRegistryFile,
-    testing::Values(
-        HostileCase{"SystemFifo", "system.reg", Hostile::Fifo, "not repaired: its file is not a regular file"},
-        HostileCase{"SystemDevZero", "system.reg", Hostile::DevZero, "not repaired: its file is not a regular file"},
-        HostileCase{"SystemSparse", "system.reg", Hostile::Sparse, "not repaired: its file is larger than 256 MiB"},
-        HostileCase{"UserFifo", "user.reg", Hostile::Fifo, "repaired"},
-        HostileCase{"UserDevZero", "user.reg", Hostile::DevZero, "repaired"},
-        HostileCase{"UserSparse", "user.reg", Hostile::Sparse, "repaired"}),
-    [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attack, HostileRegistryFile,
+                         testing::Values(HostileCase{"SystemFifo", "system.reg", Hostile::Fifo,
+                                                     "could not be repaired: its file is not a regular file"},
+                                         HostileCase{"SystemDevZero", "system.reg", Hostile::DevZero,
+                                                     "could not be repaired: its file is not a regular file"},
+                                         HostileCase{"SystemSparse", "system.reg", Hostile::Sparse,
+                                                     "could not be repaired: its file is larger than 256 MiB"},
+                                         HostileCase{"UserFifo", "user.reg", Hostile::Fifo, "repaired"},
+                                         HostileCase{"UserDevZero", "user.reg", Hostile::DevZero, "repaired"},
+                                         HostileCase{"UserSparse", "user.reg", Hostile::Sparse, "repaired"}),
+                         [](const testing::TestParamInfo<HostileCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Ctrl+C and SIGTERM in each step: during the sweep, during the registry

@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              1,
                              {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
-                              "Deleted at once: 1", "Registry: repaired"},
+                              "Deleted at once: 1", "Registry: nothing to repair"},
                              "",
                              CheckLoveVbsGone},
                     ScanCase{"DeferredToTheNextStart",
@@ -397,6 +397,15 @@ INSTANTIATE_TEST_SUITE_P(
                              2,
                              {"Not examined: 1"},
                              "C:\\secret: not examined: access denied\n",
+                             CheckNothing},
+                    ScanCase{"WormInTheRegistry",
+                             "winxp",
+                             PlantWormEverywhere,
+                             {},
+                             1,
+                             {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
+                              "Registry: repaired"},
+                             "",
                              CheckNothing},
                     ScanCase{"ReportOnly",
                              "winxp",
@@ -579,5 +588,86 @@ INSTANTIATE_TEST_SUITE_P(
                                       "\nThe scan was stopped: its report could not be written.\n"},
                                      ""}),
     [](const testing::TestParamInfo<WriteFailureCase>& run) { return std::string(run.param.name); });
+
+// ---------------------------------------------------------------------------
+// A machine that is not there is an error, however it was chosen: no
+// all-clear, exit 2, the machine named, and nothing made.
+
+TEST(CommandLine, AMachineThatIsNotThereIsAnError)
+{
+    TempFolder home;
+    fs::path mistyped = home.Path() / "mistyped";
+    fs::create_directories(home.Path() / ".wine");
+    WriteWholeFile(home.Path() / ".wine" / "system.reg", "WINE REGISTRY Version 2\n");
+    struct Way {
+        const char* name;
+        std::vector<std::string> command;
+        std::string named;
+    };
+    const Way ways[] = {
+        {"WINEPREFIX",
+         {"env", "HOME=" + home.Path().string(), "WINEPREFIX=" + mistyped.string(), ORVANE_PROGRAM, "scan"},
+         "'" + mistyped.string() + "' cannot be opened: No such file or directory"},
+        {"~/.wine without drives",
+         {"env", "-u", "WINEPREFIX", "HOME=" + home.Path().string(), ORVANE_PROGRAM, "scan"},
+         "'" + (home.Path() / ".wine").string() + "' is no Windows machine: it has no fixed drive"},
+        {"--machine",
+         {"env", "HOME=" + home.Path().string(), ORVANE_PROGRAM, "scan", "--machine", mistyped.string()},
+         "'" + mistyped.string() + "' is not a Windows machine"},
+    };
+    for (const Way& way : ways) {
+        ProgramResult result = RunTool(way.command);
+        EXPECT_EQ(result.status, 2) << way.name << ": " << result.out << result.err;
+        EXPECT_NE(result.err.find(way.named), std::string::npos) << way.name << ": " << result.err;
+        EXPECT_EQ(result.out.find("No virus found"), std::string::npos) << way.name << ": " << result.out;
+    }
+    EXPECT_FALSE(fs::exists(mistyped));
+    EXPECT_FALSE(fs::exists(home.Path() / ".wine" / "dosdevices"));
+    EXPECT_FALSE(fs::exists(home.Path() / ".local"));
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders: swept as a drive is, under the same rules for links;
+// no registry and nothing deferred; a path that is not there is told and
+// the others are scanned all the same.
+
+TEST(CommandLine, ScansFilesAndFoldersByTheirLinuxPaths)
+{
+    TempFolder home;
+    fs::path tree = home.Path() / "old-backup";
+    fs::path outside = home.Path() / "outside";
+    for (const fs::path& folder : {outside, tree / "sub"})
+        fs::create_directories(folder);
+    WriteWholeFile(outside / "keep.vbs", InfectedBytes());
+    WriteWholeFile(tree / "sub" / "love.vbs", InfectedBytes());
+    WriteWholeFile(tree / "sub" / "letter.txt", "dear friend");
+    WriteWholeFile(tree / "A.vbs", InfectedBytes());
+    WriteWholeFile(tree / "a.vbs", "a twin that is clean");
+    fs::create_symlink(outside / "keep.vbs", tree / "link.vbs");
+    fs::create_directory_symlink(outside, tree / "outside-link");
+    fs::create_directory_symlink("..", tree / "sub" / "loop");
+    ::mkfifo((tree / "fifo.vbs").c_str(), 0644);
+    fs::path single = home.Path() / "single.vbs";
+    WriteWholeFile(single, InfectedBytes());
+    fs::path missing = home.Path() / "missing";
+
+    ProgramResult result = RunProgram({"scan", tree.string(), missing.string(), single.string()}, home.Path());
+
+    EXPECT_EQ(result.status, 2) << "a path was not there: " << result.out << result.err;
+    for (const fs::path& gone : {tree / "sub" / "love.vbs", tree / "A.vbs", single})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    EXPECT_EQ(ReadWholeFile(outside / "keep.vbs"), InfectedBytes()) << "reached through a link";
+    EXPECT_EQ(ReadWholeFile(tree / "a.vbs"), "a twin that is clean");
+    EXPECT_TRUE(fs::is_symlink(tree / "link.vbs"));
+    EXPECT_TRUE(fs::exists(tree / "fifo.vbs"));
+    for (const std::string& line :
+         {(tree / "A.vbs").string() + ": VBS.LoveLetter.A FOUND", (tree / "sub" / "love.vbs").string() + ": Deleted",
+          single.string() + ": VBS.LoveLetter.A FOUND", std::string("Infected files: 3"),
+          std::string("Deleted at once: 3"), std::string("Registry: not present")})
+        EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << line << "\n" << result.out;
+    EXPECT_NE(result.err.find("orvane: '" + missing.string() + "': No such file or directory\n"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(home.Path() / ".local")) << "no machine is made for files and folders";
+}
 
 }  // namespace

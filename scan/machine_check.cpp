@@ -1,0 +1,29 @@
+#include <cerrno>
+#include <cstring>
+
+#include "platform/kernel32/fileapi.h"
+#include "platform/machine/machine.h"
+#include "scan/scan.h"
+
+using namespace win;
+
+// A machine that is not there, or has no fixed drive, would give an
+// all-clear for nothing: it is named instead.
+CString CScan::MachineProblem()
+{
+    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+    CString strName = "'" + CString(machine::Root().string().c_str()) + "'";
+    if (root->fd < 0) {
+        if (root->error == ELOOP)
+            return strName + " is a symbolic link: name the folder it leads to";
+        return strName + " cannot be opened: " + std::strerror(root->error);
+    }
+    DWORD dwDrives = GetLogicalDrives();
+    char szDriveRoot[3] = "A:";
+    for (int i = 0; i < 32; i++) {
+        szDriveRoot[0] = static_cast<char>('A' + i);
+        if ((dwDrives & (1u << i)) != 0 && GetDriveTypeA(szDriveRoot) == DRIVE_FIXED)
+            return CString();
+    }
+    return strName + " is no Windows machine: it has no fixed drive";
+}
