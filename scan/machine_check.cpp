@@ -18,6 +18,11 @@ CString CScan::MachineProblem()
             return strName + " is a symbolic link: name the folder it leads to";
         return strName + " cannot be opened: " + std::strerror(root->error);
     }
+    if (machine::Kind() == machine::MachineKind::OfflineWindows &&
+        machine::OfflineInstallation()->family == machine::Installation::NONE)
+        return strName +
+               " holds no Windows installation: no WINDOWS or WINNT folder with System32\\config\\SOFTWARE "
+               "or SYSTEM.DAT";
     DWORD dwDrives = GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {

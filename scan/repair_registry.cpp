@@ -55,10 +55,14 @@ CScan::RegistryState CScan::LookAtRegistry()
         return REGISTRY_REPAIRED;
     }
     key.Close();
-    bool bNeeded = false;
+    m_strRegistryNeeds.Empty();
+    auto need = [this](LPCSTR lpszWhat) {
+        m_strRegistryNeeds += (m_strRegistryNeeds.IsEmpty() ? "" : ", ") + CString(lpszWhat);
+    };
     if (key.Open(HKEY_LOCAL_MACHINE, RUN_KEY))
         for (LPCSTR lpszValue : WORM_VALUES)
-            bNeeded = bNeeded || key.HasValue(lpszValue);
+            if (key.HasValue(lpszValue))
+                need(lpszValue);
     key.Close();
     if (key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY)) {
         char szStartPage[16] = {};
@@ -66,9 +70,10 @@ CScan::RegistryState CScan::LookAtRegistry()
         DWORD dwType = 0;
         LONG lResult =
             RegQueryValueExA(key.m_hKey, "Start Page", nullptr, &dwType, reinterpret_cast<BYTE*>(szStartPage), &dwSize);
-        bNeeded = bNeeded || lResult != ERROR_SUCCESS || dwType != REG_SZ ||
-                  std::string_view(szStartPage, strnlen(szStartPage, dwSize)) != "about:blank";
+        if (lResult != ERROR_SUCCESS || dwType != REG_SZ ||
+            std::string_view(szStartPage, strnlen(szStartPage, dwSize)) != "about:blank")
+            need("Start Page");
     }
     key.Close();
-    return bNeeded ? REGISTRY_REPAIRED : REGISTRY_NOTHING_TO_REPAIR;
+    return m_strRegistryNeeds.IsEmpty() ? REGISTRY_NOTHING_TO_REPAIR : REGISTRY_REPAIRED;
 }

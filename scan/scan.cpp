@@ -38,6 +38,7 @@ void CScan::ResetCounts()
     m_lRegistryResult = ERROR_SUCCESS;
     m_bRegistryBegun = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
+    m_strRegistryNeeds.Empty();
     m_infectedFiles.clear();
 }
 

@@ -72,6 +72,9 @@ public:
     CString VerdictText() const;
     // Why the registry could not be repaired, as a clause: "not enough memory".
     static CString RegistryFailureReason(LONG lResult);
+    // The same for this scan's failure, with what is still there where the
+    // registry could not be written at all.
+    CString RegistryFailure() const;
 
     int m_nInfected;
     short m_nPlatform;
@@ -100,6 +103,7 @@ public:
     CString m_strFile;  // TARGET_FILE: the file's path, "C:\name"
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
+    CString m_strRegistryNeeds;  // what the repair found to change: "MSKernel32, Start Page"
 
 protected:
     CScanObserver& m_observer;

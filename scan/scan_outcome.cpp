@@ -11,9 +11,9 @@ const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted o
 const char* const FILES_CLEAN_TEXT = "No virus found in the files scanned.";
 const char* const FILES_CLEANED_TEXT = "Infected files were found and deleted.";
 
-CString RegistryFailureText(LONG lResult)
+CString RegistryFailureText(LONG lResult, const CString& strReason)
 {
-    CString strText = "The registry could not be repaired: " + CScan::RegistryFailureReason(lResult) + ".";
+    CString strText = "The registry could not be repaired: " + strReason + ".";
     if (lResult == ERROR_SHARING_VIOLATION)
         strText += " Close it and scan again.";
     return strText;
@@ -44,9 +44,23 @@ CString CScan::RegistryFailureReason(LONG lResult)
         return "its file is larger than 256 MiB";
     case ERROR_NOT_ENOUGH_MEMORY:
         return "not enough memory";
+    case ERROR_REGISTRY_IO_FAILED:
+        return "its hive still has changes waiting in its log files, which Windows makes at its next start";
+    case ERROR_WRITE_PROTECT:
+        return "its file is on read-only storage";
+    case ERROR_NOT_SUPPORTED:
+        return "the registry files of the Windows 95 family are never written here";
     default:
         return "its file could not be written";
     }
+}
+
+CString CScan::RegistryFailure() const
+{
+    CString strReason = RegistryFailureReason(m_lRegistryResult);
+    if (m_lRegistryResult == ERROR_NOT_SUPPORTED && !m_strRegistryNeeds.IsEmpty())
+        strReason += "; still there: " + m_strRegistryNeeds;
+    return strReason;
 }
 
 void CScan::NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
@@ -98,6 +112,6 @@ CString CScan::VerdictText() const
     if (m_nNotExamined != 0)
         strText += "\n" + CountLine(m_nNotExamined, "file or folder", "files or folders", "could not be examined.");
     if (m_lRegistryResult != ERROR_SUCCESS)
-        strText += "\n" + RegistryFailureText(m_lRegistryResult);
+        strText += "\n" + RegistryFailureText(m_lRegistryResult, RegistryFailure());
     return strText;
 }

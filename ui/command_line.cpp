@@ -25,6 +25,7 @@ constexpr int EXIT_FAILED = 2;
 
 const char* const USAGE =
     "Usage: orvane                 open the scanner's window\n"
+    "       orvane --windows DIR     open it on the offline Windows installation at DIR\n"
     "       orvane scan [OPTION]...  scan and clean a Windows machine from the terminal\n"
     "       orvane --help | --version\n"
     "\n"
@@ -40,6 +41,9 @@ const char* const SCAN_USAGE =
     "\n"
     "  --machine DIR   the machine at DIR (a Wine prefix: dosdevices/, system.reg)\n"
     "                  instead of $WINEPREFIX, ~/.wine or orvane's own machine\n"
+    "  --windows DIR   the offline Windows installation whose system volume is\n"
+    "                  mounted or copied at DIR: DIR is drive C:, the registry is\n"
+    "                  its hive files, and nothing is left for its next start\n"
     "  --report-only   examine and report; change nothing\n"
     "  --json          one JSON object per line instead of text\n"
     "  -q, --quiet     no progress line on standard error\n"
@@ -51,6 +55,7 @@ const char* const SCAN_USAGE =
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
+    std::optional<std::filesystem::path> windows;
     std::vector<std::filesystem::path> paths;
     bool bReportOnly = false;
     bool bJson = false;
@@ -123,6 +128,8 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
 int ChooseMachineAndScan(const ScanOptions& options)
 {
     CInterruptWatch interrupts;
+    if (options.windows)
+        win::machine::UseRoot(std::filesystem::absolute(*options.windows), win::machine::MachineKind::OfflineWindows);
     if (options.machine) {
         win::machine::UseRoot(std::filesystem::absolute(*options.machine));
         if (!IsMachine(*win::machine::OpenedRoot()))
@@ -152,8 +159,12 @@ int ParseScan(int argc, char** argv)
             options.bJson = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.bQuiet = true;
-        } else if (argument == "--machine") {
-            return FailScan("--machine needs a directory");
+        } else if (argument == "--windows" && i + 1 < argc) {
+            options.windows = argv[++i];
+        } else if (argument.starts_with("--windows=")) {
+            options.windows = argument.substr(std::strlen("--windows="));
+        } else if (argument == "--machine" || argument == "--windows") {
+            return FailScan(argument + " needs a directory");
         } else if (argument == "--") {
             options.paths.insert(options.paths.end(), argv + i + 1, argv + argc);
             break;
@@ -163,8 +174,10 @@ int ParseScan(int argc, char** argv)
             options.paths.emplace_back(argument);
         }
     }
-    if (options.machine && !options.paths.empty())
-        return FailScan("--machine and PATHs cannot go together: scan a machine or files and folders");
+    if ((options.machine || options.windows) && !options.paths.empty())
+        return FailScan("a machine and PATHs cannot go together: scan a machine or files and folders");
+    if (options.machine && options.windows)
+        return FailScan("--machine and --windows cannot go together: name one machine");
     if (!options.paths.empty()) {
         CInterruptWatch interrupts;
         return RunScan(options, interrupts);

@@ -191,7 +191,7 @@ void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) 
         summary.registry = "not changed";
     } else if (m_scan.m_lRegistryResult != ERROR_SUCCESS) {
         summary.registry = "could not be repaired";
-        summary.registryReason = std::string(CScan::RegistryFailureReason(m_scan.m_lRegistryResult));
+        summary.registryReason = std::string(m_scan.RegistryFailure());
     } else if (m_scan.m_registryState == CScan::REGISTRY_REPAIRED) {
         summary.registry = "repaired";
     } else {

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/advapi32/offline_registry.h"
 #include "platform/machine/registry/registry_store.h"
 #include "platform/machine/registry/registry_text.h"
 
@@ -51,6 +52,28 @@ KeyPath PathOf(LPCSTR text)
     return SplitPath(Utf8ToUtf16(text ? text : ""));
 }
 
+// A key's path below its hive's root, names joined by '\'.
+std::string Joined(const KeyPath& path)
+{
+    std::string text;
+    for (const std::u16string& name : path)
+        text += (text.empty() ? "" : "\\") + Utf16ToUtf8(name);
+    return text;
+}
+
+// The key of an offline installation that `subKey` names below `base`:
+// HKEY_LOCAL_MACHINE's keys alone are there.
+LONG FindOffline(const OpenKey& base, LPCSTR subKey, KeyPath& key)
+{
+    if (base.hive != Hive::LocalMachine ||
+        (!base.path.empty() && base.path.front() == u"Software" && base.path.size() > 1 && base.path[1] == u"Classes"))
+        return ERROR_FILE_NOT_FOUND;
+    key = base.path;
+    for (std::u16string& name : PathOf(subKey))
+        key.push_back(std::move(name));
+    return offline::KeyExists(Joined(key));
+}
+
 // Finds the key that `subKey` names below `base` in the hive as it is now.
 LONG Find(const OpenKey& base, LPCSTR subKey, Snapshot& snapshot, KeyPath& key)
 {
@@ -66,15 +89,18 @@ LONG Find(const OpenKey& base, LPCSTR subKey, Snapshot& snapshot, KeyPath& key)
 }
 
 // Runs a change of one value of the key behind `handle`, with the checks
-// that every write shares.
-template <typename Change>
-LONG ChangeValue(HKEY handle, Change change)
+// that every write shares: in an offline installation's files, or in the
+// machine's registry file.
+template <typename OfflineChange, typename Change>
+LONG ChangeValue(HKEY handle, OfflineChange offlineChange, Change change)
 {
     auto key = Lookup(handle);
     if (!key)
         return ERROR_INVALID_HANDLE;
     if (!(key->access & KEY_SET_VALUE) || key->hive != Hive::LocalMachine)
         return ERROR_ACCESS_DENIED;
+    if (offline::InUse())
+        return key->path.empty() ? ERROR_ACCESS_DENIED : offlineChange(Joined(key->path));
     return registry::detail::Modify([&](RegistryFile& file) -> LONG {
         auto path = file.Resolve({}, key->path);
         if (!path)
@@ -114,8 +140,9 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR subKey, DWORD /*options*/, REGSAM access, H
             return ERROR_INVALID_HANDLE;
         Snapshot snapshot;
         KeyPath path;
-        if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)
-            return status;
+        LONG found = offline::InUse() ? FindOffline(*base, subKey, path) : Find(*base, subKey, snapshot, path);
+        if (found != ERROR_SUCCESS)
+            return found;
         std::lock_guard lock(g_keysMutex);
         g_lastHandle += 4;
         g_keys.emplace(g_lastHandle, OpenKey{base->hive, std::move(path), access});
@@ -147,7 +174,13 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR name, DWORD /*reserved*/, DWORD type, cons
                 value.data.assign(data, data + size);
         }
         std::u16string valueName = Utf8ToUtf16(name ? name : "");
-        return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) {
+        auto offlineSet = [&](const std::string& key) -> LONG {
+            if (type != REG_SZ)
+                return ERROR_NOT_SUPPORTED;
+            std::string_view text(reinterpret_cast<const char*>(data), size);
+            return offline::SetString(key, name ? name : "", text.substr(0, text.find('\0')));
+        };
+        return ChangeValue(hKey, offlineSet, [&](RegistryFile& file, const KeyPath& key) {
             return file.Set(key, valueName, value, false, std::time(nullptr));
         });
     });
@@ -157,7 +190,9 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR name)
 {
     return RegistryCall([&]() -> LONG {
         std::u16string valueName = Utf8ToUtf16(name ? name : "");
-        return ChangeValue(hKey, [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
+        auto offlineDelete = [&](const std::string& key) { return offline::DeleteValue(key, name ? name : ""); };
+        return ChangeValue(hKey, offlineDelete,
+                           [&](RegistryFile& file, const KeyPath& key) { return file.Delete(key, valueName); });
     });
 }
 
@@ -171,20 +206,35 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE
             return ERROR_ACCESS_DENIED;
         if (reserved || (data && !size))
             return ERROR_INVALID_PARAMETER;
-        Snapshot snapshot;
-        KeyPath path;
-        if (LONG status = Find(*base, nullptr, snapshot, path); status != ERROR_SUCCESS)
-            return status;
-        const Value* found = snapshot.file->Find(path, Utf8ToUtf16(name ? name : ""));
-        if (!found)
-            return ERROR_FILE_NOT_FOUND;
-        std::vector<BYTE> bytes = found->data;
-        if (IsStringType(found->type)) {
-            std::string text = Utf16ToUtf8(ToUnits(found->data));
+        std::vector<BYTE> bytes;
+        DWORD foundType = REG_SZ;
+        if (offline::InUse()) {
+            bool exists = false;
+            std::string text;
+            if (LONG status = offline::QueryValue(Joined(base->path), name ? name : "", exists, text);
+                status != ERROR_SUCCESS)
+                return status;
+            if (!exists)
+                return ERROR_FILE_NOT_FOUND;
             bytes.assign(text.begin(), text.end());
+            bytes.push_back(0);
+        } else {
+            Snapshot snapshot;
+            KeyPath path;
+            if (LONG status = Find(*base, nullptr, snapshot, path); status != ERROR_SUCCESS)
+                return status;
+            const Value* found = snapshot.file->Find(path, Utf8ToUtf16(name ? name : ""));
+            if (!found)
+                return ERROR_FILE_NOT_FOUND;
+            bytes = found->data;
+            foundType = found->type;
+            if (IsStringType(found->type)) {
+                std::string text = Utf16ToUtf8(ToUnits(found->data));
+                bytes.assign(text.begin(), text.end());
+            }
         }
         if (type)
-            *type = found->type;
+            *type = foundType;
         if (!size)
             return ERROR_SUCCESS;
         DWORD needed = static_cast<DWORD>(bytes.size());
@@ -209,6 +259,8 @@ LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size)
             return ERROR_ACCESS_DENIED;
         if (value && !size)
             return ERROR_INVALID_PARAMETER;
+        if (offline::InUse())
+            return ERROR_FILE_NOT_FOUND;  // an installation that is not running opens no links
         Snapshot snapshot;
         KeyPath path;
         if (LONG status = Find(*base, subKey, snapshot, path); status != ERROR_SUCCESS)

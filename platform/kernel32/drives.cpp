@@ -73,7 +73,7 @@ DWORD GetLogicalDrives()
         std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
         if (root->fd < 0)
             return mask;
-        if (machine::Kind() == machine::MachineKind::Folder)
+        if (machine::IsOneDrive())
             return DWORD{1} << ('c' - 'a');
         paths::UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!dosdevices.Valid())
@@ -95,7 +95,7 @@ UINT GetDriveTypeA(LPCSTR rootPathName)
         paths::UniqueFd root = paths::OpenDriveRoot(letter, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (!root.Valid())
             return DRIVE_NO_ROOT_DIR;
-        if (machine::Kind() == machine::MachineKind::Folder)
+        if (machine::IsOneDrive())
             return DRIVE_FIXED;  // named by the user, whatever storage holds it
         if (std::optional<UINT> overridden = OverriddenType(letter))
             return *overridden;

@@ -346,7 +346,7 @@ UniqueFd OpenDriveRoot(char drive, int flags)
         errno = root->error;
         return UniqueFd();
     }
-    if (machine::Kind() == machine::MachineKind::Folder) {
+    if (machine::IsOneDrive()) {
         if (std::toupper(static_cast<unsigned char>(drive)) == 'C')
             return UniqueFd(::openat(root->fd, ".", flags & ~O_NOFOLLOW));
         errno = ENOENT;
@@ -371,7 +371,7 @@ std::optional<fs::path> DriveRootPath(char letter)
 
 fs::path DriveLink(char letter)
 {
-    if (machine::Kind() == machine::MachineKind::Folder)
+    if (machine::IsOneDrive())
         return machine::Root();
     char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':', '\0'};
     return machine::Root() / "dosdevices" / name;

@@ -18,12 +18,13 @@ namespace {
 std::mutex g_rootMutex;
 std::optional<fs::path> g_root;
 std::shared_ptr<const OpenRoot> g_opened;
+std::shared_ptr<const Installation> g_installation = std::make_shared<Installation>();
 MachineKind g_kind = MachineKind::WinePrefix;
 
 std::shared_ptr<const OpenRoot> Open(const fs::path& root, MachineKind kind)
 {
     auto opened = std::make_shared<OpenRoot>();
-    int noFollow = kind == MachineKind::Folder ? 0 : O_NOFOLLOW;
+    int noFollow = kind == MachineKind::Folder || kind == MachineKind::OfflineWindows ? 0 : O_NOFOLLOW;
     opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
     struct stat st {};
     if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
@@ -111,10 +112,14 @@ fs::path Root()
 void UseRoot(const fs::path& root, MachineKind kind)
 {
     std::shared_ptr<const OpenRoot> opened = Open(root, kind);
+    auto installation = std::make_shared<Installation>();
+    if (kind == MachineKind::OfflineWindows && opened->fd >= 0)
+        FindInstallation(opened->fd, *installation);
     std::lock_guard lock(g_rootMutex);
     g_root = root;
     g_kind = kind;
     g_opened = std::move(opened);
+    g_installation = std::move(installation);
 }
 
 std::shared_ptr<const OpenRoot> OpenedRoot()
@@ -129,6 +134,19 @@ MachineKind Kind()
     std::lock_guard lock(g_rootMutex);
     ChooseOnce();
     return g_kind;
+}
+
+bool IsOneDrive()
+{
+    MachineKind kind = Kind();
+    return kind == MachineKind::Folder || kind == MachineKind::OfflineWindows;
+}
+
+std::shared_ptr<const Installation> OfflineInstallation()
+{
+    std::lock_guard lock(g_rootMutex);
+    ChooseOnce();
+    return g_installation;
 }
 
 bool IsStartedAgain()

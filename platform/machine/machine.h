@@ -7,13 +7,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/machine/offline_windows.h"
+
 namespace win::machine {
 
 // A Wine prefix is started again by Wine, which then carries out the file
 // operations left pending for the next start; our own default machine never
 // is. A folder of files is no machine at all: it is drive C: alone, with no
-// registry, and is never started.
-enum class MachineKind { WinePrefix, OwnDefault, Folder };
+// registry, and is never started. An offline Windows installation is its
+// volume as drive C:, with the registry in its hive files; it is not
+// running, so nothing is left for its next start.
+enum class MachineKind { WinePrefix, OwnDefault, Folder, OfflineWindows };
 
 // The machine root, chosen on first use: $WINEPREFIX, else ~/.wine when it
 // holds a system.reg, else our own default machine, created when missing.
@@ -30,6 +34,13 @@ void UseRoot(const std::filesystem::path& root, MachineKind kind = MachineKind::
 
 // The kind of the machine in use.
 MachineKind Kind();
+
+// True for the kinds whose folder is drive C: itself.
+bool IsOneDrive();
+
+// The installation found on an OfflineWindows volume when it was opened;
+// its family is NONE for any other machine, or when none was found.
+std::shared_ptr<const Installation> OfflineInstallation();
 
 // The machine folder, opened once when the root is chosen, without following
 // a symbolic link at its last name. Everything of the machine is reached

@@ -227,8 +227,8 @@ Snapshot LoadHive(Hive hive)
 {
     std::u16string_view root = hive == Hive::LocalMachine ? MACHINE_ROOT : USER_ROOT;
     std::shared_ptr<const machine::OpenRoot> machineRoot = machine::OpenedRoot();
-    if (machine::Kind() == machine::MachineKind::Folder)
-        return Empty(root);  // a folder's own files are never its registry
+    if (machine::IsOneDrive())
+        return Empty(root);  // a folder's own files are never Wine's registry
     if (machineRoot->fd < 0)
         return machineRoot->error == ENOENT ? Empty(root) : Snapshot{OpenStatus(machineRoot->error), nullptr};
     FileDescriptor fd(::openat(machineRoot->fd, HiveName(hive), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -522,7 +522,7 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
     return OrOutOfMemory(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LONG {
         std::lock_guard writers(g_writeMutex);
         std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-        if (machine::Kind() == machine::MachineKind::Folder)
+        if (machine::IsOneDrive())
             return ERROR_ACCESS_DENIED;
         if (root->fd < 0)
             return root->error == ENOENT ? ERROR_PATH_NOT_FOUND : OpenStatus(root->error);
