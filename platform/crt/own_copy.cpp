@@ -1,13 +1,12 @@
 #include "platform/crt/own_copy.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
+#include "platform/base/unique_name.h"
 #include "platform/kernel32/unique_fd.h"
 
 namespace win::crt::detail {
@@ -17,20 +16,7 @@ namespace {
 // Creates a new file of a name that nothing in the directory has.
 int CreateUnique(int directory, std::string& created)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned long long random = 0;
-        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return -1;
-        char name[40];
-        std::snprintf(name, sizeof name, ".orvane-%016llx.new", random);
-        int fd = ::openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) {
-            created = name;
-            return fd;
-        }
-    }
-    errno = EEXIST;
-    return -1;
+    return CreateWithUniqueName(directory, ".orvane-", ".new", O_RDWR, created);
 }
 
 // Copies at most MAX_COPIED_SIZE bytes, however the file grows meanwhile.

@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <stdio.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+
+#include "platform/base/unique_name.h"
 
 namespace win::paths {
 
@@ -45,19 +45,9 @@ int RenameWithoutReplacing(int directory, const std::string& from, const std::st
 // Renames the entry aside to a fresh name of the same folder.
 bool RenameAside(int directory, const std::string& name, std::string& aside)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned long long random = 0;
-        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return false;
-        char unique[40];
-        std::snprintf(unique, sizeof unique, ".orvane-%016llx.del", random);
-        aside = unique;
-        if (RenameWithoutReplacing(directory, name, aside) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return TakeUniqueName(".orvane-", ".del", aside, [&](const std::string& candidate) {
+               return RenameWithoutReplacing(directory, name, candidate);
+           }) == 0;
 }
 
 DWORD StatusOf(int error, const Entry& entry)

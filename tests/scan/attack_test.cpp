@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -568,6 +569,18 @@ TEST(Attack, InterruptDuringTheRegistryRepairLetsItEndAndTellsIt)
         counts[0], counts[1]);
 }
 
+// True once the program has blocked SIGINT to read it itself: a signal that
+// comes earlier, while the program is still being loaded, ends it as it
+// would end any program.
+bool WatchesInterrupts(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigBlk:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+    return false;
+}
+
 TEST(Attack, InterruptAtAnyMomentTellsTheTruth)
 {
     SKIP_UNLESS_ROOT();
@@ -590,7 +603,7 @@ TEST(Attack, InterruptAtAnyMomentTellsTheTruth)
         int signal = i % 2 ? SIGTERM : SIGINT;
         auto at = std::chrono::steady_clock::now() + length * (i + 1) / (RUNS + 1);
         ScanRun run = RunScanAsRoot({"--machine", prefix.string()}, {}, home, [&](pid_t pid) {
-            return std::chrono::steady_clock::now() >= at && ::kill(pid, signal) == 0;
+            return std::chrono::steady_clock::now() >= at && WatchesInterrupts(pid) && ::kill(pid, signal) == 0;
         });
         ExpectTruthfulRegistry(run, prefix);
         EXPECT_TRUE(run.status == 1 || run.status == 128 + signal) << run.out << run.err;

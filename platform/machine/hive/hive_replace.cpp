@@ -1,20 +1,17 @@
 #include "platform/machine/hive/hive_replace.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 
+#include "platform/base/unique_name.h"
 #include "platform/machine/hive/hive_file.h"
 
 namespace win::hive::detail {
 
 namespace {
-
-constexpr int NAME_ATTEMPTS = 16;
 
 std::mutex g_hookMutex;
 std::function<void()> g_beforeRename;
@@ -23,18 +20,7 @@ std::function<void()> g_beforeRename;
 // `fileName`: <fileName>.<random hex>.new; -1 with errno set when none can be made.
 int CreateBeside(int folderFd, const std::string& fileName, std::string& name)
 {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        unsigned long long random = 0;
-        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return -1;
-        char middle[24];
-        std::snprintf(middle, sizeof middle, ".%016llx.new", random);
-        name = fileName + middle;
-        int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return CreateWithUniqueName(folderFd, fileName + ".", ".new", O_WRONLY, name);
 }
 
 // True while `fileName` names the very file that was read, as it was read.

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/unique_name.h"
 #include "platform/machine/machine.h"
 
 namespace win::registry::detail {
@@ -321,18 +321,8 @@ void RemoveStaleReplacements(int directory)
 // when none can be made.
 int CreateReplacement(int directory, std::string& name)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned long long random = 0;
-        if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            return -1;
-        char middle[17];
-        std::snprintf(middle, sizeof middle, "%016llx", random);
-        name = std::string(REPLACEMENT_PREFIX) + middle + std::string(REPLACEMENT_SUFFIX);
-        int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return CreateWithUniqueName(directory, std::string(REPLACEMENT_PREFIX), std::string(REPLACEMENT_SUFFIX), O_WRONLY,
+                                name);
 }
 
 // Gives the new file the owner, group and mode of the one it replaces; the
