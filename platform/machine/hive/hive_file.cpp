@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/failure_safe.h"
+
 namespace win::hive::detail {
 
 namespace {
@@ -17,20 +19,6 @@ bool IsOneComponent(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/base/failure_safe.h"
 #include "platform/machine/hive/hive_file.h"
 #include "platform/machine/hive/hive_replace.h"
 #include "platform/machine/hive/nt_hive_edit.h"
@@ -24,18 +25,6 @@ using detail::HiveValue;
 using detail::NtHive;
 
 // The result of body, or ERROR_NOT_ENOUGH_MEMORY when memory ran out on the way.
-template <class Body>
-LONG OrOutOfMemory(Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const std::length_error&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-}
-
 // A hive file read into memory, and one key of it with its values.
 struct OpenKey {
     HiveCopy copy;
@@ -113,7 +102,7 @@ LONG HiveValueExists(int folderFd, const std::string& fileName, std::string_view
                      bool& exists)
 {
     exists = false;
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         OpenKey open;
         LONG status = Open(folderFd, fileName, keyPath, open);
         exists = status == ERROR_SUCCESS && detail::FindValue(open.values, valueName) >= 0;
@@ -124,7 +113,7 @@ LONG HiveValueExists(int folderFd, const std::string& fileName, std::string_view
 LONG HiveGetString(int folderFd, const std::string& fileName, std::string_view keyPath, std::string_view valueName,
                    std::string& utf8Text)
 {
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         OpenKey open;
         if (LONG status = Open(folderFd, fileName, keyPath, open); status != ERROR_SUCCESS)
             return status;
@@ -141,7 +130,7 @@ LONG HiveGetString(int folderFd, const std::string& fileName, std::string_view k
 
 LONG HiveDeleteValue(int folderFd, const std::string& fileName, std::string_view keyPath, std::string_view valueName)
 {
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         return ChangeValues(folderFd, fileName, keyPath, [&](std::vector<HiveValue>& values, bool& changed) {
             int index = detail::FindValue(values, valueName);
             if (index < 0)
@@ -156,7 +145,7 @@ LONG HiveDeleteValue(int folderFd, const std::string& fileName, std::string_view
 LONG HiveSetString(int folderFd, const std::string& fileName, std::string_view keyPath, std::string_view valueName,
                    std::string_view utf8Text)
 {
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         std::string data;
         if (valueName.find('\0') != std::string_view::npos || !detail::ToUtf16LeWithTerminator(utf8Text, data))
             return ERROR_INVALID_PARAMETER;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/failure_safe.h"
 #include "platform/machine/hive/ascii_case.h"
 #include "platform/machine/hive/hive_file.h"
 
@@ -185,25 +186,13 @@ LONG Open(int folderFd, const std::string& fileName, std::string_view keyPath, O
     return ERROR_SUCCESS;
 }
 
-template <class Body>
-LONG OrOutOfMemory(Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    } catch (const std::length_error&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-}
-
 }  // namespace
 
 LONG Win95ValueExists(int folderFd, const std::string& fileName, std::string_view keyPath, std::string_view valueName,
                       bool& exists)
 {
     exists = false;
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         OpenKey open;
         if (LONG status = Open(folderFd, fileName, keyPath, open); status != ERROR_SUCCESS)
             return status;
@@ -217,7 +206,7 @@ LONG Win95ValueExists(int folderFd, const std::string& fileName, std::string_vie
 LONG Win95GetString(int folderFd, const std::string& fileName, std::string_view keyPath, std::string_view valueName,
                     std::string& utf8Text)
 {
-    return OrOutOfMemory([&] {
+    return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         OpenKey open;
         if (LONG status = Open(folderFd, fileName, keyPath, open); status != ERROR_SUCCESS)
             return status;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/failure_safe.h"
 #include "platform/base/unique_name.h"
 #include "platform/machine/machine.h"
 
@@ -163,20 +164,6 @@ private:
     std::size_t m_size = 0;
 };
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 Snapshot Empty(std::u16string_view root)
 {
     return {ERROR_SUCCESS, std::make_shared<const RegistryFile>(*RegistryFile::Parse(std::string(), root))};
@@ -235,19 +222,6 @@ Snapshot LoadHive(Hive hive)
     if (!fd)
         return errno == ENOENT ? Empty(root) : Snapshot{OpenStatus(errno), nullptr};
     return LoadOpenFile(fd.get(), HiveCacheKey(*machineRoot, hive), root);
-}
-
-// The result of body, or outOfMemory when memory ran out on the way.
-template <class Result, class Body>
-Result OrOutOfMemory(Result outOfMemory, Body&& body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return outOfMemory;
-    } catch (const std::length_error&) {
-        return outOfMemory;
-    }
 }
 
 // The machine directory, locked against the writers of other processes for
