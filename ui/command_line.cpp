@@ -62,17 +62,17 @@ struct ScanOptions {
     bool bQuiet = false;
 };
 
-// The message and where to read more: `orvane --help` or, for a command,
-// its own help.
-int Fail(const std::string& message, const char* help = "orvane --help")
+// Tells a usage error and where to read more: `orvane --help` or, for a
+// command, its own help; the exit status.
+int UsageError(const std::string& message, const char* help = "orvane --help")
 {
     std::fprintf(stderr, "orvane: %s\nTry '%s'.\n", message.c_str(), help);
     return EXIT_FAILED;
 }
 
-int FailScan(const std::string& message)
+int ScanUsageError(const std::string& message)
 {
-    return Fail(message, "orvane scan --help");
+    return UsageError(message, "orvane scan --help");
 }
 
 // Text for standard output, and whether it got there.
@@ -133,12 +133,12 @@ int ChooseMachineAndScan(const ScanOptions& options)
     if (options.machine) {
         win::machine::UseRoot(std::filesystem::absolute(*options.machine));
         if (!IsMachine(*win::machine::OpenedRoot()))
-            return FailScan("'" + options.machine->string() +
-                            "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
-                            "folder and a system.reg file");
+            return ScanUsageError("'" + options.machine->string() +
+                                  "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
+                                  "folder and a system.reg file");
     }
     if (CString strProblem = CScan::MachineProblem(); !strProblem.IsEmpty())
-        return FailScan(std::string(strProblem));
+        return ScanUsageError(std::string(strProblem));
     return RunScan(options, interrupts);
 }
 
@@ -164,20 +164,20 @@ int ParseScan(int argc, char** argv)
         } else if (argument.starts_with("--windows=")) {
             options.windows = argument.substr(std::strlen("--windows="));
         } else if (argument == "--machine" || argument == "--windows") {
-            return FailScan(argument + " needs a directory");
+            return ScanUsageError(argument + " needs a directory");
         } else if (argument == "--") {
             options.paths.insert(options.paths.end(), argv + i + 1, argv + argc);
             break;
         } else if (argument.starts_with("-") && argument != "-") {
-            return FailScan("unknown option '" + argument + "' for scan");
+            return ScanUsageError("unknown option '" + argument + "' for scan");
         } else {
             options.paths.emplace_back(argument);
         }
     }
     if ((options.machine || options.windows) && !options.paths.empty())
-        return FailScan("a machine and PATHs cannot go together: scan a machine or files and folders");
+        return ScanUsageError("a machine and PATHs cannot go together: scan a machine or files and folders");
     if (options.machine && options.windows)
-        return FailScan("--machine and --windows cannot go together: name one machine");
+        return ScanUsageError("--machine and --windows cannot go together: name one machine");
     if (!options.paths.empty()) {
         CInterruptWatch interrupts;
         return RunScan(options, interrupts);
@@ -197,5 +197,5 @@ int RunCommandLine(int argc, char** argv)
         return Print("orvane " + VersionText() + "\n");
     if (command == "scan")
         return ParseScan(argc, argv);
-    return Fail("unknown command '" + command + "'");
+    return UsageError("unknown command '" + command + "'");
 }
