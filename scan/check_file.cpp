@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "engine/file_head.h"
 #include "platform/crt/examined_stream.h"
@@ -39,10 +41,14 @@ void CScan::CheckFile(LPCSTR lpszPath)
     if (ExamineFileHead(pFile) != 1) {
         examined.outcome = ferror(pFile) ? ExaminedFile::NOT_READ : ExaminedFile::CLEAN;
         examined.dwError = ErrorCodeOf(errno);
-    } else {
+    } else if (std::optional<paths::Entry> entry = crt::ExaminedEntryOf(pFile)) {
         examined.outcome = ExaminedFile::INFECTED;
         examined.pszDetection = g_pszDetection;
-        examined.entry = *crt::ExaminedEntryOf(pFile);
+        examined.entry = std::move(*entry);
+    } else {
+        // The file could not be held open until its removal.
+        examined.outcome = ExaminedFile::NOT_READ;
+        examined.dwError = ErrorCodeOf(errno);
     }
     win::fclose(pFile);
     HandleExamined(lpszPath, examined);
