@@ -1,6 +1,8 @@
 # orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds])
 # Builds one GoogleTest executable and registers each of its tests with ctest,
-# under one label at most (gtest_discover_tests passes a list on unescaped).
+# under one label at most: gtest_discover_tests passes its properties on as
+# an unquoted list, so a list value would split and an empty one vanish,
+# shifting every name and value after it.
 # TIMEOUT, 30 s unless given, is about five times the executable's whole run
 # under the slowest sanitizer; a watchdog names the test that outlives nine
 # tenths of it.
@@ -20,7 +22,14 @@ function(orvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 30)
   endif()
-  set(properties LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  list(LENGTH T_LABELS nLabels)
+  if(nLabels GREATER 1)
+    message(FATAL_ERROR "orvane_add_test(${name}): one label at most, not ${T_LABELS}")
+  endif()
+  set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND properties LABELS ${T_LABELS})
+  endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_watchdog>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
