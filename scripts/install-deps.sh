@@ -17,7 +17,7 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
-  reglookup python3
+  reglookup python3 ccache
 )
 
 case "${1:-}" in
