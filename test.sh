@@ -18,11 +18,12 @@ fi
 
 stages=()
 stage() {  # stage NAME COMMAND...: runs the command and notes its time
-  local name=$1 started=$SECONDS
+  local name=$1 started=$SECONDS status=0
   shift
   echo "== $name"
-  "$@"
-  stages+=("$(printf '%5d s  %s' $((SECONDS - started)) "$name")")
+  "$@" || status=$?
+  stages+=("$(printf '%5d s  %s' $((SECONDS - started)) "$name")$( ((status == 0)) || echo ': FAILED')")
+  return $status
 }
 print_stage_times() {
   echo "== stage times"
@@ -35,8 +36,8 @@ build() {  # build DIR TARGET [cmake options...]
   local dir=$1 target=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DBUILD_TESTING=ON \
     -DCMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-}" \
-    -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target "$target"
+    -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" "$@" >/dev/null &&
+    cmake --build "$dir" -j "$jobs" --target "$target"
 }
 run_tests() {  # run_tests DIR ctest options...
   local dir=$1; shift
