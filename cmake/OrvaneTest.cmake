@@ -3,9 +3,10 @@
 # under one label at most: gtest_discover_tests passes its properties on as
 # an unquoted list, so a list value would split and an empty one vanish,
 # shifting every name and value after it.
-# TIMEOUT, 30 s unless given, is about five times the executable's whole run
-# under the slowest sanitizer; a watchdog names the test that outlives nine
-# tenths of it. FIXTURE names the ctest fixture that every test of it needs.
+# TIMEOUT, 30 s unless given, bounds each of its tests (ctest runs every one
+# in a process of its own): about five times the slowest one's run under the
+# slowest sanitizer, or more where a busy disk has been seen to slow it. A
+# watchdog names the test that outlives nine tenths of it. FIXTURE names the ctest fixture that every test of it needs.
 # Every test executable joins orvane_tests, and those labelled "threads" also
 # orvane_threads_tests, so that a sanitizer build compiles only what it runs.
 find_package(GTest REQUIRED)
