@@ -179,4 +179,34 @@ INSTANTIATE_TEST_SUITE_P(CommandLineTerminal, TerminalTest,
                                          TerminalCase{"NarrowedDuringTheScan", 80, 40}),
                          [](const testing::TestParamInfo<TerminalCase>& run) { return std::string(run.param.name); });
 
+// The progress line of a folder scan names the folder being swept as the
+// rows name files: by its Linux path, never by the Windows path inside.
+TEST(CommandLineTerminal, ProgressNamesAFolderAsItsRowsDo)
+{
+    TempFolder home;
+    fs::path bulk = home.Path() / "tree" / "d001" / "sub0022";
+    fs::create_directories(bulk);
+    WriteWholeFile(bulk / "0", std::string(32768, 'x'));
+    for (int i = 1; i < 100000; ++i)
+        fs::create_hard_link(bulk / "0", bulk / std::to_string(i));
+    auto counted = [](const ProgressUpdate& update) { return update.text.find(" files/s, ") != std::string::npos; };
+
+    TerminalRun run({"scan", (home.Path() / "tree").string()}, home.Path(), 200);
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const std::string& received) {
+            std::vector<ProgressUpdate> updates = ProgressUpdates(received);
+            return std::any_of(updates.begin(), updates.end(), counted);
+        },
+        "a progress line"));
+    run.Signal(SIGINT);
+    ProgramResult result = run.Finish();
+
+    for (const ProgressUpdate& update : ProgressUpdates(result.out)) {
+        if (!counted(update))
+            continue;
+        EXPECT_EQ(update.text.find("C:\\"), std::string::npos) << update.text;
+        EXPECT_NE(update.text.find(bulk.string()), std::string::npos) << update.text;
+    }
+}
+
 }  // namespace
