@@ -186,10 +186,18 @@ TEST(CommandLineTerminal, ProgressNamesAFolderAsItsRowsDo)
     TempFolder home;
     fs::path bulk = home.Path() / "tree" / "d001" / "sub0022";
     fs::create_directories(bulk);
-    WriteWholeFile(bulk / "0", std::string(32768, 'x'));
-    for (int i = 1; i < 100000; ++i)
-        fs::create_hard_link(bulk / "0", bulk / std::to_string(i));
-    auto counted = [](const ProgressUpdate& update) { return update.text.find(" files/s, ") != std::string::npos; };
+    constexpr int LINKS_PER_FILE = 50000;  // within any filesystem's link limit
+    for (int i = 0; i < 100000; ++i) {
+        fs::path head = bulk / std::to_string(i - i % LINKS_PER_FILE);
+        if (i % LINKS_PER_FILE == 0)
+            WriteWholeFile(head, std::string(32768, 'x'));
+        else
+            fs::create_hard_link(head, bulk / std::to_string(i));
+    }
+    // A redraw once the sweep is under way, showing where it is.
+    auto counted = [](const ProgressUpdate& update) {
+        return update.text.find(" files/s, ") != std::string::npos && !update.text.ends_with("Scan files");
+    };
 
     TerminalRun run({"scan", (home.Path() / "tree").string()}, home.Path(), 200);
     ASSERT_TRUE(run.WaitUntil(
@@ -197,7 +205,7 @@ TEST(CommandLineTerminal, ProgressNamesAFolderAsItsRowsDo)
             std::vector<ProgressUpdate> updates = ProgressUpdates(received);
             return std::any_of(updates.begin(), updates.end(), counted);
         },
-        "a progress line"));
+        "a progress line that shows a folder"));
     run.Signal(SIGINT);
     ProgramResult result = run.Finish();
 
