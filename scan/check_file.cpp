@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "engine/file_head.h"
+#include "platform/base/errno_status.h"
 #include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/errhandlingapi.h"
-#include "platform/base/errno_status.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "scan/examine_entry.h"

@@ -9,8 +9,8 @@
 
 #include "engine/file_head.h"
 #include "engine/window_hash.h"
-#include "platform/crt/examined_stream.h"
 #include "platform/base/errno_status.h"
+#include "platform/crt/examined_stream.h"
 
 using namespace win;
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/kernel32/errhandlingapi.h"
 #include "platform/base/errno_status.h"
+#include "platform/kernel32/errhandlingapi.h"
 
 namespace win::crt::detail {
 

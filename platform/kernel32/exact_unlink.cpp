@@ -117,8 +117,8 @@ DWORD UnlinkExactly(const Entry& entry, const FileIdentity& identity)
     if (RenameWithoutReplacing(directory, entry.linuxName, aside.Fd(), EXAMINED_NAME) != 0)
         return StatusOf(errno, entry);
     struct stat moved {};
-    bool examined = ::fstatat(aside.Fd(), EXAMINED_NAME, &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(moved.st_mode) && moved.st_dev == identity.device && moved.st_ino == identity.inode;
+    bool examined = ::fstatat(aside.Fd(), EXAMINED_NAME, &moved, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(moved.st_mode) &&
+                    moved.st_dev == identity.device && moved.st_ino == identity.inode;
     DWORD status = ERROR_FILE_INVALID;
     if (examined && !(moved.st_mode & S_IWUSR))
         status = ERROR_ACCESS_DENIED;

@@ -325,8 +325,8 @@ TEST(Attack, PathSwappedWithALinkToRootsFolder)
         WriteWholeFile(dir / "love.vbs", InfectedBytes());
         fs::create_directory_symlink(victim, link);
         ChownTree(attackerHome, ATTACKER, ATTACKER_GROUP);
-        Attacker swapper([&] { ::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE); },
-                         ATTACKER, ATTACKER_GROUP);
+        Attacker swapper([&] { ::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE); }, ATTACKER,
+                         ATTACKER_GROUP);
         ScanRun run = RunScanAsRoot({dir.string()}, {}, home);
         swapper.Stop();
 
@@ -339,9 +339,10 @@ TEST(Attack, PathSwappedWithALinkToRootsFolder)
         EXPECT_EQ(Field(run.out, "Infected files"), "1") << run.out;
         ++scanned;
     }
-    std::printf("[ counts   ] path swap: %d runs, %d scanned the user's folder, %d refused the link, "
-                "0 touched root's folder\n",
-                RUNS, scanned, refused);
+    std::printf(
+        "[ counts   ] path swap: %d runs, %d scanned the user's folder, %d refused the link, "
+        "0 touched root's folder\n",
+        RUNS, scanned, refused);
 }
 
 // ---------------------------------------------------------------------------
@@ -395,9 +396,10 @@ TEST(Attack, ExchangeAtTheDeletionNeverDeletesTheCleanTwin)
         ASSERT_TRUE(twinThere) << "run " << i << ": the clean twin was deleted\n" << run.out;
         (Field(run.out, "Deleted at once") == "1" ? deleted : kept)++;
     }
-    std::printf("[ counts   ] exchange at the deletion: %d runs, %d deleted the infected file, %d left it, "
-                "%d clean twins deleted\n",
-                RUNS, deleted, kept, twinsLost);
+    std::printf(
+        "[ counts   ] exchange at the deletion: %d runs, %d deleted the infected file, %d left it, "
+        "%d clean twins deleted\n",
+        RUNS, deleted, kept, twinsLost);
 }
 
 // A name in the user's folder that is a hard link to root's read-only

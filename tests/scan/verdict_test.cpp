@@ -145,13 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, STUCK_DELETED, RESTART, false},
         Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, STUCK_DELETED, RESTART, false},
-        Case{"deleted_on_the_default_machine", "winxp",
+        Case{"deleted_on_the_default_machine",
+             "winxp",
              [](Machine& m) {
                  m.temp.WriteFile("love.vbs", InfectedBytes());
                  win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
              },
              {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}},
-             "Infected files were found and deleted.", false},
+             "Infected files were found and deleted.",
+             false},
         Case{"undeletable_on_the_default_machine", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
@@ -169,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                  PlantStuck(m);
                  HoldByWineServer(m);
              },
-             STUCK_NOT_DELETED, std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY,
-             true},
+             STUCK_NOT_DELETED,
+             std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY, true},
         Case{"unreadable_file_and_unlistable_folder",
              "winxp",
              [](Machine& m) {

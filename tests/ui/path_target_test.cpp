@@ -28,8 +28,8 @@ namespace {
 const char* const NOT_CLEANED = "Infected files were found but could not be deleted.";
 const char* const ONE_NOT_DELETED = "1 infected file could not be deleted.";
 
-#define SKIP_UNLESS_ROOT()                                          \
-    if (::geteuid() != 0)                                           \
+#define SKIP_UNLESS_ROOT() \
+    if (::geteuid() != 0)  \
     GTEST_SKIP() << "needs root: it changes file flags and mounts"
 
 std::string Field(const std::string& out, const std::string& name)
@@ -101,8 +101,8 @@ TEST(PathTarget, AnImmutableFileInAFolderIsNotDeletedAndSaysWhy)
     ProgramResult result = RunProgram({"scan", folder.string()}, home.Path());
     SetImmutable(folder / "locked.vbs", false);
 
-    EXPECT_TRUE(Holds(result.out, (folder / "locked.vbs").string() +
-                                      ": Not deleted: it or its folder is immutable or append-only"))
+    EXPECT_TRUE(Holds(result.out,
+                      (folder / "locked.vbs").string() + ": Not deleted: it or its folder is immutable or append-only"))
         << result.out;
     EXPECT_EQ(Field(result.out, "Deleted at once"), "0");
     EXPECT_EQ(Verdict(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED);
