@@ -122,7 +122,7 @@ void CScanCommand::ShowProgress()
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     int nFiles = m_scan.m_nExamined.load(std::memory_order_relaxed);
-    std::string shown = strStatus.starts_with("C:\\") ? Shown(strStatus.c_str()) : strStatus;
+    std::string shown = paths::ControlsEscaped(strStatus.starts_with("C:\\") ? Shown(strStatus.c_str()) : strStatus);
     m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(shown), m_lines.Columns() - 1));
 }
 

@@ -32,21 +32,6 @@ const char* const ONE_NOT_DELETED = "1 infected file could not be deleted.";
     if (::geteuid() != 0)  \
     GTEST_SKIP() << "needs root: it changes file flags and mounts"
 
-std::string Field(const std::string& out, const std::string& name)
-{
-    std::size_t at = out.find("\n" + name + ": ");
-    if (at == std::string::npos)
-        return "(missing)";
-    at += name.size() + 3;
-    return out.substr(at, out.find('\n', at) - at);
-}
-
-std::string Verdict(const std::string& out)
-{
-    std::size_t at = out.find(" s\n\n", out.find("\nTime: "));
-    return at == std::string::npos ? "(missing)" : out.substr(at + 4, out.size() - at - 5);
-}
-
 bool Holds(const std::string& text, const std::string& line)
 {
     return text.find(line + "\n") != std::string::npos;
@@ -104,8 +89,8 @@ TEST(PathTarget, AnImmutableFileInAFolderIsNotDeletedAndSaysWhy)
     EXPECT_TRUE(Holds(result.out,
                       (folder / "locked.vbs").string() + ": Not deleted: it or its folder is immutable or append-only"))
         << result.out;
-    EXPECT_EQ(Field(result.out, "Deleted at once"), "0");
-    EXPECT_EQ(Verdict(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED);
+    EXPECT_EQ(SummaryField(result.out, "Deleted at once"), "0");
+    EXPECT_EQ(VerdictOf(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(ReadWholeFile(folder / "locked.vbs"), InfectedBytes());
 }
@@ -125,7 +110,7 @@ TEST(PathTarget, AReadOnlyVolumeSaysReadOnly)
     ProgramResult result = RunProgram({"scan", "--windows", (home.Path() / "mounted").string()}, home.Path());
 
     EXPECT_TRUE(Holds(result.out, "C:\\love.vbs: Not deleted: read-only storage")) << result.out;
-    EXPECT_EQ(Verdict(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED) << result.out;
+    EXPECT_EQ(VerdictOf(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED) << result.out;
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(ReadWholeFile(volume / "love.vbs"), InfectedBytes());
 }
@@ -149,9 +134,9 @@ TEST(PathTarget, AReadOnlyPrefixSaysReadOnly)
     EXPECT_TRUE(
         Holds(result.out, "C:\\love.vbs: Not deleted: the next start could not delete it either: read-only storage"))
         << result.out;
-    EXPECT_EQ(Field(result.out, "Registry"), "could not be repaired: its file is on read-only storage");
-    EXPECT_EQ(Verdict(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED +
-                                       "\nThe registry could not be repaired: its file is on read-only storage.");
+    EXPECT_EQ(SummaryField(result.out, "Registry"), "could not be repaired: its file is on read-only storage");
+    EXPECT_EQ(VerdictOf(result.out), std::string(NOT_CLEANED) + "\n\n" + ONE_NOT_DELETED +
+                                         "\nThe registry could not be repaired: its file is on read-only storage.");
     EXPECT_EQ(result.status, 2);
 }
 
@@ -177,10 +162,10 @@ TEST(PathTarget, ALinkLeadsToItsFileAndAFifoOrDeviceIsReported)
     const std::string NOT_EXAMINED = "No virus found in the files scanned.\n\n1 file or folder could not be examined.";
     EXPECT_TRUE(Holds(fifo.err, (home.Path() / "fifo.vbs").string() + ": not examined: not a regular file"))
         << fifo.err;
-    EXPECT_EQ(Verdict(fifo.out), NOT_EXAMINED);
+    EXPECT_EQ(VerdictOf(fifo.out), NOT_EXAMINED);
     EXPECT_EQ(fifo.status, 2);
     EXPECT_TRUE(Holds(device.err, "/dev/null: not examined: not a regular file")) << device.err;
-    EXPECT_EQ(Verdict(device.out), NOT_EXAMINED);
+    EXPECT_EQ(VerdictOf(device.out), NOT_EXAMINED);
     EXPECT_EQ(device.status, 2);
 }
 
@@ -207,7 +192,7 @@ TEST(PathTarget, ANameCannotForgeASummary)
     for (char control : {'\r', '\x1b', '\x7f'})
         EXPECT_EQ(result.out.find(control), std::string::npos) << int(control);
     EXPECT_EQ(result.out.find("\xc2\x9b"), std::string::npos);
-    EXPECT_EQ(Field(result.out, "Infected files"), "1");
+    EXPECT_EQ(SummaryField(result.out, "Infected files"), "1");
     EXPECT_FALSE(fs::exists(folder / FORGED));
 }
 

@@ -142,25 +142,6 @@ void PrintTo(const VerdictCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string Field(const std::string& out, const std::string& name)
-{
-    std::size_t at = out.find("\n" + name + ": ");
-    if (at == std::string::npos)
-        return "(missing)";
-    at += name.size() + 3;
-    return out.substr(at, out.find('\n', at) - at);
-}
-
-// The verdict: the lines after the summary's time, to the end.
-std::string Verdict(const std::string& out)
-{
-    std::size_t at = out.find(" s\n\n", out.find("\nTime: "));
-    if (at == std::string::npos)
-        return "(missing)";
-    std::string verdict = out.substr(at + 4);
-    return verdict.empty() ? verdict : verdict.substr(0, verdict.size() - 1);
-}
-
 class VerdictTable : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(VerdictTable, HeadlineCountLinesAndExitStatus)
@@ -174,9 +155,9 @@ TEST_P(VerdictTable, HeadlineCountLinesAndExitStatus)
 
     ProgramResult result = RunProgram(arguments, home.Path());
 
-    EXPECT_EQ(Verdict(result.out), c.verdict) << result.out << result.err;
+    EXPECT_EQ(VerdictOf(result.out), c.verdict) << result.out << result.err;
     EXPECT_EQ(result.status, c.exitStatus) << result.out << result.err;
-    EXPECT_EQ(Field(result.out, "Registry"), c.registry) << result.out;
+    EXPECT_EQ(SummaryField(result.out, "Registry"), c.registry) << result.out;
 }
 
 std::string Lines(const std::string& headline, const std::vector<std::string>& counts)
