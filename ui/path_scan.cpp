@@ -72,6 +72,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
     total.registry = "not present";
     total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
+    bool bScanned = false;
     for (const fs::path& path : paths) {
         total.paths.push_back(path.string());
         paths::OpenedPath opened = paths::OpenPathOnce(path.string());
@@ -82,12 +83,14 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
             continue;
         }
         Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts));
+        bScanned = true;
         if (total.exitStatus > 2)
             break;
     }
     if (bMissing && total.exitStatus <= 2) {
         total.exitStatus = 2;
-        total.verdict += "\n\nSome of the files and folders named could not be opened.";
+        total.verdict = bScanned ? total.verdict + "\n\nSome of the files and folders named could not be opened."
+                                 : std::string("Nothing was scanned: the files and folders named could not be opened.");
     }
     return total;
 }

@@ -169,6 +169,30 @@ TEST(PathTarget, ALinkLeadsToItsFileAndAFifoOrDeviceIsReported)
     EXPECT_EQ(device.status, 2);
 }
 
+// A link that another user owns, in a folder that user can write, is not
+// followed by a scan as root: it could lead anywhere by the time it is used.
+TEST(PathTarget, AnotherUsersLinkIsNotFollowed)
+{
+    SKIP_UNLESS_ROOT();
+    TempFolder home;
+    fs::path real = home.Path() / "real";
+    fs::path theirs = home.Path() / "theirs";
+    fs::create_directories(real);
+    fs::create_directories(theirs);
+    WriteWholeFile(real / "love.vbs", InfectedBytes());
+    fs::create_directory_symlink(real, theirs / "dir");
+    constexpr uid_t NOBODY = 65534;
+    ASSERT_EQ(::chown(theirs.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::lchown((theirs / "dir").c_str(), NOBODY, NOBODY), 0);
+
+    ProgramResult result = RunProgram({"scan", (theirs / "dir").string()}, home.Path());
+
+    EXPECT_NE(result.err.find("not followed"), std::string::npos) << result.err;
+    EXPECT_EQ(VerdictOf(result.out), "Nothing was scanned: the files and folders named could not be opened.");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(ReadWholeFile(real / "love.vbs"), InfectedBytes());
+}
+
 // Every name is escaped in the text, so none starts a line of its own.
 TEST(PathTarget, ANameCannotForgeASummary)
 {
