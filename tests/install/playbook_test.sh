@@ -115,6 +115,7 @@ grep -q "^charlie: " <<<"$summary" && fail "a host that reported has a note"
 # Each host's JSON lines reached the controller and stayed on the host.
 for host in alpha bravo charlie; do
     cmp -s "$reports/$host.jsonl" "$work/$host-host/report.jsonl" || fail "$host's report was not fetched whole"
+    [[ $(tail -c1 "$reports/$host.jsonl") == "" ]] || fail "$host's report does not end its last line"
 done
 grep -q '"event":"not-deleted"' "$reports/charlie.jsonl" || fail "charlie's report has no not-deleted line"
 
