@@ -30,7 +30,7 @@ CASES = [
      None, "", 1, "no summary; 1 line of the report unreadable"),
     ("exit status unlike the summary's", CLEANED, SUMMARY % ("repaired", 2), [3, 1, 1, 0, 0, 0], "repaired", 1,
      "the summary line says exit status 2"),
-    ("not scanned", None, None, None, "", "", "not scanned: the host failed before its scan"),
+    ("not scanned", None, None, None, "", "", "not scanned: the host failed, or could not be reached, before its scan"),
 ]
 
 

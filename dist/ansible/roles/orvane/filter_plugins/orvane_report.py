@@ -81,7 +81,7 @@ def orvane_fleet(hosts):
             elif row["exit"] != summary["exit_status"]:
                 row["note"] = "the summary line says exit status %d" % summary["exit_status"]
         elif not scanned:
-            row["note"] = "not scanned: the host failed before its scan"
+            row["note"] = "not scanned: the host failed, or could not be reached, before its scan"
         else:
             lines = str(scanned.get("stderr", "")).strip().splitlines()
             row["note"] = "no summary" + (": " + printable(lines[0]) if lines else "")
