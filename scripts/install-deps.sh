@@ -18,6 +18,7 @@ test_packages=(
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
   reglookup python3 ccache
+  dpkg-dev lintian ansible-core e2fsprogs
 )
 
 case "${1:-}" in
