@@ -49,6 +49,10 @@ HFONT DialogFont(HWND hwnd);
 // Dialogs.
 // The push button drawn as default in its dialog.
 bool ShowsAsDefault(HWND button);
+// The average letter width and the line height of font: the dialog units' base.
+SIZE DialogBaseUnits(HFONT font);
+// The font that a DS_SETFONT template names (the caller deletes it).
+HFONT CreateTemplateFont(const DialogTemplate& dialogTemplate);
 
 // Window classes.
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
