@@ -191,6 +191,18 @@ char MnemonicOf(const std::string& text)
     return 0;
 }
 
+// The text as shown: "&&" is one '&', a single '&' marks the mnemonic and goes.
+std::string WithoutMnemonic(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_CREATE) {
