@@ -640,10 +640,8 @@ gint TableSelectedRows(AtkTable* table, gint** rows)
     for (size_t row = 0; row < node.selected.size(); ++row)
         if (node.selected[row])
             chosen.push_back(gint(row));
-    if (rows) {
-        *rows = chosen.empty() ? nullptr : g_new(gint, chosen.size());
-        std::copy(chosen.begin(), chosen.end(), *rows ? *rows : nullptr);
-    }
+    if (rows)
+        *rows = chosen.empty() ? nullptr : static_cast<gint*>(g_memdup2(chosen.data(), chosen.size() * sizeof(gint)));
     return gint(chosen.size());
 }
 

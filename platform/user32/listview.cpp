@@ -428,7 +428,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         list->rows.clear();
         list->top = 0;
         list->focused = list->anchor = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        SelectionChanged(hwnd, *list);
         return TRUE;
     case LVM_GETTOPINDEX:
         return list->top;
