@@ -51,9 +51,8 @@ void DescribeList(HWND hwnd, const ListViewState& list, AccessibleNode& node)
     ClientToScreen(hwnd, &client);
     RECT top;
     GetWindowRect(TopLevelOf(hwnd), &top);
-    int left = client.x - top.left - list.left;
+    int left = client.x - top.left - list.left, y = client.y - top.top;
     for (const ListColumn& column : list.columns) {
-        int y = client.y - top.top;
         node.headerRects.push_back(RECT{left, y, left + column.width, y + layout.header});
         left += column.width;
     }
