@@ -10,6 +10,7 @@ const char* const CLEAN_TEXT = "No virus found on your computer.";
 const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
 const char* const FILES_CLEAN_TEXT = "No virus found in the files scanned.";
 const char* const FILES_CLEANED_TEXT = "Infected files were found and deleted.";
+const char* const MOVED_TEXT = "Infected files were found and moved to quarantine.";
 
 CString RegistryFailureText(LONG lResult, const CString& strReason)
 {
@@ -75,9 +76,20 @@ void CScan::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
         m_nDeleted++;
     else if (removal == REMOVAL_DEFERRED)
         m_nDeferred++;
+    else if (removal == REMOVAL_MOVED)
+        m_nMoved++;
     else
         m_nNotDeleted++;
     m_observer.ReportRemoval(lpszPath, removal, lpszReason);
+}
+
+bool CScan::NoteIfExcluded(const std::string& strPath, bool bFolder)
+{
+    if (!m_isExcluded || !m_isExcluded(strPath, bFolder))
+        return false;
+    m_nExcluded++;
+    m_observer.ReportExcluded(strPath.c_str(), bFolder ? TRUE : FALSE);
+    return true;
 }
 
 // Keeps the first failure of a repair step. A value or key that is not there
@@ -101,8 +113,10 @@ BOOL CScan::AllDone() const
 CString CScan::VerdictText() const
 {
     bool bMachine = m_target == TARGET_MACHINE;
+    bool bOnlyMoved = m_nMoved != 0 && m_nDeleted == 0 && m_nDeferred == 0;
     CString strText = m_nInfected == 0 ? (bMachine ? CLEAN_TEXT : FILES_CLEAN_TEXT)
                       : m_bReportOnly  ? FOUND_TEXT
+                      : bOnlyMoved     ? MOVED_TEXT
                                        : (bMachine ? RESTART_TEXT : FILES_CLEANED_TEXT);
     if (AllDone())
         return strText;
