@@ -23,6 +23,8 @@ void Add(ScanSummary& total, const ScanSummary& run)
     total.nDeferred += run.nDeferred;
     total.nNotDeleted += run.nNotDeleted;
     total.nNotExamined += run.nNotExamined;
+    total.nMoved += run.nMoved;
+    total.nExcluded += run.nExcluded;
     total.seconds += run.seconds;
     bool bStopped = run.exitStatus > 2;
     if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {
@@ -32,10 +34,10 @@ void Add(ScanSummary& total, const ScanSummary& run)
 }
 
 ScanSummary ScanOne(const fs::path& path, const struct stat& info, bool bReportOnly, CScanReport& report,
-                    CTerminalLines& lines, CInterruptWatch& interrupts)
+                    CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {
     fs::path absolute = fs::absolute(path);
-    CScanCommand command(report, lines, interrupts);
+    CScanCommand command(report, lines, interrupts, extras);
     if (S_ISDIR(info.st_mode)) {
         machine::UseRoot(absolute, machine::MachineKind::Folder);
         return command.Run(bReportOnly, CScan::TARGET_FOLDER);
@@ -48,7 +50,7 @@ ScanSummary ScanOne(const fs::path& path, const struct stat& info, bool bReportO
 }  // namespace
 
 ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                      CInterruptWatch& interrupts)
+                      CInterruptWatch& interrupts, const ScanExtras& extras)
 {
     ScanSummary total;
     total.registry = "not present";
@@ -62,7 +64,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
             bMissing = true;
             continue;
         }
-        Add(total, ScanOne(path, info, bReportOnly, report, lines, interrupts));
+        Add(total, ScanOne(path, info, bReportOnly, report, lines, interrupts, extras));
         if (total.exitStatus > 2)
             break;
     }
