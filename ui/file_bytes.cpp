@@ -11,10 +11,13 @@ namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size)
+}  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t size)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
     while (size != 0) {
-        ssize_t written = ::write(fd, data, size);
+        ssize_t written = ::write(fd, bytes, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -22,13 +25,11 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
                 errno = EIO;
             return false;
         }
-        data += written;
+        bytes += written;
         size -= static_cast<std::size_t>(written);
     }
     return true;
 }
-
-}  // namespace
 
 bool ReadFileBytes(int file, FileBytes& bytes, int copyTo)
 {

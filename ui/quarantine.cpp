@@ -58,20 +58,6 @@ std::string UtcNow()
     return text;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 int OpenQuarantineFolder(const fs::path& path, std::string& error)
@@ -183,10 +169,10 @@ MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& inf
     if (!copy.Valid())
         return NotMoved(ErrorCodeOf(errno));
     bool bCopied = ReadFileBytes(entry.examined->held->Get(), bytes, copy.Get()) && ::fsync(copy.Get()) == 0;
+    bCopied = bCopied && ::fchmod(copy.Get(), info.st_mode & KEPT_MODE) == 0 && ::fsync(m_folder.Get()) == 0;
     int nError = errno;
     if (bCopied && ::geteuid() == 0)
         ::fchown(copy.Get(), info.st_uid, info.st_gid);
-    bCopied = bCopied && ::fchmod(copy.Get(), info.st_mode & KEPT_MODE) == 0 && ::fsync(m_folder.Get()) == 0;
     if (!bCopied) {
         ::unlinkat(m_folder.Get(), name.c_str(), 0);
         return NotMoved(ErrorCodeOf(nError));
@@ -215,5 +201,6 @@ bool CQuarantine::Record(const FileBytes& bytes, const struct stat& info, const 
     record.uid = info.st_uid;
     record.gid = info.st_gid;
     record.time = UtcNow();
-    return WriteAll(m_manifest.Get(), ManifestLine(record)) && ::fsync(m_manifest.Get()) == 0;
+    std::string line = ManifestLine(record);
+    return WriteAll(m_manifest.Get(), line.data(), line.size()) && ::fsync(m_manifest.Get()) == 0;
 }

@@ -104,8 +104,7 @@ bool RewriteManifest(int folder, const std::vector<ManifestEntry>& lines)
     for (const ManifestEntry& line : lines)
         if (!line.bRestored)
             text += line.text;
-    bool bWritten = written.Valid() &&
-                    ::write(written.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+    bool bWritten = written.Valid() && WriteAll(written.Get(), text.data(), text.size()) &&
                     ::fsync(written.Get()) == 0 && ::renameat(folder, name.c_str(), folder, MANIFEST_NAME) == 0;
     if (!bWritten && written.Valid())
         ::unlinkat(folder, name.c_str(), 0);
@@ -190,10 +189,12 @@ std::string RestoreOne(int quarantine, const QuarantineRecord& record)
         bCopied = true;
     }
     UniqueFd restored(bCopied ? ::openat(folder.Get(), name.c_str(), OPEN_FLAGS) : ::dup(file.Get()));
+    // The mode before the owner, which a file of another user's refuses, and
+    // again after it, since a change of owner drops set-user-ID bits.
     if (restored.Valid()) {
-        if (::geteuid() == 0)
-            ::fchown(restored.Get(), record.uid, record.gid);
         ::fchmod(restored.Get(), record.mode);
+        if (::geteuid() == 0 && ::fchown(restored.Get(), record.uid, record.gid) == 0)
+            ::fchmod(restored.Get(), record.mode);
     }
     if (bCopied)
         ::unlinkat(quarantine, record.name.c_str(), 0);
