@@ -180,7 +180,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
         summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts, extras);
     }
     summary.quarantine = quarantine ? quarantine->Path().string() : std::string();
-    summary.bExcluding = !options.exclusions.Empty();
+    summary.bExcluding = !options.exclusions.Empty() || summary.nExcluded != 0;
     report->Summary(summary);
     if (int nError = lines.Finish(); nError != 0) {
         // A reader that has gone, as head does, wants no more: end quietly.

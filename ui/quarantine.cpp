@@ -106,7 +106,10 @@ std::unique_ptr<CQuarantine> CQuarantine::Open(const fs::path& path, std::string
 
 CQuarantine::CQuarantine(fs::path path, int folder, int manifest)
     : m_path(std::move(path)), m_folder(folder), m_manifest(manifest)
-{}
+{
+    std::error_code ec;
+    m_linuxPath = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec).string();
+}
 
 CQuarantine::~CQuarantine() = default;
 

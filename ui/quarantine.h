@@ -36,6 +36,8 @@ public:
                       const std::string& detection, std::string& name);
 
     const std::filesystem::path& Path() const { return m_path; }
+    // The folder's Linux path as the kernel names it, links resolved.
+    const std::string& LinuxPath() const { return m_linuxPath; }
 
 private:
     CQuarantine(std::filesystem::path path, int folder, int manifest);
@@ -46,6 +48,7 @@ private:
                 const std::string& shownPath, const std::string& detection);
 
     std::filesystem::path m_path;
+    std::string m_linuxPath;
     win::paths::UniqueFd m_folder;
     win::paths::UniqueFd m_manifest;
 };

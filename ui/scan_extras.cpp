@@ -5,13 +5,17 @@
 #include "ui/scan_command.h"
 
 // Exclusions are matched against the Linux path made from the names of the
-// Windows path alone, so the sweep walks no path again to match them.
+// Windows path alone, so the sweep walks no path again to match them. The
+// quarantine folder is left out too: what it holds was handled already.
 void CScanCommand::ApplyExtras()
 {
     m_drivePaths.Load();
-    if (m_extras.pExclusions != nullptr && !m_extras.pExclusions->Empty()) {
+    bool bExcluding = m_extras.pExclusions != nullptr && !m_extras.pExclusions->Empty();
+    if (bExcluding || m_extras.pQuarantine != nullptr) {
         m_scan.m_isExcluded = [this](const std::string& strPath, bool bFolder) {
-            return m_extras.pExclusions->Excludes(m_drivePaths.LinuxPathOf(strPath), bFolder);
+            std::string linuxPath = m_drivePaths.LinuxPathOf(strPath);
+            return (bFolder && m_extras.pQuarantine != nullptr && linuxPath == m_extras.pQuarantine->LinuxPath()) ||
+                   (m_extras.pExclusions != nullptr && m_extras.pExclusions->Excludes(linuxPath, bFolder));
         };
     }
     if (m_extras.pQuarantine != nullptr)

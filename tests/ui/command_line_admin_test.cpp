@@ -284,6 +284,25 @@ TEST(CommandLine, MovesToQuarantineAndRestoresAsItWas)
     EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
 }
 
+// A quarantine inside the folder scanned is left out of the sweep: what it
+// holds is never moved again.
+TEST(CommandLine, LeavesTheQuarantineOutOfTheSweep)
+{
+    TempFolder home;
+    fs::path tree = home.Path() / "tree";
+    Plant(tree / "love.vbs", InfectedBytes());
+    fs::path quarantine = tree / "quarantine";
+
+    ProgramResult first = RunProgram({"scan", "--move", quarantine.string(), tree.string()}, home.Path());
+    ProgramResult second = RunProgram({"scan", "--move", quarantine.string(), tree.string()}, home.Path());
+
+    EXPECT_EQ(first.status, 1) << first.out << first.err;
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("\nExcluded: 1\n"), std::string::npos) << second.out;
+    EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
+    EXPECT_EQ(Count(ReadWholeFile(quarantine / "manifest.jsonl"), "\n"), 1u);
+}
+
 // The manifest names each file byte for byte, as the JSON output does:
 // Python's os.fsencode gives the name's bytes back.
 TEST(CommandLine, TheManifestKeepsANameThatIsNotUtf8)
