@@ -284,6 +284,30 @@ TEST(CommandLine, MovesToQuarantineAndRestoresAsItWas)
     EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
 }
 
+// On a machine, a file that cannot leave its folder now is removed as a
+// deletion is: its deletion is deferred to the next start, and nothing is
+// quarantined.
+TEST(CommandLine, ADeferralStaysADeferralWithMove)
+{
+    TempFolder home;
+    TempMachine machine{"winxp"};
+    machine.WriteFile("locked/love.vbs", InfectedBytes());
+    fs::permissions(machine.DriveC() / "locked", fs::perms::owner_write, fs::perm_options::remove);
+    machine.WriteFile("free.vbs", InfectedBytes());
+    fs::path quarantine = home.Path() / "quarantine";
+
+    ProgramResult result =
+        RunProgram({"scan", "--machine", machine.Root().string(), "--move", quarantine.string()}, home.Path());
+
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    for (const char* line : {"C:\\locked\\love.vbs: Deleted\n", "C:\\free.vbs: Moved to quarantine\n",
+                             "Moved to quarantine: 1 (", "Deferred to the next start: 1\n"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_NE(machine.SystemReg().find("PendingFileRenameOperations"), std::string::npos);
+    EXPECT_TRUE(fs::exists(machine.DriveC() / "locked" / "love.vbs"));
+    EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
+}
+
 // A quarantine inside the folder scanned is left out of the sweep: what it
 // holds is never moved again.
 TEST(CommandLine, LeavesTheQuarantineOutOfTheSweep)
