@@ -50,9 +50,10 @@ void CScan::Run()
     m_observer.SetStatusText("Scan files");
     m_observer.EnableScanButton(FALSE);
 
-    if (m_target == TARGET_FILE && !NoteIfExcluded(std::string(m_strFile), false))
-        CheckFile(m_strFile);
-    DWORD dwDrives = m_target == TARGET_FILE ? 0 : GetLogicalDrives();
+    bool bOneFile = m_target.kind == ScanTarget::FILE;
+    if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
+        CheckFile(m_target.strFile);
+    DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
         if ((dwDrives & (1u << i)) == 0)
@@ -67,7 +68,7 @@ void CScan::Run()
     if (m_bCancel)
         return;
 
-    if (m_target == TARGET_MACHINE) {
+    if (m_target.IsMachine()) {
         m_bRegistryBegun = TRUE;
         m_observer.SetStatusText("Scan registry");
         RepairRegistry();

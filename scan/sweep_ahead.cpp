@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "engine/file_head.h"
-#include "platform/kernel32/error_code.h"
+#include "platform/base/errno_status.h"
 #include "scan/examine_entry.h"
 #include "scan/folder_depth.h"
 
@@ -95,7 +95,7 @@ void CSweepAhead::Walk(const std::string& folder)
         // Missing or empty folders, and mounts of storage that is not fixed,
         // are passed over on purpose.
         if (nError != ENOENT && nError != EXDEV)
-            Push(NotExamined(folder, ReasonText(ErrorCodeOf(nError))));
+            Push(NotExamined(folder, ReasonText(StatusOfErrno(nError))));
         return;
     }
     while (std::optional<paths::ListedEntry> listed = listing->Next()) {
@@ -129,7 +129,7 @@ void CSweepAhead::Walk(const std::string& folder)
             return;
     }
     if (listing->ReadError() != 0)
-        Push(NotExamined(folder, "listed only part way: " + ReasonText(ErrorCodeOf(listing->ReadError()))));
+        Push(NotExamined(folder, "listed only part way: " + ReasonText(StatusOfErrno(listing->ReadError()))));
 }
 
 // Events go out in batches, so that the walk takes the lock once for many.

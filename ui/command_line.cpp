@@ -176,7 +176,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
     ScanSummary summary;
     if (options.paths.empty()) {
         CScanCommand command(*report, lines, interrupts, extras);
-        summary = command.Run(options.bReportOnly);
+        summary = command.Run(options.bReportOnly, MachineTarget());
     } else {
         summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts, extras);
     }
