@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/errno_status.h"
 #include "platform/base/unique_name.h"
-#include "platform/kernel32/error_code.h"
 #include "platform/kernel32/exact_unlink.h"
 #include "platform/kernel32/examined_file.h"
 #include "ui/file_bytes.h"
@@ -132,7 +132,7 @@ MoveResult CQuarantine::MoveIn(const paths::Entry& entry, const std::string& lin
     if (bOtherFileSystem)
         moved = CopyIn(entry, info, name, bytes);
     if (moved.kind == MoveResult::MOVED && !Record(bytes, info, name, linuxPath, shownPath, detection))
-        moved.dwError = ErrorCodeOf(errno);
+        moved.dwError = static_cast<DWORD>(StatusOfErrno(errno));
     return moved;
 }
 
@@ -147,7 +147,7 @@ MoveResult CQuarantine::RenameIn(const paths::Entry& entry, std::string& name, F
             return NotMoved(ERROR_SUCCESS);
         if (errno == ENOENT)
             return NotMoved(ERROR_FILE_NOT_FOUND);
-        return {MoveResult::LEFT_IN_PLACE, ErrorCodeOf(errno)};
+        return {MoveResult::LEFT_IN_PLACE, static_cast<DWORD>(StatusOfErrno(errno))};
     }
     struct stat arrived {};
     if (::fstatat(m_folder.Get(), name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(arrived.st_mode) ||
@@ -159,7 +159,7 @@ MoveResult CQuarantine::RenameIn(const paths::Entry& entry, std::string& name, F
     ::fchmod(file, arrived.st_mode & KEPT_MODE);
     ::fsync(m_folder.Get());
     if (!ReadFileBytes(file, bytes))
-        return {MoveResult::MOVED, ErrorCodeOf(errno)};
+        return {MoveResult::MOVED, static_cast<DWORD>(StatusOfErrno(errno))};
     return {MoveResult::MOVED, ERROR_SUCCESS};
 }
 
@@ -170,7 +170,7 @@ MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& inf
 {
     paths::UniqueFd copy(CreateWithUniqueName(m_folder.Get(), "", "", O_WRONLY, name));
     if (!copy.Valid())
-        return NotMoved(ErrorCodeOf(errno));
+        return NotMoved(static_cast<DWORD>(StatusOfErrno(errno)));
     bool bCopied = ReadFileBytes(entry.examined->held->Get(), bytes, copy.Get()) && ::fsync(copy.Get()) == 0;
     bCopied = bCopied && ::fchmod(copy.Get(), info.st_mode & KEPT_MODE) == 0 && ::fsync(m_folder.Get()) == 0;
     int nError = errno;
@@ -178,7 +178,7 @@ MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& inf
         ::fchown(copy.Get(), info.st_uid, info.st_gid);
     if (!bCopied) {
         ::unlinkat(m_folder.Get(), name.c_str(), 0);
-        return NotMoved(ErrorCodeOf(nError));
+        return NotMoved(static_cast<DWORD>(StatusOfErrno(nError)));
     }
     DWORD status = paths::UnlinkExactly(entry, *entry.examined);
     if (status == ERROR_SUCCESS)
