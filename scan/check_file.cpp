@@ -86,10 +86,10 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (m_bReportOnly)
         return;
 
-    Removal removal = RemoveFile(lpszPath);
+    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(lpszPath);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
 
-    m_observer.InsertResultRow(m_nRow, lpszPath, removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
+    m_observer.InsertResultRow(m_nRow, lpszPath, RemovalRowText(removal));
     m_nRow++;
 }
 

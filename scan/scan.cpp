@@ -35,6 +35,8 @@ void CScan::ResetCounts()
     m_nDeferred = 0;
     m_nNotDeleted = 0;
     m_nNotExamined = 0;
+    m_nExcluded = 0;
+    m_nMoved = 0;
     m_lRegistryResult = ERROR_SUCCESS;
     m_bRegistryBegun = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
@@ -49,7 +51,7 @@ void CScan::Run()
     m_observer.EnableScanButton(FALSE);
 
     bool bOneFile = m_target.kind == ScanTarget::FILE;
-    if (bOneFile)
+    if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
         CheckFile(m_target.strFile);
     DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
@@ -86,10 +88,15 @@ void CScan::SweepDrive(LPCSTR lpszDriveRoot)
         ScanFolder(lpszDriveRoot);
         return;
     }
-    CSweepAhead sweep(lpszDriveRoot, m_bCancel);
+    CSweepAhead sweep(lpszDriveRoot, m_bCancel, m_isExcluded);
     while (SweepEvent* pEvent = sweep.Next()) {
         if (pEvent->kind == SweepEvent::NOT_EXAMINED) {
             NoteNotExamined(pEvent->path.c_str(), pEvent->reason.c_str());
+            continue;
+        }
+        if (pEvent->kind == SweepEvent::EXCLUDED) {
+            m_nExcluded++;
+            m_observer.ReportExcluded(pEvent->path.c_str(), pEvent->bFolder ? TRUE : FALSE);
             continue;
         }
         m_observer.SetStatusText(pEvent->path.c_str());

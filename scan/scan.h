@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "framework/string.h"
 #include "platform/kernel32/paths.h"
+#include "scan/move_instead.h"
 #include "scan/scan_observer.h"
 #include "scan/scan_target.h"
 
@@ -57,6 +59,10 @@ public:
     // at the next start of Windows. m_strRemovalReason tells why a file was
     // left where it is.
     Removal RemoveFile(CString strPath);
+    // With m_pMoveInstead: moves the examined file away in place of deleting
+    // it, or, where it cannot leave its folder now, removes it as RemoveFile
+    // does (scan/move_removal.cpp).
+    Removal MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
     // Whether the registry is there and holds anything the repair changes.
@@ -65,6 +71,8 @@ public:
     // The outcome beyond the rows (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
+    // True, telling the observer, when the entry is left out of the sweep.
+    bool NoteIfExcluded(const std::string& strPath, bool bFolder);
     void NoteRegistryResult(LONG lResult);
     BOOL AllDone() const;
     CString VerdictText() const;
@@ -99,6 +107,14 @@ public:
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
     CString m_strRegistryNeeds;  // what the repair found to change: "MSKernel32, Start Page"
+    // Whether a file or folder of the sweep (its Windows path) is left out,
+    // unopened; called from the sweep's threads, several at a time. Empty:
+    // nothing is.
+    std::function<bool(const std::string& strPath, bool bFolder)> m_isExcluded;
+    int m_nExcluded = 0;
+    // Where infected files go in place of a deletion; null: they are deleted.
+    CMoveInstead* m_pMoveInstead = nullptr;
+    int m_nMoved = 0;
 
 protected:
     CScanObserver& m_observer;

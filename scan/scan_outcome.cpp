@@ -14,6 +14,8 @@ const char* const FILES_FOUND_TEXT = "Infected files were found. Nothing was del
 const char* const CLEANED_TEXT = "Infected files were found and deleted.";
 const char* const PARTLY_CLEANED_TEXT = "Infected files were found; some of them could not be deleted.";
 const char* const NOT_CLEANED_TEXT = "Infected files were found but could not be deleted.";
+const char* const MOVED_TEXT = "Infected files were found and moved to quarantine.";
+const char* const PARTLY_MOVED_TEXT = "Infected files were found; some of them could not be moved to quarantine.";
 
 CString RegistryFailureText(LONG lResult, const CString& strReason, const ScanTarget& target)
 {
@@ -53,9 +55,20 @@ void CScan::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
         m_nDeleted++;
     else if (removal == REMOVAL_DEFERRED)
         m_nDeferred++;
+    else if (removal == REMOVAL_MOVED)
+        m_nMoved++;
     else
         m_nNotDeleted++;
     m_observer.ReportRemoval(lpszPath, removal, lpszReason);
+}
+
+bool CScan::NoteIfExcluded(const std::string& strPath, bool bFolder)
+{
+    if (!m_isExcluded || !m_isExcluded(strPath, bFolder))
+        return false;
+    m_nExcluded++;
+    m_observer.ReportExcluded(strPath.c_str(), bFolder ? TRUE : FALSE);
+    return true;
 }
 
 // Keeps the first failure of a repair step. A value or key that is not there
@@ -85,8 +98,10 @@ CString CScan::Headline() const
                                                             : FILES_CLEAN_TEXT;
     if (m_bReportOnly)
         return m_target.IsMachine() ? FOUND_TEXT : FILES_FOUND_TEXT;
-    if (m_nDeleted + m_nDeferred == 0)
+    if (m_nDeleted + m_nDeferred + m_nMoved == 0)
         return NOT_CLEANED_TEXT;
+    if (m_nDeleted + m_nDeferred == 0)
+        return m_nNotDeleted == 0 ? MOVED_TEXT : PARTLY_MOVED_TEXT;
     if (m_target.HasNextStart())
         return RESTART_TEXT;
     return m_nNotDeleted == 0 ? CLEANED_TEXT : PARTLY_CLEANED_TEXT;

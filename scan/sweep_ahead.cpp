@@ -26,6 +26,16 @@ SweepEvent NotExamined(std::string path, CString strReason)
     return event;
 }
 
+SweepEvent Excluded(std::string path, bool bFolder)
+{
+    SweepEvent event;
+    event.kind = SweepEvent::EXCLUDED;
+    event.path = std::move(path);
+    event.bFolder = bFolder;
+    event.bDone = true;
+    return event;
+}
+
 }  // namespace
 
 CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
@@ -36,7 +46,9 @@ CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
     }
 }
 
-CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel) : m_bCancel(bCancel)
+CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel,
+                         std::function<bool(const std::string&, bool)> isExcluded)
+    : m_bCancel(bCancel), m_isExcluded(std::move(isExcluded))
 {
     m_nWorking = m_nProcessors;
     for (int i = 0; i < READER_COUNT; i++)
@@ -90,9 +102,14 @@ void CSweepAhead::Walk(const std::string& folder)
         if (Stopping())
             return;
         std::string path = folder + "\\" + std::string(listed->windowsName);
+        if (listed->isDirectory && (listed->windowsName == "." || listed->windowsName == ".."))
+            continue;
+        if (m_isExcluded && m_isExcluded(path, listed->isDirectory)) {
+            if (!Push(Excluded(std::move(path), listed->isDirectory)))
+                return;
+            continue;
+        }
         if (listed->isDirectory) {
-            if (listed->windowsName == "." || listed->windowsName == "..")
-                continue;
             if (IsTooDeep(path)) {
                 Push(NotExamined(path, "too deep"));
             } else {

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation xdg-utils
   nlohmann-json3-dev liburing-dev
   libhivex-dev libcreg-dev libbfio-dev
+  nettle-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

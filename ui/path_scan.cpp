@@ -24,6 +24,8 @@ void Add(ScanSummary& total, const ScanSummary& run)
     total.nDeferred += run.nDeferred;
     total.nNotDeleted += run.nNotDeleted;
     total.nNotExamined += run.nNotExamined;
+    total.nMoved += run.nMoved;
+    total.nExcluded += run.nExcluded;
     total.seconds += run.seconds;
     bool bStopped = run.exitStatus > 2;
     if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {
@@ -46,9 +48,9 @@ std::string OpenError(int error)
 // as the only file of its folder. The scan works through the descriptors
 // opened, never through the path again.
 ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                    CInterruptWatch& interrupts)
+                    CInterruptWatch& interrupts, const ScanExtras& extras)
 {
-    CScanCommand command(report, lines, interrupts);
+    CScanCommand command(report, lines, interrupts, extras);
     ScanTarget target;
     struct stat info {};
     if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -66,7 +68,7 @@ ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& re
 }  // namespace
 
 ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                      CInterruptWatch& interrupts)
+                      CInterruptWatch& interrupts, const ScanExtras& extras)
 {
     ScanSummary total;
     total.registry = "not present";
@@ -82,7 +84,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
             bMissing = true;
             continue;
         }
-        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts));
+        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
         bScanned = true;
         if (total.exitStatus > 2)
             break;

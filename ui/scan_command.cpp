@@ -69,8 +69,9 @@ std::string ProgressText(int nFiles, double seconds, const std::string& folder, 
 
 }  // namespace
 
-CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts)
-    : m_scan(*this), m_report(report), m_lines(lines), m_interrupts(interrupts)
+CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts,
+                           const ScanExtras& extras)
+    : m_scan(*this), m_report(report), m_lines(lines), m_interrupts(interrupts), m_extras(extras)
 {}
 
 // Stops the scan as a confirmed exit does: the sweep stops after the file in
@@ -83,6 +84,7 @@ ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
+        ApplyExtras();
         m_interrupts.Notify([this](int) { Stop(); });
         RunScan();
         m_interrupts.Stop();
@@ -180,7 +182,10 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
 void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     m_bRemovalRowNext = true;
-    m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
+    if (removal == REMOVAL_MOVED)
+        m_report.Moved(Shown(lpszPath), m_strFoundLinuxPath, m_strMovedTo);
+    else
+        m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
     StopOnWriteFailure();
 }
 
@@ -235,6 +240,8 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
     summary.nDeferred = m_scan.m_nDeferred;
     summary.nNotDeleted = m_scan.m_nNotDeleted;
     summary.nNotExamined = m_scan.m_nNotExamined;
+    summary.nMoved = m_scan.m_nMoved;
+    summary.nExcluded = m_scan.m_nExcluded;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     summary.registryEntries = m_strRegistryEntries;
     SummarizeRegistry(summary, bEngineMissing);
