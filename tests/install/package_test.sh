@@ -33,6 +33,7 @@ depends=$(field Depends)
 
 expected="./usr/bin/orvane
 ./usr/share/applications/orvane.desktop
+./usr/share/bash-completion/completions/orvane
 ./usr/share/doc/orvane/changelog.gz
 ./usr/share/doc/orvane/copyright
 ./usr/share/icons/hicolor/128x128/apps/orvane.png
