@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "framework/string.h"
 #include "platform/kernel32/paths.h"
+#include "scan/cancel_flag.h"
+#include "scan/read_ahead_kind.h"
 #include "scan/scan_observer.h"
 
 // What examining one file came to.
@@ -22,6 +25,8 @@ struct ExaminedFile {
     const char* pszDetection = nullptr;  // the variant found in an infected file
     win::paths::Entry entry;             // an infected file, as it was examined
 };
+
+class CSweepAhead;
 
 class CScan {
 public:
@@ -79,7 +84,7 @@ public:
     int m_nInfected;
     short m_nPlatform;
     int m_nRow;
-    std::atomic<BOOL> m_bCancel;
+    CCancelFlag m_bCancel;
 
     // What the current scan examined and could not do; set to 0 when a scan
     // starts. Progress reads m_nExamined while the scan runs.
@@ -99,6 +104,8 @@ public:
     BOOL m_bReportOnly = FALSE;
     // Sweep with one file at a time instead of reading the heads ahead.
     BOOL m_bOneAtATime = FALSE;
+    // The reader that reads the heads ahead.
+    ReadAheadKind m_readAhead = ChosenReadAhead();
     Target m_target = TARGET_MACHINE;
     CString m_strFile;  // TARGET_FILE: the file's path, "C:\name"
     // Set by the registry repair, before its first change.
@@ -110,7 +117,7 @@ protected:
 
 private:
     void ResetCounts();
-    void SweepDrive(LPCSTR lpszDriveRoot);
+    void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
 };
 

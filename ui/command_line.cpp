@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "scan/read_ahead_kind.h"
 #include "ui/interrupt_watch.h"
 #include "ui/path_scan.h"
 #include "ui/program_resources.h"
@@ -194,7 +195,7 @@ int RunCommandLine(int argc, char** argv)
         return Print(USAGE);
     }
     if (command == "--version")
-        return Print("orvane " + VersionText() + "\n");
+        return Print("orvane " + VersionText() + "\n" + ReadAheadDescription() + "\n");
     if (command == "scan")
         return ParseScan(argc, argv);
     return UsageError("unknown command '" + command + "'");
