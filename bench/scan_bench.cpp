@@ -55,7 +55,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t HEAD_SIZE = 32768;
 constexpr int RUNS = 3;
 
 // The baseline: the same sweep and the same reads, no examination.
