@@ -830,12 +830,12 @@ TEST_P(LimitsAttack, EveryInfectedFileIsFoundAndRemoved)
 
 constexpr rlim_t ADDRESS_SPACE = 1228800 * rlim_t(1024);  // ulimit -v 1228800
 
-INSTANTIATE_TEST_SUITE_P(
-    Attack, LimitsAttack,
-    testing::Values(LimitCase{"DescriptorsAt1024IoUring", RLIMIT_NOFILE, 1024, 3000, false},
-                    LimitCase{"DescriptorsAt1024ThreadPool", RLIMIT_NOFILE, 1024, 3000, true},
-                    LimitCase{"AddressSpace1200MiBIoUring", RLIMIT_AS, ADDRESS_SPACE, 300, false},
-                    LimitCase{"AddressSpace1200MiBThreadPool", RLIMIT_AS, ADDRESS_SPACE, 300, true}),
-    [](const testing::TestParamInfo<LimitCase>& run) { return std::string(run.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attack, LimitsAttack,
+                         testing::Values(LimitCase{"DescriptorsAt1024IoUring", RLIMIT_NOFILE, 1024, 3000, false},
+                                         LimitCase{"DescriptorsAt1024ThreadPool", RLIMIT_NOFILE, 1024, 3000, true},
+                                         LimitCase{"AddressSpace1200MiBIoUring", RLIMIT_AS, ADDRESS_SPACE, 300, false},
+                                         LimitCase{"AddressSpace1200MiBThreadPool", RLIMIT_AS, ADDRESS_SPACE, 300,
+                                                   true}),
+                         [](const testing::TestParamInfo<LimitCase>& run) { return std::string(run.param.name); });
 
 }  // namespace

@@ -220,8 +220,7 @@ TEST_P(ScanCoreDifferentialTest, ReadingAheadTellsWhatOneAtATimeTells)
 INSTANTIATE_TEST_SUITE_P(Trees, ScanCoreDifferentialTest,
                          testing::Combine(testing::Values(DifferentialCase{"HostileNt", "winxp", PlantHostileTree},
                                                           DifferentialCase{"Hostile95", "win98", PlantHostileTree},
-                                                          DifferentialCase{"EmptyDrive", "winxp",
-                                                                           [](TempMachine&) {}}),
+                                                          DifferentialCase{"EmptyDrive", "winxp", [](TempMachine&) {}}),
                                           testing::ValuesIn(READERS)),
                          [](const auto& run) {
                              return std::string(std::get<0>(run.param).name) + NameOf(std::get<1>(run.param));
@@ -232,30 +231,30 @@ INSTANTIATE_TEST_SUITE_P(Trees, ScanCoreDifferentialTest,
 // number on the disk: it stays, and its row says why.
 TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
 {
-  for (Sweep reader : READERS) {
-    SCOPED_TRACE(NameOf(reader));
-    TempMachine machine("winxp");
-    fs::path love = machine.WriteFile("love.vbs", InfectedBytes());
-    static fs::path s_love;
-    s_love = love;
-    static std::atomic<bool> s_replaced;
-    s_replaced = false;
-    win::paths::SetBeforeChangeHook([](const win::paths::Entry&) {
-        if (s_replaced.exchange(true))
-            return;
-        fs::remove(s_love);
-        WriteWholeFile(s_love, InfectedBytes() + "replaced");
-    });
-    Scanned scanned = Scan(machine, reader);
-    win::paths::SetBeforeChangeHook(nullptr);
+    for (Sweep reader : READERS) {
+        SCOPED_TRACE(NameOf(reader));
+        TempMachine machine("winxp");
+        fs::path love = machine.WriteFile("love.vbs", InfectedBytes());
+        static fs::path s_love;
+        s_love = love;
+        static std::atomic<bool> s_replaced;
+        s_replaced = false;
+        win::paths::SetBeforeChangeHook([](const win::paths::Entry&) {
+            if (s_replaced.exchange(true))
+                return;
+            fs::remove(s_love);
+            WriteWholeFile(s_love, InfectedBytes() + "replaced");
+        });
+        Scanned scanned = Scan(machine, reader);
+        win::paths::SetBeforeChangeHook(nullptr);
 
-    EXPECT_EQ(ReadWholeFile(love), InfectedBytes() + "replaced");
-    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
-                        "removal C:\\love.vbs 2 it changed after it was examined"),
-              scanned.events.end());
-    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
-              scanned.events.end());
-  }
+        EXPECT_EQ(ReadWholeFile(love), InfectedBytes() + "replaced");
+        EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
+                            "removal C:\\love.vbs 2 it changed after it was examined"),
+                  scanned.events.end());
+        EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
+                  scanned.events.end());
+    }
 }
 
 // A file whose reads fail with an I/O error (here the memory of the test
@@ -314,9 +313,9 @@ TEST_F(ScanCoreTest, ACancelWithReadsInFlightEndsEveryThread)
     for (int i = 0; i < 3000; i++)
         machine.WriteFile("many/f" + std::to_string(i) + ".txt", CLEAN);
     int threadsBefore = ThreadCount();
-    for (auto [reader, cancelAt] : {std::pair{Sweep::IoUring, 3u}, std::pair{Sweep::IoUring, 40u},
-                                    std::pair{Sweep::IoUring, 700u}, std::pair{Sweep::ThreadPool, 3u},
-                                    std::pair{Sweep::ThreadPool, 40u}, std::pair{Sweep::ThreadPool, 700u}}) {
+    for (auto [reader, cancelAt] :
+         {std::pair{Sweep::IoUring, 3u}, std::pair{Sweep::IoUring, 40u}, std::pair{Sweep::IoUring, 700u},
+          std::pair{Sweep::ThreadPool, 3u}, std::pair{Sweep::ThreadPool, 40u}, std::pair{Sweep::ThreadPool, 700u}}) {
         SCOPED_TRACE(NameOf(reader));
         CScan* pScan = nullptr;
         Scanned scanned = Scan(machine, reader, [&](CScan& scan, CRecordingObserver& observer) {
