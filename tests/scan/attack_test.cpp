@@ -811,7 +811,14 @@ TEST_P(LimitsAttack, EveryInfectedFileIsFoundAndRemoved)
     if (c.bRefuseIoUring)
         variables.push_back("ORVANE_NO_IO_URING=1");
     rlimit bound{c.limit, c.limit};
-    ScanRun run = RunScanAsRoot({tree.string()}, variables, home, {}, [&] {
+    std::size_t mostDescriptors = 0;
+    auto countDescriptors = [&](pid_t pid) {
+        std::error_code ec;
+        fs::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+        mostDescriptors = std::max<std::size_t>(mostDescriptors, std::distance(fds, fs::directory_iterator()));
+        return false;
+    };
+    ScanRun run = RunScanAsRoot({tree.string()}, variables, home, countDescriptors, [&] {
         if (::setrlimit(c.resource, &bound) != 0)
             ::_exit(126);
     });
@@ -824,8 +831,12 @@ TEST_P(LimitsAttack, EveryInfectedFileIsFoundAndRemoved)
     EXPECT_EQ(Field(run.out, "Deleted at once"), std::to_string(c.folders)) << run.out;
     EXPECT_EQ(Field(run.out, "Not examined"), "0") << run.err;
     EXPECT_EQ(left, 0);
-    std::printf("[ counts   ] %s: %d folders, exit %d, %s infected files found, %d left\n", c.name, c.folders,
-                run.status, Field(run.out, "Infected files").c_str(), left);
+    // Half the limit for reading ahead, and a few for the rest of the program.
+    if (c.resource == RLIMIT_NOFILE) {
+        EXPECT_LE(mostDescriptors, c.limit / 2 + 16);
+    }
+    std::printf("[ counts   ] %s: %d folders, exit %d, %s infected files found, %d left, at most %zu descriptors\n",
+                c.name, c.folders, run.status, Field(run.out, "Infected files").c_str(), left, mostDescriptors);
 }
 
 constexpr rlim_t ADDRESS_SPACE = 1228800 * rlim_t(1024);  // ulimit -v 1228800
