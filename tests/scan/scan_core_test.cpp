@@ -168,6 +168,12 @@ void PlantHostileTree(TempMachine& machine)
     close(sock);
     fs::create_symlink("../docs/love.vbs", c / "special" / "link.vbs");
     fs::create_directory_symlink("..", c / "special" / "loop");
+    // Files of another user, which only their owner may open without
+    // changing their access time.
+    Write(c / "others" / "letter.txt", CLEAN);
+    Write(c / "others" / "love.vbs", InfectedBytes());
+    for (const char* name : {"letter.txt", "love.vbs"})
+        (void)!lchown((c / "others" / name).c_str(), 65534, 65534);
     Write(c / "twins" / "A.vbs", InfectedBytes());
     Write(c / "twins" / "a.vbs", CLEAN);
     Write(c / "odd" / "bad\xff\xfe-love.vbs", InfectedBytes());
