@@ -46,6 +46,7 @@ CSweepAhead::~CSweepAhead()
 // no thread can be made for it, the pool reads instead.
 void CSweepAhead::StartRing()
 {
+    std::lock_guard lock(m_mutex);  // the reader waits until it is counted
     try {
         if (m_ring.Start() != 0)
             return;
@@ -65,6 +66,7 @@ void CSweepAhead::StartRing()
 // As many readers as can be made, up to READER_COUNT.
 void CSweepAhead::StartPool()
 {
+    std::lock_guard lock(m_mutex);  // the readers wait until all are counted
     try {
         m_readers.reserve(READER_COUNT);
         for (int i = 0; i < READER_COUNT; i++) {
