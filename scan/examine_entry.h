@@ -17,7 +17,6 @@ int ScanHead(CSignatureEngine& engine, unsigned char* pHead, int nRead);
 // Opens the entry as fopen does for examination, reads its first 32768
 // bytes into pHead (FILE_HEAD_SIZE bytes) and looks for a signature with
 // pEngine (none: every file is clean), as ExamineFileHead does. Sets
-// *pbFromDisk when the bytes were not all in the page cache. Where the file
-// was not opened, errno still tells why on return.
+// *pbFromDisk when the bytes were not all in the page cache.
 ExaminedFile ExamineEntry(win::paths::Entry entry, bool bListedAsRegular, CSignatureEngine* pEngine,
                           unsigned char* pHead, bool* pbFromDisk);

@@ -50,10 +50,11 @@ void CScan::Run()
     m_observer.SetStatusText("Scan files");
     m_observer.EnableScanButton(FALSE);
 
-    if (m_target == TARGET_FILE)
-        CheckFile(m_strFile);
+    bool bOneFile = m_target.kind == ScanTarget::FILE;
+    if (bOneFile)
+        CheckFile(m_target.strFile);
     std::unique_ptr<CSweepAhead> pSweepAhead;  // made for the first drive, kept for the others
-    DWORD dwDrives = m_target == TARGET_FILE ? 0 : GetLogicalDrives();
+    DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
         if ((dwDrives & (1u << i)) == 0)
@@ -69,7 +70,7 @@ void CScan::Run()
     if (m_bCancel)
         return;
 
-    if (m_target == TARGET_MACHINE) {
+    if (m_target.IsMachine()) {
         m_bRegistryBegun = TRUE;
         m_observer.SetStatusText("Scan registry");
         RepairRegistry();

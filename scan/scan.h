@@ -16,6 +16,7 @@
 #include "scan/cancel_flag.h"
 #include "scan/read_ahead_kind.h"
 #include "scan/scan_observer.h"
+#include "scan/scan_target.h"
 
 // What examining one file came to.
 struct ExaminedFile {
@@ -30,9 +31,6 @@ class CSweepAhead;
 
 class CScan {
 public:
-    // What a scan covers: the whole machine with its registry, or a folder
-    // or one file of it (drive C:), which have no registry and defer nothing.
-    enum Target { TARGET_MACHINE, TARGET_FOLDER, TARGET_FILE };
     // What the registry repair found.
     enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
 
@@ -75,10 +73,8 @@ public:
     void NoteRegistryResult(LONG lResult);
     BOOL AllDone() const;
     CString VerdictText() const;
-    // Why the registry could not be repaired, as a clause: "not enough memory".
-    static CString RegistryFailureReason(LONG lResult);
-    // The same for this scan's failure, with what is still there where the
-    // registry could not be written at all.
+    // Why this scan's registry could not be repaired, as a clause, with what
+    // is still there where the registry could not be written at all.
     CString RegistryFailure() const;
 
     int m_nInfected;
@@ -106,8 +102,7 @@ public:
     BOOL m_bOneAtATime = FALSE;
     // The reader that reads the heads ahead.
     ReadAheadKind m_readAhead = ChosenReadAhead();
-    Target m_target = TARGET_MACHINE;
-    CString m_strFile;  // TARGET_FILE: the file's path, "C:\name"
+    ScanTarget m_target;
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
     CString m_strRegistryNeeds;  // what the repair found to change: "MSKernel32, Start Page"
@@ -119,7 +114,13 @@ private:
     void ResetCounts();
     void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
+    CString Headline() const;
 };
 
-// Words for a platform error code, as a reason: "access denied".
+// Words for a platform status, as the reason a file or folder was left:
+// "access denied", "read-only storage" (scan/reason_text.cpp).
 CString ReasonText(DWORD dwError);
+// Why an infected file of the target was deleted neither now nor at a next start.
+CString RemovalReason(DWORD dwError, const ScanTarget& target);
+// Why the target's registry could not be repaired, as a clause: "not enough memory".
+CString RegistryReason(LONG lResult, const ScanTarget& target);

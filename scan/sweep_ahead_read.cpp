@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <new>
 
-#include "scan/descriptor_limit.h"
 #include "scan/examine_entry.h"
 #include "scan/sweep_ahead.h"
 
@@ -32,18 +31,17 @@ bool CSweepAhead::ExamineUnlocked(SweepEvent& event, Examiner& examiner)
 {
     bool bFromDisk = false;
     for (int nAttempt = 1;; nAttempt++) {
-        int nError = 0;
         try {
             event.examined = ExamineEntry(paths::Entry(event.entry), event.bListedAsRegular, examiner.pEngine,
                                           examiner.head.data(), &bFromDisk);
-            nError = errno;
         } catch (const std::bad_alloc&) {
             event.examined = ExaminedFile{};
             event.examined.outcome = ExaminedFile::NOT_READ;
             event.examined.dwError = static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY);
             return bFromDisk;
         }
-        if (event.examined.outcome != ExaminedFile::NOT_OPENED || !OutOfDescriptors(nError))
+        if (event.examined.outcome != ExaminedFile::NOT_OPENED ||
+            event.examined.dwError != static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES))
             return bFromDisk;
         std::unique_lock lock(m_mutex);
         if (!WaitToRetry(lock, nAttempt))

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/kernel32/error_code.h"
+#include "platform/base/errno_status.h"
 #include "scan/descriptor_limit.h"
 #include "scan/folder_depth.h"
 #include "scan/sweep_ahead.h"
@@ -38,7 +38,7 @@ void CSweepAhead::Walk(const std::string& folder)
         // Missing or empty folders, and mounts of storage that is not fixed,
         // are passed over on purpose.
         if (nError != ENOENT && nError != EXDEV)
-            Push(NotExamined(folder, ReasonText(ErrorCodeOf(nError))));
+            Push(NotExamined(folder, ReasonText(StatusOfErrno(nError))));
         return;
     }
     while (std::optional<paths::ListedEntry> listed = listing->Next()) {
@@ -67,7 +67,7 @@ void CSweepAhead::Walk(const std::string& folder)
             return;
     }
     if (listing->ReadError() != 0)
-        Push(NotExamined(folder, "listed only part way: " + ReasonText(ErrorCodeOf(listing->ReadError()))));
+        Push(NotExamined(folder, "listed only part way: " + ReasonText(StatusOfErrno(listing->ReadError()))));
 }
 
 // Lists the folder once a descriptor is free for it; an open refused for

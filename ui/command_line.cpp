@@ -114,7 +114,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
     ScanSummary summary;
     if (options.paths.empty()) {
         CScanCommand command(*report, lines, interrupts);
-        summary = command.Run(options.bReportOnly);
+        summary = command.Run(options.bReportOnly, MachineTarget());
     } else {
         summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts);
     }

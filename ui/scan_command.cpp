@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/file_head.h"
+#include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
 #include "ui/terminal_text.h"
@@ -29,10 +30,27 @@ std::string ShownLinuxPath(LPCSTR lpszPath)
     return (*driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
 }
 
-// The folder part of a path shown on the status line.
+// A path below the folder scanned as its Linux path, made from the names as
+// listed: the folder's own path, then each name of "C:\\a\\b" after it.
+std::string LinuxPathBelow(const std::string& folder, std::string_view windowsPath)
+{
+    std::string path = folder;
+    std::string_view rest = windowsPath.size() > 2 ? windowsPath.substr(3) : std::string_view();
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\\');
+        std::string_view name = rest.substr(0, end);
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += paths::LinuxNameFromWindows(name).value_or(std::string(name));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return path;
+}
+
+// The folder part of a path shown on the progress line.
 std::string FolderOf(const std::string& path)
 {
-    std::size_t separator = path.rfind('\\');
+    std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? path : path.substr(0, separator);
 }
 
@@ -57,12 +75,11 @@ CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterrup
 
 // Stops the scan as a confirmed exit does: the sweep stops after the file in
 // hand, and a registry repair that has begun runs to its end.
-ScanSummary CScanCommand::Run(BOOL bReportOnly, CScan::Target target, const CString& strFile)
+ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
 {
     m_started = std::chrono::steady_clock::now();
     bool bEngineMissing = CreateSignatureEngine() != 0;
     m_scan.m_target = target;
-    m_scan.m_strFile = strFile;
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
@@ -105,7 +122,8 @@ void CScanCommand::ShowProgress()
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     int nFiles = m_scan.m_nExamined.load(std::memory_order_relaxed);
-    m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(strStatus), m_lines.Columns() - 1));
+    std::string shown = paths::ControlsEscaped(strStatus.starts_with("C:\\") ? Shown(strStatus.c_str()) : strStatus);
+    m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(shown), m_lines.Columns() - 1));
 }
 
 // Stops the sweep after the file in hand, as a confirmed exit does.
@@ -131,7 +149,14 @@ bool CScanCommand::Stopped() const
 
 std::string CScanCommand::Shown(LPCSTR lpszPath) const
 {
-    return m_scan.m_target == CScan::TARGET_MACHINE ? std::string(lpszPath) : ShownLinuxPath(lpszPath);
+    if (m_scan.m_target.IsMachine())
+        return lpszPath;
+    return LinuxPathBelow(std::string(m_scan.m_target.strShown), lpszPath);
+}
+
+std::string CScanCommand::LinuxPath(LPCSTR lpszPath) const
+{
+    return m_scan.m_target.IsMachine() ? ShownLinuxPath(lpszPath) : Shown(lpszPath);
 }
 
 void CScanCommand::SetStatusText(LPCSTR lpszText)
@@ -147,7 +172,7 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
 {
     if (std::exchange(m_bRemovalRowNext, false))
         return;
-    m_strFoundLinuxPath = ShownLinuxPath(lpszFile);
+    m_strFoundLinuxPath = LinuxPath(lpszFile);
     m_report.Found(Shown(lpszFile), m_strFoundLinuxPath, lpszStatus);
     StopOnWriteFailure();
 }
@@ -161,7 +186,7 @@ void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszRe
 
 void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
-    m_report.NotExamined(Shown(lpszPath), ShownLinuxPath(lpszPath), lpszReason);
+    m_report.NotExamined(Shown(lpszPath), LinuxPath(lpszPath), lpszReason);
     StopOnWriteFailure();
 }
 
@@ -183,7 +208,7 @@ void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
 // even when the scan was stopped meanwhile.
 void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
 {
-    if (m_scan.m_target != CScan::TARGET_MACHINE) {
+    if (!m_scan.m_target.IsMachine()) {
         summary.registry = "not present";
     } else if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
         summary.registry = "not reached";

@@ -21,9 +21,8 @@ public:
     // same way once a write of lines fails.
     CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts);
 
-    // Scans the machine, or the folder or file that is its drive C:, to the
-    // end or until an interrupt; the outcome.
-    ScanSummary Run(BOOL bReportOnly, CScan::Target target = CScan::TARGET_MACHINE, const CString& strFile = CString());
+    // Scans the target to the end or until an interrupt; the outcome.
+    ScanSummary Run(BOOL bReportOnly, const ScanTarget& target);
 
     void SetStatusText(LPCSTR lpszText) override;
     void EnableScanButton(BOOL bEnable) override;
@@ -38,6 +37,8 @@ private:
     // A path as the report shows it: a machine's Windows path, or the Linux
     // path of a file of a folder scanned.
     std::string Shown(LPCSTR lpszPath) const;
+    // The same path as a Linux path, for the JSON.
+    std::string LinuxPath(LPCSTR lpszPath) const;
     void ShowProgress();
     void Stop();
     void StopOnWriteFailure();

@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/kernel32/name_escape.h"
 #include "ui/json_line.h"
 
 namespace {
+
+// Names in the text as a person reads them: no control character of a name
+// reaches the terminal, nor starts a line of its own.
+std::string Escaped(const std::string& name)
+{
+    return win::paths::ControlsEscaped(name);
+}
 
 class CTextReport : public CScanReport {
 public:
@@ -13,16 +21,16 @@ public:
 
     void Found(const std::string& path, const std::string&, const std::string& detection) override
     {
-        m_lines.WriteOut(path + ": " + detection + " FOUND\n");
+        m_lines.WriteOut(Escaped(path) + ": " + detection + " FOUND\n");
     }
     void Removed(const std::string& path, const std::string&, Removal removal, const std::string& reason) override
     {
-        m_lines.WriteOut(path + ": " + (removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted") +
+        m_lines.WriteOut(Escaped(path) + ": " + (removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted") +
                          (reason.empty() ? "" : ": ") + reason + "\n");
     }
     void NotExamined(const std::string& path, const std::string&, const std::string& reason) override
     {
-        m_lines.WriteErr(path + ": not examined: " + reason + "\n");
+        m_lines.WriteErr(Escaped(path) + ": not examined: " + reason + "\n");
     }
     void RegistryValue(const std::string&, const std::string&, bool) override {}
     void Summary(const ScanSummary& s) override
@@ -31,11 +39,11 @@ public:
         std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
         std::string text = "\n----------- SCAN SUMMARY -----------\n";
         if (s.paths.empty()) {
-            text += "Machine: " + s.machine + "\n";
+            text += "Machine: " + Escaped(s.machine) + "\n";
         } else {
             text += "Scanned:";
             for (const std::string& path : s.paths)
-                text += " " + path;
+                text += " " + Escaped(path);
             text += "\n";
         }
         text += "Files examined: " + std::to_string(s.nExamined) + "\n";

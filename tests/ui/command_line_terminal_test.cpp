@@ -179,4 +179,42 @@ INSTANTIATE_TEST_SUITE_P(CommandLineTerminal, TerminalTest,
                                          TerminalCase{"NarrowedDuringTheScan", 80, 40}),
                          [](const testing::TestParamInfo<TerminalCase>& run) { return std::string(run.param.name); });
 
+// The progress line of a folder scan names the folder being swept as the
+// rows name files: by its Linux path, never by the Windows path inside.
+TEST(CommandLineTerminal, ProgressNamesAFolderAsItsRowsDo)
+{
+    TempFolder home;
+    fs::path bulk = home.Path() / "tree" / "d001" / "sub0022";
+    fs::create_directories(bulk);
+    constexpr int LINKS_PER_FILE = 50000;  // within any filesystem's link limit
+    for (int i = 0; i < 100000; ++i) {
+        fs::path head = bulk / std::to_string(i - i % LINKS_PER_FILE);
+        if (i % LINKS_PER_FILE == 0)
+            WriteWholeFile(head, std::string(32768, 'x'));
+        else
+            fs::create_hard_link(head, bulk / std::to_string(i));
+    }
+    // A redraw once the sweep is under way, showing where it is.
+    auto counted = [](const ProgressUpdate& update) {
+        return update.text.find(" files/s, ") != std::string::npos && !update.text.ends_with("Scan files");
+    };
+
+    TerminalRun run({"scan", (home.Path() / "tree").string()}, home.Path(), 200);
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const std::string& received) {
+            std::vector<ProgressUpdate> updates = ProgressUpdates(received);
+            return std::any_of(updates.begin(), updates.end(), counted);
+        },
+        "a progress line that shows a folder"));
+    run.Signal(SIGINT);
+    ProgramResult result = run.Finish();
+
+    for (const ProgressUpdate& update : ProgressUpdates(result.out)) {
+        if (!counted(update))
+            continue;
+        EXPECT_EQ(update.text.find("C:\\"), std::string::npos) << update.text;
+        EXPECT_NE(update.text.find(bulk.string()), std::string::npos) << update.text;
+    }
+}
+
 }  // namespace

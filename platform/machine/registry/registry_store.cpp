@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/errno_status.h"
 #include "platform/base/failure_safe.h"
 #include "platform/base/unique_name.h"
 #include "platform/machine/machine.h"
@@ -85,16 +86,7 @@ std::function<LONG(WriteStep)> g_writeHook;
 
 LONG StatusOf(int error)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_CANTWRITE;
-    }
+    return StatusOfErrno(error, ERROR_CANTWRITE);
 }
 
 LONG RunHook(WriteStep step)
@@ -132,19 +124,10 @@ LONG ReadRegularFile(int fd, const struct stat& st, std::string& text)
 }
 
 // The status of a failed open of a registry file.
+// Registry files are opened without following a link: one is no regular file.
 LONG OpenStatus(int error)
 {
-    switch (error) {
-    case ELOOP:
-        return ERROR_BAD_FILE_TYPE;  // a symbolic link is never followed
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_BADDB;
-    }
+    return error == ELOOP ? ERROR_BAD_FILE_TYPE : StatusOfErrno(error, ERROR_BADDB);
 }
 
 // A 64-bit FNV-1a hash of a text handed over piece by piece, to tell whether
