@@ -116,8 +116,10 @@ void PlantBulk(const TempMachine& machine, const std::string& folder, int nFiles
     }
 }
 
-// The deep folder holds thousands of files, the worm, then more files than
-// any case waits for before it interrupts the scan.
+// The deep folder holds thousands of files and the worm on drive C:, then,
+// on drive D:, more files than any case waits for before it interrupts the
+// scan. Drive D: is made once for every case by the ctest fixture
+// ui_bulk_drive (ORVANE_BULK_DRIVE) and only read.
 TEST_P(TerminalTest, ProgressNeverBreaksALine)
 {
     const TerminalCase& c = GetParam();
@@ -125,7 +127,10 @@ TEST_P(TerminalTest, ProgressNeverBreaksALine)
     TempMachine machine("winxp");
     PlantBulk(machine, std::string(DEEP) + "/0-bulk", 20000);
     machine.WriteFile(std::string(DEEP) + "/1-love.vbs", InfectedBytes());
-    PlantBulk(machine, std::string(DEEP) + "/2-bulk", 200000);
+    const fs::path BULK_DRIVE = ORVANE_BULK_DRIVE;
+    ASSERT_TRUE(fs::is_directory(BULK_DRIVE / DEEP / "2-bulk"))
+        << BULK_DRIVE << " lacks the deep folder's bulk: the ctest fixture ui_bulk_drive makes it";
+    machine.AddDrive('d', BULK_DRIVE, "hd");
     const std::string FOUND_LINE = std::string(DEEP_WINDOWS) + "\\1-love.vbs: VBS.LoveLetter.A FOUND";
     const std::string REMOVED_LINE = std::string(DEEP_WINDOWS) + "\\1-love.vbs: Deleted";
 
