@@ -8,9 +8,11 @@
 // scan core also runs alone, with an observer that keeps nothing, reading
 // ahead and one file at a time.
 //
-// With --cold, the scan and the raw walk also run on a cold cache: the
-// tree's pages (and, as root, every clean page of the system) are dropped
-// before each run, and each figure is the median of COLD_RUNS runs.
+// The scan is then set against the bare io_uring walk of
+// orvane-read-ahead-bench over the same tree, warm and, with --cold, on a
+// cold cache (the tree's pages, and as root every clean page of the system,
+// dropped before each run): once with the reader the scan chose and once
+// with the thread pool, each figure the median of RUNS runs.
 //
 // With --display and a display to show it on, the same scan also runs with
 // the dialog on the screen, after the headless one (run in a child process,
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -35,6 +38,7 @@
 #include "bench/bench_tree.h"
 #include "bench/cold_cache.h"
 #include "bench/raw_walk.h"
+#include "bench/uring_reads.h"
 #include "framework/framework.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
@@ -51,8 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t HEAD_SIZE = 32768;
-constexpr int COLD_RUNS = 3;
+constexpr int RUNS = 3;
 
 // The baseline: the same sweep and the same reads, no examination.
 int Walk(const std::string& folder, std::vector<char>& head)
@@ -113,9 +116,10 @@ double TimeCoreScan(BOOL bOneAtATime)
     return seconds;
 }
 
-double TimeScan()
+double TimeScan(ReadAheadKind readAhead = ChosenReadAhead())
 {
     CScannerDlg dlg;
+    dlg.m_readAhead = readAhead;
     double seconds = 0;
     std::thread driver([&] {
         while (dlg.m_hWnd == nullptr)
@@ -179,25 +183,31 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The scan and the raw walk on a cold cache, each the median of COLD_RUNS
-// runs; prints them side by side.
-void TimeCold(const fs::path& driveC, int files, int scanned)
+// The scan with the reader given against the bare io_uring walk, on the
+// same tree, each the median of RUNS runs; prints them side by side.
+void TimeAgainstUring(const fs::path& driveC, int files, int scanned, bool cold, ReadAheadKind readAhead)
 {
     std::vector<double> scanRates;
-    std::vector<double> rawRates;
-    for (int run = 0; run < COLD_RUNS; run++) {
+    std::vector<double> uringRates;
+    for (int run = 0; run < RUNS; run++) {
         RestoreInfected(driveC, files);
-        EmptyPageCache(driveC);
-        scanRates.push_back(scanned / TimeScan());
-        EmptyPageCache(driveC);
+        if (cold)
+            EmptyPageCache(driveC);
+        scanRates.push_back(scanned / TimeScan(readAhead));
+        if (cold)
+            EmptyPageCache(driveC);
         Clock::time_point start = Clock::now();
-        int rawFiles = RawWalk(driveC);
-        rawRates.push_back(rawFiles / Seconds(Clock::now() - start));
+        std::optional<HeadDigest> digest = ReadWithUring(driveC);
+        if (!digest)
+            return;
+        uringRates.push_back(digest->files / Seconds(Clock::now() - start));
     }
     double scanRate = Median(scanRates);
-    double rawRate = Median(rawRates);
-    std::printf("cold scan: %.0f files/s, raw walk one at a time %.0f files/s, ratio %.3f\n", scanRate, rawRate,
-                scanRate / rawRate);
+    double uringRate = Median(uringRates);
+    std::printf("%s scan%s: %.0f files/s, io_uring walk %.0f files/s, ratio %.3f\n", cold ? "cold" : "warm",
+                readAhead == ChosenReadAhead() ? "" : " with the thread pool", scanRate, uringRate,
+                scanRate / uringRate);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -262,7 +272,13 @@ int main(int argc, char** argv)
     double aheadRate = walked / TimeCoreScan(FALSE);
     std::printf("core alone: reading ahead %.0f files/s, one at a time %.0f files/s, ratio to the raw walk %.3f\n",
                 aheadRate, oneRate, aheadRate / rawRate);
-    if (cold)
-        TimeCold(root / "drive_c", files, walked);
+    std::printf("%s\n", ReadAheadDescription().c_str());
+    for (bool coldCache : {false, true}) {
+        if (coldCache && !cold)
+            break;
+        TimeAgainstUring(root / "drive_c", files, walked, coldCache, ChosenReadAhead());
+        if (ChosenReadAhead() != ReadAheadKind::ThreadPool)
+            TimeAgainstUring(root / "drive_c", files, walked, coldCache, ReadAheadKind::ThreadPool);
+    }
     return 0;
 }

@@ -52,6 +52,13 @@ ssize_t ReadHead(int fd, off_t nSize, unsigned char* pHead, bool* pbFromDisk)
 
 }  // namespace
 
+int ScanHead(CSignatureEngine& engine, unsigned char* pHead, int nRead)
+{
+    std::memset(pHead + nRead, 0, std::min(WINDOW_SIZE, FILE_HEAD_SIZE - nRead));
+    int nWindows = std::clamp(nRead, 1, FILE_HEAD_SIZE - WINDOW_SIZE + 1);
+    return engine.ScanWindows(pHead, FILE_HEAD_SIZE, nWindows);
+}
+
 ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureEngine* pEngine, unsigned char* pHead,
                           bool* pbFromDisk)
 {
@@ -73,10 +80,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
         examined.dwError = StatusOfErrno(errno);
         return examined;
     }
-    int nRead = static_cast<int>(nGot);
-    std::memset(pHead + nRead, 0, std::min(WINDOW_SIZE, FILE_HEAD_SIZE - nRead));
-    int nWindows = std::clamp(nRead, 1, FILE_HEAD_SIZE - WINDOW_SIZE + 1);
-    int nRow = pEngine->ScanWindows(pHead, FILE_HEAD_SIZE, nWindows);
+    int nRow = ScanHead(*pEngine, pHead, static_cast<int>(nGot));
     if (nRow == -1)
         return examined;
     examined.outcome = ExaminedFile::INFECTED;

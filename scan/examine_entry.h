@@ -9,6 +9,11 @@
 // name is passed over, not reported.
 bool HoldsNoData(int nError);
 
+// Looks for a signature in the nRead bytes read of a file's head, as
+// ExamineFileHead does: the row of the variant found, or -1. pHead holds
+// FILE_HEAD_SIZE bytes; those after the ones read are cleared here.
+int ScanHead(CSignatureEngine& engine, unsigned char* pHead, int nRead);
+
 // Opens the entry as fopen does for examination, reads its first 32768
 // bytes into pHead (FILE_HEAD_SIZE bytes) and looks for a signature with
 // pEngine (none: every file is clean), as ExamineFileHead does. Sets

@@ -1,5 +1,7 @@
 #include "scan/scan.h"
 
+#include <exception>
+
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
 #include "scan/sweep_ahead.h"
@@ -53,6 +55,7 @@ void CScan::Run()
     bool bOneFile = m_target.kind == ScanTarget::FILE;
     if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
         CheckFile(m_target.strFile);
+    std::unique_ptr<CSweepAhead> pSweepAhead;  // made for the first drive, kept for the others
     DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
@@ -60,11 +63,12 @@ void CScan::Run()
             continue;
         szDriveRoot[0] = static_cast<char>('A' + i);
         if (GetDriveTypeA(szDriveRoot) == DRIVE_FIXED) {
-            SweepDrive(szDriveRoot);
+            SweepDrive(szDriveRoot, pSweepAhead);
             if (m_bCancel)
                 break;
         }
     }
+    pSweepAhead.reset();
     if (m_bCancel)
         return;
 
@@ -79,17 +83,23 @@ void CScan::Run()
     m_observer.ReportVerdict(VerdictText(), AllDone());
 }
 
-// The heads of the files ahead are read and examined by a pool of readers
-// while the files before them are handled here, in the order of the sweep
-// one file at a time, which gives the same events.
-void CScan::SweepDrive(LPCSTR lpszDriveRoot)
+// The heads of the files ahead are read and examined by a reader of their
+// own while the files before them are handled here, in the order of the
+// sweep one file at a time, which gives the same events. Where no reader can
+// be made (no memory, no thread), the drive is swept one file at a time.
+void CScan::SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead)
 {
-    if (m_bOneAtATime) {
+    if (!m_bOneAtATime && !pSweepAhead) {
+        try {
+            pSweepAhead = std::make_unique<CSweepAhead>(m_bCancel, m_readAhead, m_isExcluded);
+        } catch (const std::exception&) {
+        }
+    }
+    if (m_bOneAtATime || !pSweepAhead || !pSweepAhead->Sweep(lpszDriveRoot)) {
         ScanFolder(lpszDriveRoot);
         return;
     }
-    CSweepAhead sweep(lpszDriveRoot, m_bCancel, m_isExcluded);
-    while (SweepEvent* pEvent = sweep.Next()) {
+    while (SweepEvent* pEvent = pSweepAhead->Next()) {
         if (pEvent->kind == SweepEvent::NOT_EXAMINED) {
             NoteNotExamined(pEvent->path.c_str(), pEvent->reason.c_str());
             continue;

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "framework/string.h"
 #include "platform/kernel32/paths.h"
+#include "scan/cancel_flag.h"
 #include "scan/move_instead.h"
+#include "scan/read_ahead_kind.h"
 #include "scan/scan_observer.h"
 #include "scan/scan_target.h"
 
@@ -25,6 +28,8 @@ struct ExaminedFile {
     const char* pszDetection = nullptr;  // the variant found in an infected file
     win::paths::Entry entry;             // an infected file, as it was examined
 };
+
+class CSweepAhead;
 
 class CScan {
 public:
@@ -83,7 +88,7 @@ public:
     int m_nInfected;
     short m_nPlatform;
     int m_nRow;
-    std::atomic<BOOL> m_bCancel;
+    CCancelFlag m_bCancel;
 
     // What the current scan examined and could not do; set to 0 when a scan
     // starts. Progress reads m_nExamined while the scan runs.
@@ -103,6 +108,8 @@ public:
     BOOL m_bReportOnly = FALSE;
     // Sweep with one file at a time instead of reading the heads ahead.
     BOOL m_bOneAtATime = FALSE;
+    // The reader that reads the heads ahead.
+    ReadAheadKind m_readAhead = ChosenReadAhead();
     ScanTarget m_target;
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
@@ -121,7 +128,7 @@ protected:
 
 private:
     void ResetCounts();
-    void SweepDrive(LPCSTR lpszDriveRoot);
+    void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
     CString Headline() const;
 };

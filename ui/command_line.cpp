@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "scan/read_ahead_kind.h"
 #include "ui/exclusions.h"
 #include "ui/file_list.h"
 #include "ui/interrupt_watch.h"
@@ -330,7 +331,7 @@ int RunCommandLine(int argc, char** argv)
         return Print(USAGE);
     }
     if (command == "--version")
-        return Print("orvane " + VersionText() + "\n");
+        return Print("orvane " + VersionText() + "\n" + ReadAheadDescription() + "\n");
     if (command == "scan")
         return ParseScan(argc, argv);
     if (command == "restore")

@@ -39,7 +39,7 @@ installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=
 $(diff <(echo "$expected") <(echo "$installed"))"
 [[ -x $prefix/bin/orvane ]] || fail "bin/orvane is not executable"
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/orvane" --version) || fail "the installed orvane --version failed"
-[[ $version == "orvane 1.0.0.1" ]] || fail "the installed orvane --version says: $version"
+[[ ${version%%$'\n'*} == "orvane 1.0.0.1" ]] || fail "the installed orvane --version says: $version"
 
 # The desktop entry: valid without a warning, and naming what was installed.
 entry=$prefix/share/applications/orvane.desktop

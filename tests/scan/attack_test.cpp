@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,10 +174,12 @@ long PeakResidentKiB(pid_t pid)
 }
 
 // Runs `orvane scan` as root with the given arguments and environment; while
-// it runs, `during` is called with its pid until it returns true. The run is
-// ended, and the test fails, at the deadline.
+// it runs, `during` is called with its pid until it returns true. inChild
+// runs in the new process before the program starts. The run is ended, and
+// the test fails, at the deadline.
 ScanRun RunScanAsRoot(const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
-                      const fs::path& home, const std::function<bool(pid_t)>& during = {})
+                      const fs::path& home, const std::function<bool(pid_t)>& during = {},
+                      const std::function<void()>& inChild = {})
 {
     std::vector<std::string> argv{ORVANE_PROGRAM, "scan", "--quiet"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -204,6 +207,8 @@ ScanRun RunScanAsRoot(const std::vector<std::string>& arguments, const std::vect
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        if (inChild)
+            inChild();
         ::execve(argp[0], argp.data(), envp.data());
         ::_exit(127);
     }
@@ -899,5 +904,85 @@ TEST(Attack, InfectedFileInAnImmutableFolderIsNotDeferred)
         EXPECT_FALSE(fs::exists(prefix / "drive_c" / "windows" / "wininit.ini"));
     }
 }
+
+// ---------------------------------------------------------------------------
+// The limits a user or an administrator may set, with each reader (io_uring,
+// and the thread pool that stands in where io_uring is refused): at the usual
+// 1024 descriptors, 3000 folders with one infected file each are all found
+// and removed; in an address space of 1200 MiB, where not every reader
+// thread can be made, the scan still ends with its summary.
+
+struct LimitCase {
+    const char* name;
+    int resource;
+    rlim_t limit;  // soft and hard, as `ulimit` sets them
+    int folders;
+    bool bRefuseIoUring;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LimitsAttack : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitsAttack, EveryInfectedFileIsFoundAndRemoved)
+{
+    const LimitCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (c.resource == RLIMIT_AS)
+        GTEST_SKIP() << "a sanitizer's shadow memory alone is larger than this address space";
+#endif
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path tree = base.Path() / "tree";
+    fs::create_directories(home);
+    for (int i = 0; i < c.folders; i++) {
+        fs::create_directories(tree / ("folder" + std::to_string(i)));
+        WriteWholeFile(tree / ("folder" + std::to_string(i)) / "love.vbs", InfectedBytes());
+    }
+
+    std::vector<std::string> variables;
+    if (c.bRefuseIoUring)
+        variables.push_back("ORVANE_NO_IO_URING=1");
+    rlimit bound{c.limit, c.limit};
+    std::size_t mostDescriptors = 0;
+    auto countDescriptors = [&](pid_t pid) {
+        std::error_code ec;
+        fs::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd", ec);
+        mostDescriptors = std::max<std::size_t>(mostDescriptors, std::distance(fds, fs::directory_iterator()));
+        return false;
+    };
+    ScanRun run = RunScanAsRoot({tree.string()}, variables, home, countDescriptors, [&] {
+        if (::setrlimit(c.resource, &bound) != 0)
+            ::_exit(126);
+    });
+
+    int left = 0;
+    for (int i = 0; i < c.folders; i++)
+        left += fs::exists(tree / ("folder" + std::to_string(i)) / "love.vbs");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Field(run.out, "Infected files"), std::to_string(c.folders)) << run.out;
+    EXPECT_EQ(Field(run.out, "Deleted at once"), std::to_string(c.folders)) << run.out;
+    EXPECT_EQ(Field(run.out, "Not examined"), "0") << run.err;
+    EXPECT_EQ(left, 0);
+    // Half the limit for reading ahead, and a few for the rest of the program.
+    if (c.resource == RLIMIT_NOFILE) {
+        EXPECT_LE(mostDescriptors, c.limit / 2 + 16);
+    }
+    std::printf("[ counts   ] %s: %d folders, exit %d, %s infected files found, %d left, at most %zu descriptors\n",
+                c.name, c.folders, run.status, Field(run.out, "Infected files").c_str(), left, mostDescriptors);
+}
+
+constexpr rlim_t ADDRESS_SPACE = 1228800 * rlim_t(1024);  // ulimit -v 1228800
+
+INSTANTIATE_TEST_SUITE_P(Attack, LimitsAttack,
+                         testing::Values(LimitCase{"DescriptorsAt1024IoUring", RLIMIT_NOFILE, 1024, 3000, false},
+                                         LimitCase{"DescriptorsAt1024ThreadPool", RLIMIT_NOFILE, 1024, 3000, true},
+                                         LimitCase{"AddressSpace1200MiBIoUring", RLIMIT_AS, ADDRESS_SPACE, 300, false},
+                                         LimitCase{"AddressSpace1200MiBThreadPool", RLIMIT_AS, ADDRESS_SPACE, 300,
+                                                   true}),
+                         [](const testing::TestParamInfo<LimitCase>& run) { return std::string(run.param.name); });
 
 }  // namespace

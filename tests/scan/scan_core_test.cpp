@@ -111,12 +111,23 @@ struct Scanned {
     std::map<std::string, std::string> machine;
 };
 
-Scanned Scan(TempMachine& machine, BOOL bOneAtATime, std::function<void(CScan&, CRecordingObserver&)> prepare = {})
+// How the sweep reads: one file at a time, or ahead through either reader.
+enum class Sweep { OneAtATime, IoUring, ThreadPool };
+
+const Sweep READERS[] = {Sweep::IoUring, Sweep::ThreadPool};
+
+const char* NameOf(Sweep sweep)
+{
+    return sweep == Sweep::OneAtATime ? "OneAtATime" : sweep == Sweep::IoUring ? "IoUring" : "ThreadPool";
+}
+
+Scanned Scan(TempMachine& machine, Sweep sweep, std::function<void(CScan&, CRecordingObserver&)> prepare = {})
 {
     CRecordingObserver observer;
     CScan scan(observer);
     scan.m_nPlatform = CScan::PlatformKind();
-    scan.m_bOneAtATime = bOneAtATime;
+    scan.m_bOneAtATime = sweep == Sweep::OneAtATime;
+    scan.m_readAhead = sweep == Sweep::ThreadPool ? ReadAheadKind::ThreadPool : ReadAheadKind::IoUring;
     if (prepare)
         prepare(scan, observer);
     std::thread([&] {
@@ -157,6 +168,12 @@ void PlantHostileTree(TempMachine& machine)
     close(sock);
     fs::create_symlink("../docs/love.vbs", c / "special" / "link.vbs");
     fs::create_directory_symlink("..", c / "special" / "loop");
+    // Files of another user, which only their owner may open without
+    // changing their access time.
+    Write(c / "others" / "letter.txt", CLEAN);
+    Write(c / "others" / "love.vbs", InfectedBytes());
+    for (const char* name : {"letter.txt", "love.vbs"})
+        (void)!lchown((c / "others" / name).c_str(), 65534, 65534);
     Write(c / "twins" / "A.vbs", InfectedBytes());
     Write(c / "twins" / "a.vbs", CLEAN);
     Write(c / "odd" / "bad\xff\xfe-love.vbs", InfectedBytes());
@@ -182,21 +199,22 @@ void PrintTo(const DifferentialCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ScanCoreDifferentialTest : public ScanCoreTest, public ::testing::WithParamInterface<DifferentialCase> {};
+class ScanCoreDifferentialTest : public ScanCoreTest,
+                                 public ::testing::WithParamInterface<std::tuple<DifferentialCase, Sweep>> {};
 
 TEST_P(ScanCoreDifferentialTest, ReadingAheadTellsWhatOneAtATimeTells)
 {
-    const DifferentialCase& c = GetParam();
+    const auto& [c, reader] = GetParam();
     Scanned oneAtATime, ahead;
     {
         TempMachine machine(c.version);
         c.plant(machine);
-        oneAtATime = Scan(machine, TRUE);
+        oneAtATime = Scan(machine, Sweep::OneAtATime);
     }
     {
         TempMachine machine(c.version);
         c.plant(machine);
-        ahead = Scan(machine, FALSE);
+        ahead = Scan(machine, reader);
     }
     ASSERT_GT(oneAtATime.events.size(), 4u);
     EXPECT_EQ(ahead.events, oneAtATime.events);
@@ -206,37 +224,43 @@ TEST_P(ScanCoreDifferentialTest, ReadingAheadTellsWhatOneAtATimeTells)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, ScanCoreDifferentialTest,
-                         testing::Values(DifferentialCase{"HostileNt", "winxp", PlantHostileTree},
-                                         DifferentialCase{"Hostile95", "win98", PlantHostileTree},
-                                         DifferentialCase{"EmptyDrive", "winxp", [](TempMachine&) {}}),
-                         [](const testing::TestParamInfo<DifferentialCase>& run) { return run.param.name; });
+                         testing::Combine(testing::Values(DifferentialCase{"HostileNt", "winxp", PlantHostileTree},
+                                                          DifferentialCase{"Hostile95", "win98", PlantHostileTree},
+                                                          DifferentialCase{"EmptyDrive", "winxp", [](TempMachine&) {}}),
+                                          testing::ValuesIn(READERS)),
+                         [](const auto& run) {
+                             return std::string(std::get<0>(run.param).name) + NameOf(std::get<1>(run.param));
+                         });
 
 // A file replaced by another of the same name after the readers examined it
 // is not the file examined, even where the new file takes the old one's
 // number on the disk: it stays, and its row says why.
 TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
 {
-    TempMachine machine("winxp");
-    fs::path love = machine.WriteFile("love.vbs", InfectedBytes());
-    static fs::path s_love;
-    s_love = love;
-    static std::atomic<bool> s_replaced;
-    s_replaced = false;
-    win::paths::SetBeforeChangeHook([](const win::paths::Entry&) {
-        if (s_replaced.exchange(true))
-            return;
-        fs::remove(s_love);
-        WriteWholeFile(s_love, InfectedBytes() + "replaced");
-    });
-    Scanned scanned = Scan(machine, FALSE);
-    win::paths::SetBeforeChangeHook(nullptr);
+    for (Sweep reader : READERS) {
+        SCOPED_TRACE(NameOf(reader));
+        TempMachine machine("winxp");
+        fs::path love = machine.WriteFile("love.vbs", InfectedBytes());
+        static fs::path s_love;
+        s_love = love;
+        static std::atomic<bool> s_replaced;
+        s_replaced = false;
+        win::paths::SetBeforeChangeHook([](const win::paths::Entry&) {
+            if (s_replaced.exchange(true))
+                return;
+            fs::remove(s_love);
+            WriteWholeFile(s_love, InfectedBytes() + "replaced");
+        });
+        Scanned scanned = Scan(machine, reader);
+        win::paths::SetBeforeChangeHook(nullptr);
 
-    EXPECT_EQ(ReadWholeFile(love), InfectedBytes() + "replaced");
-    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
-                        "removal C:\\love.vbs 2 it changed after it was examined"),
-              scanned.events.end());
-    EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
-              scanned.events.end());
+        EXPECT_EQ(ReadWholeFile(love), InfectedBytes() + "replaced");
+        EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
+                            "removal C:\\love.vbs 2 it changed after it was examined"),
+                  scanned.events.end());
+        EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
+                  scanned.events.end());
+    }
 }
 
 // A file whose reads fail with an I/O error (here the memory of the test
@@ -250,9 +274,11 @@ TEST_F(ScanCoreTest, AReadThatFailsIsToldAndTheScanGoesOn)
     if (::mount("/proc/self/mem", bad.c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "cannot bind a file over another here: " << std::strerror(errno);
 
-    Scanned oneAtATime = Scan(machine, TRUE);
-    machine.WriteFile("io/love.vbs", InfectedBytes());
-    Scanned ahead = Scan(machine, FALSE);
+    std::vector<Scanned> scans{Scan(machine, Sweep::OneAtATime)};
+    for (Sweep reader : READERS) {
+        machine.WriteFile("io/love.vbs", InfectedBytes());
+        scans.push_back(Scan(machine, reader));
+    }
     ::umount2(bad.c_str(), MNT_DETACH);
 
     const std::vector<std::string> expected = {
@@ -260,19 +286,25 @@ TEST_F(ScanCoreTest, AReadThatFailsIsToldAndTheScanGoesOn)
         "status C:\\io\\love.vbs",     "row 0 C:\\io\\love.vbs VBS.LoveLetter.A",
         "removal C:\\io\\love.vbs 0 ", "row 1 C:\\io\\love.vbs Deleted",
     };
-    for (const Scanned* scanned : {&oneAtATime, &ahead}) {
-        auto first = std::find(scanned->events.begin(), scanned->events.end(), expected[0]);
-        ASSERT_NE(first, scanned->events.end());
+    for (const Scanned& scanned : scans) {
+        auto first = std::find(scanned.events.begin(), scanned.events.end(), expected[0]);
+        ASSERT_NE(first, scanned.events.end());
         EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
     }
 }
 
+// The threads of the process, without io_uring's workers in the kernel,
+// which the kernel ends in its own time.
 int ThreadCount()
 {
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* task = readdir(tasks))
-            count += task->d_name[0] != '.';
+        while (dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            std::string name = ReadWholeFile(std::string("/proc/self/task/") + task->d_name + "/comm");
+            count += !name.starts_with("iou-");
+        }
         closedir(tasks);
     }
     return count;
@@ -287,9 +319,12 @@ TEST_F(ScanCoreTest, ACancelWithReadsInFlightEndsEveryThread)
     for (int i = 0; i < 3000; i++)
         machine.WriteFile("many/f" + std::to_string(i) + ".txt", CLEAN);
     int threadsBefore = ThreadCount();
-    for (std::size_t cancelAt : {3u, 40u, 700u}) {
+    for (auto [reader, cancelAt] :
+         {std::pair{Sweep::IoUring, 3u}, std::pair{Sweep::IoUring, 40u}, std::pair{Sweep::IoUring, 700u},
+          std::pair{Sweep::ThreadPool, 3u}, std::pair{Sweep::ThreadPool, 40u}, std::pair{Sweep::ThreadPool, 700u}}) {
+        SCOPED_TRACE(NameOf(reader));
         CScan* pScan = nullptr;
-        Scanned scanned = Scan(machine, FALSE, [&](CScan& scan, CRecordingObserver& observer) {
+        Scanned scanned = Scan(machine, reader, [&](CScan& scan, CRecordingObserver& observer) {
             pScan = &scan;
             observer.m_onStatus = [&, cancelAt](std::size_t nEvents) {
                 if (nEvents == cancelAt)
