@@ -36,6 +36,7 @@ void CScan::ResetCounts()
     m_nNotDeleted = 0;
     m_nNotExamined = 0;
     m_lRegistryResult = ERROR_SUCCESS;
+    m_bUserRegistryFailed = FALSE;
     m_bRegistryBegun = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
     m_strRegistryNeeds.Empty();

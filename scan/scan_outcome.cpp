@@ -34,6 +34,14 @@ CString CScan::RegistryFailureReason(LONG lResult)
     switch (lResult) {
     case ERROR_SHARING_VIOLATION:
         return "a Windows program is running on this machine";
+    case ERROR_LOCK_VIOLATION:
+        return "the registry is in use by another program";
+    case ERROR_FILE_INVALID:
+        return "the registry changed during the scan";
+    case ERROR_REGISTRY_CORRUPT:
+        return "its hive is damaged: its header does not agree with the file";
+    case ERROR_CANTREAD:
+        return "the changed hive did not read back as it should, so the original was kept";
     case ERROR_ACCESS_DENIED:
         return "access to it was denied";
     case ERROR_BADDB:
@@ -60,6 +68,8 @@ CString CScan::RegistryFailure() const
     CString strReason = RegistryFailureReason(m_lRegistryResult);
     if (m_lRegistryResult == ERROR_NOT_SUPPORTED && !m_strRegistryNeeds.IsEmpty())
         strReason += "; still there: " + m_strRegistryNeeds;
+    if (m_bUserRegistryFailed)
+        strReason += " (user.reg)";
     return strReason;
 }
 
