@@ -21,7 +21,7 @@ void DropPages(const fs::path& path, int flags)
 
 }  // namespace
 
-void EmptyPageCache(const fs::path& tree)
+void EmptyTreePages(const fs::path& tree)
 {
     // Pages still dirty from making the tree are not dropped: write them first.
     ::sync();
@@ -36,6 +36,11 @@ void EmptyPageCache(const fs::path& tree)
         else if (fs::is_regular_file(status))
             DropPages(it->path(), 0);
     }
+}
+
+void EmptyPageCache(const fs::path& tree)
+{
+    EmptyTreePages(tree);
     if (::geteuid() != 0)
         return;
     ::sync();

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 // Asks the kernel to drop the cached pages of every file and folder below
-// tree (no link followed); as root, also drops every clean page, dentry and
-// inode of the system, when the kernel lets it.
+// tree (no link followed).
+void EmptyTreePages(const std::filesystem::path& tree);
+
+// EmptyTreePages, and as root also drops every clean page, dentry and inode
+// of the system, when the kernel lets it.
 void EmptyPageCache(const std::filesystem::path& tree);

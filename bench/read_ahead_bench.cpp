@@ -6,9 +6,11 @@
 //
 // Each is timed on a cold cache (the tree's pages, and as root every clean
 // page, dropped before each run) and then on a warm one, as a ratio to the
-// raw walk measured the same way in the same run.
+// raw walk measured the same way in the same run. With --tree-pages-only the
+// cold runs drop the tree's own pages alone, never the system's: the smoke
+// run shares the machine with other tests.
 //
-// Usage: orvane-read-ahead-bench [--files N]   (default 200000 files)
+// Usage: orvane-read-ahead-bench [--files N] [--tree-pages-only]   (default 200000 files)
 #include <stdlib.h>
 
 #include <algorithm>
@@ -87,9 +89,13 @@ struct Timing {
     std::optional<HeadDigest> digest;
 };
 
+bool g_bTreePagesOnly = false;
+
 Timing Time(const Variant& variant, const fs::path& root, bool cold)
 {
-    if (cold)
+    if (cold && g_bTreePagesOnly)
+        EmptyTreePages(root);
+    else if (cold)
         EmptyPageCache(root);
     Clock::time_point start = Clock::now();
     Timing timing;
@@ -142,9 +148,12 @@ std::string Readers(int threads)
 int main(int argc, char** argv)
 {
     int files = 200000;
-    for (int i = 1; i < argc; i++)
+    for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
             files = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--tree-pages-only") == 0)
+            g_bTreePagesOnly = true;
+    }
 
     TempTree tree;
     std::printf("making %d files in %s\n", files, tree.Path().c_str());

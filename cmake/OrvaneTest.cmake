@@ -1,9 +1,12 @@
-# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds])
+# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds] [FIXTURE name])
 # Builds one GoogleTest executable and registers each of its tests with ctest,
-# under one label at most (gtest_discover_tests passes a list on unescaped).
-# TIMEOUT, 30 s unless given, is about five times the executable's whole run
-# under the slowest sanitizer; a watchdog names the test that outlives nine
-# tenths of it.
+# under one label at most: gtest_discover_tests passes its properties on as
+# an unquoted list, so a list value would split and an empty one vanish,
+# shifting every name and value after it.
+# TIMEOUT, 30 s unless given, bounds each of its tests (ctest runs every one
+# in a process of its own): about five times the slowest one's run under the
+# slowest sanitizer, or more where a busy disk has been seen to slow it. A
+# watchdog names the test that outlives nine tenths of it. FIXTURE names the ctest fixture that every test of it needs.
 # Every test executable joins orvane_tests, and those labelled "threads" also
 # orvane_threads_tests, so that a sanitizer build compiles only what it runs.
 find_package(GTest REQUIRED)
@@ -16,11 +19,21 @@ add_custom_target(orvane_tests)
 add_custom_target(orvane_threads_tests)
 
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 30)
   endif()
-  set(properties LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  list(LENGTH T_LABELS nLabels)
+  if(nLabels GREATER 1)
+    message(FATAL_ERROR "orvane_add_test(${name}): one label at most, not ${T_LABELS}")
+  endif()
+  set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND properties LABELS ${T_LABELS})
+  endif()
+  if(T_FIXTURE)
+    list(APPEND properties FIXTURES_REQUIRED ${T_FIXTURE})
+  endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_watchdog>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

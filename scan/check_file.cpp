@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "engine/file_head.h"
+#include "platform/base/errno_status.h"
 #include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/errhandlingapi.h"
-#include "platform/kernel32/error_code.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
-#include "platform/machine/machine.h"
 #include "scan/examine_entry.h"
 #include "scan/scan.h"
 
@@ -33,14 +32,17 @@ void CScan::CheckFile(LPCSTR lpszPath)
     ExaminedFile examined;
     FILE* pFile = win::fopen(lpszPath, "rb");
     if (pFile == nullptr) {
-        examined.outcome = HoldsNoData(errno) ? ExaminedFile::PASSED_OVER : ExaminedFile::NOT_OPENED;
+        // A file named on its own is what the user asked for: it is never
+        // passed over in silence.
+        bool bPassOver = HoldsNoData(errno) && m_target.kind != ScanTarget::FILE;
+        examined.outcome = bPassOver ? ExaminedFile::PASSED_OVER : ExaminedFile::NOT_OPENED;
         examined.dwError = GetLastError();
         HandleExamined(lpszPath, examined);
         return;
     }
     if (ExamineFileHead(pFile) != 1) {
         examined.outcome = ferror(pFile) ? ExaminedFile::NOT_READ : ExaminedFile::CLEAN;
-        examined.dwError = ErrorCodeOf(errno);
+        examined.dwError = StatusOfErrno(errno);
     } else if (std::optional<paths::Entry> entry = crt::ExaminedEntryOf(pFile)) {
         examined.outcome = ExaminedFile::INFECTED;
         examined.pszDetection = g_pszDetection;
@@ -48,7 +50,7 @@ void CScan::CheckFile(LPCSTR lpszPath)
     } else {
         // The file could not be held open until its removal.
         examined.outcome = ExaminedFile::NOT_READ;
-        examined.dwError = ErrorCodeOf(errno);
+        examined.dwError = StatusOfErrno(errno);
     }
     win::fclose(pFile);
     HandleExamined(lpszPath, examined);
@@ -84,45 +86,46 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (m_bReportOnly)
         return;
 
-    Removal removal = RemoveFile(lpszPath);
+    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(lpszPath);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
 
-    m_observer.InsertResultRow(m_nRow, lpszPath, removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted");
+    m_observer.InsertResultRow(m_nRow, lpszPath, RemovalRowText(removal));
     m_nRow++;
 }
 
+namespace {
+
+// True for a failed deletion that no next start could carry out either.
+bool NoOneCanDelete(DWORD dwError)
+{
+    return dwError == static_cast<DWORD>(ERROR_WRITE_PROTECT) || dwError == static_cast<DWORD>(ERROR_FILE_READ_ONLY);
+}
+
+}  // namespace
+
 // Deletes the file now, or has it deleted at the next start of Windows where
-// the machine is started again. Tells which of the three it came to.
-// A file that changed after it was examined, or that the next start could
-// not delete either, is left where it is, and m_strRemovalReason says why.
+// the target has one. Tells which of the three it came to. A file that
+// changed after it was examined, or that the next start could not delete
+// either, is left where it is, and m_strRemovalReason says why.
 Removal CScan::RemoveFile(CString strPath)
 {
     m_strRemovalReason.Empty();
     if (DeleteFileA(strPath))
         return REMOVAL_DELETED;
     DWORD dwError = GetLastError();
-    if (dwError == static_cast<DWORD>(ERROR_FILE_INVALID)) {
-        m_strRemovalReason = "it changed after it was examined";
-        return REMOVAL_NOT_DELETED;
-    }
     BOOL bDeferred = FALSE;
-    DWORD dwDeferError = dwError;
-    if (dwError != static_cast<DWORD>(ERROR_WRITE_PROTECT)) {
+    if (m_target.HasNextStart() && dwError != static_cast<DWORD>(ERROR_FILE_INVALID) && !NoOneCanDelete(dwError)) {
         SetLastError(ERROR_SUCCESS);
         if (m_nPlatform == 1)
-            bDeferred = machine::IsStartedAgain() && WriteWininitEntry("[rename]", strPath, "") == 1;
+            bDeferred = WriteWininitEntry("[rename]", strPath, "") == 1;
         else
             bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        if (GetLastError() != static_cast<DWORD>(ERROR_SUCCESS))
-            dwDeferError = GetLastError();
+        if (NoOneCanDelete(GetLastError()))
+            dwError = GetLastError();
     }
     if (bDeferred)
         return REMOVAL_DEFERRED;
-    if (dwDeferError == static_cast<DWORD>(ERROR_WRITE_PROTECT))
-        m_strRemovalReason =
-            "the next start could not delete it either: it is on read-only storage, "
-            "or it or its folder is immutable";
-    else if (dwError != static_cast<DWORD>(ERROR_SUCCESS))
-        m_strRemovalReason = ReasonText(dwError);
+    if (dwError != static_cast<DWORD>(ERROR_SUCCESS))
+        m_strRemovalReason = RemovalReason(dwError, m_target);
     return REMOVAL_NOT_DELETED;
 }

@@ -9,8 +9,8 @@
 
 #include "engine/file_head.h"
 #include "engine/window_hash.h"
+#include "platform/base/errno_status.h"
 #include "platform/crt/examined_stream.h"
-#include "platform/kernel32/error_code.h"
 
 using namespace win;
 
@@ -60,7 +60,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
     paths::UniqueFd fd(crt::OpenForExamination(entry, bListedAsRegular, &nSize));
     if (!fd.Valid()) {
         examined.outcome = HoldsNoData(errno) ? ExaminedFile::PASSED_OVER : ExaminedFile::NOT_OPENED;
-        examined.dwError = ErrorCodeOf(errno);
+        examined.dwError = StatusOfErrno(errno);
         return examined;
     }
     examined.outcome = ExaminedFile::CLEAN;
@@ -70,7 +70,7 @@ ExaminedFile ExamineEntry(paths::Entry entry, bool bListedAsRegular, CSignatureE
     ssize_t nGot = ReadHead(fd.Get(), nSize, pHead, pbFromDisk);
     if (nGot < 0) {
         examined.outcome = ExaminedFile::NOT_READ;
-        examined.dwError = ErrorCodeOf(errno);
+        examined.dwError = StatusOfErrno(errno);
         return examined;
     }
     int nRead = static_cast<int>(nGot);

@@ -2,17 +2,38 @@
 #include <cstring>
 
 #include "platform/kernel32/fileapi.h"
+#include "platform/kernel32/name_escape.h"
 #include "platform/machine/machine.h"
 #include "scan/scan.h"
 
 using namespace win;
+
+ScanTarget MachineTarget()
+{
+    ScanTarget target;
+    switch (machine::Kind()) {
+    case machine::MachineKind::WinePrefix:
+        target.kind = ScanTarget::WINE_PREFIX;
+        break;
+    case machine::MachineKind::OwnDefault:
+        target.kind = ScanTarget::OWN_MACHINE;
+        break;
+    case machine::MachineKind::OfflineWindows:
+        target.kind = ScanTarget::OFFLINE_WINDOWS;
+        break;
+    case machine::MachineKind::Folder:
+        target.kind = ScanTarget::FOLDER;
+        break;
+    }
+    return target;
+}
 
 // A machine that is not there, or has no fixed drive, would give an
 // all-clear for nothing: it is named instead.
 CString CScan::MachineProblem()
 {
     std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-    CString strName = "'" + CString(machine::Root().string().c_str()) + "'";
+    CString strName = "'" + CString(paths::ControlsEscaped(machine::Root().string()).c_str()) + "'";
     if (root->fd < 0) {
         if (root->error == ELOOP)
             return strName + " is a symbolic link: name the folder it leads to";

@@ -35,6 +35,8 @@ void CScan::ResetCounts()
     m_nDeferred = 0;
     m_nNotDeleted = 0;
     m_nNotExamined = 0;
+    m_nExcluded = 0;
+    m_nMoved = 0;
     m_lRegistryResult = ERROR_SUCCESS;
     m_bUserRegistryFailed = FALSE;
     m_bRegistryBegun = FALSE;
@@ -49,9 +51,10 @@ void CScan::Run()
     m_observer.SetStatusText("Scan files");
     m_observer.EnableScanButton(FALSE);
 
-    if (m_target == TARGET_FILE)
-        CheckFile(m_strFile);
-    DWORD dwDrives = m_target == TARGET_FILE ? 0 : GetLogicalDrives();
+    bool bOneFile = m_target.kind == ScanTarget::FILE;
+    if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
+        CheckFile(m_target.strFile);
+    DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
         if ((dwDrives & (1u << i)) == 0)
@@ -66,7 +69,7 @@ void CScan::Run()
     if (m_bCancel)
         return;
 
-    if (m_target == TARGET_MACHINE) {
+    if (m_target.IsMachine()) {
         m_bRegistryBegun = TRUE;
         m_observer.SetStatusText("Scan registry");
         RepairRegistry();
@@ -86,10 +89,15 @@ void CScan::SweepDrive(LPCSTR lpszDriveRoot)
         ScanFolder(lpszDriveRoot);
         return;
     }
-    CSweepAhead sweep(lpszDriveRoot, m_bCancel);
+    CSweepAhead sweep(lpszDriveRoot, m_bCancel, m_isExcluded);
     while (SweepEvent* pEvent = sweep.Next()) {
         if (pEvent->kind == SweepEvent::NOT_EXAMINED) {
             NoteNotExamined(pEvent->path.c_str(), pEvent->reason.c_str());
+            continue;
+        }
+        if (pEvent->kind == SweepEvent::EXCLUDED) {
+            m_nExcluded++;
+            m_observer.ReportExcluded(pEvent->path.c_str(), pEvent->bFolder ? TRUE : FALSE);
             continue;
         }
         m_observer.SetStatusText(pEvent->path.c_str());

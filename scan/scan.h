@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "framework/string.h"
 #include "platform/kernel32/paths.h"
+#include "scan/move_instead.h"
 #include "scan/scan_observer.h"
+#include "scan/scan_target.h"
 
 // What examining one file came to.
 struct ExaminedFile {
@@ -25,9 +28,6 @@ struct ExaminedFile {
 
 class CScan {
 public:
-    // What a scan covers: the whole machine with its registry, or a folder
-    // or one file of it (drive C:), which have no registry and defer nothing.
-    enum Target { TARGET_MACHINE, TARGET_FOLDER, TARGET_FILE };
     // What the registry repair found.
     enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
 
@@ -59,6 +59,10 @@ public:
     // at the next start of Windows. m_strRemovalReason tells why a file was
     // left where it is.
     Removal RemoveFile(CString strPath);
+    // With m_pMoveInstead: moves the examined file away in place of deleting
+    // it, or, where it cannot leave its folder now, removes it as RemoveFile
+    // does (scan/move_removal.cpp).
+    Removal MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
     BOOL UserRegistryReadable();
@@ -68,13 +72,13 @@ public:
     // The outcome beyond the rows (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
+    // True, telling the observer, when the entry is left out of the sweep.
+    bool NoteIfExcluded(const std::string& strPath, bool bFolder);
     void NoteRegistryResult(LONG lResult);
     BOOL AllDone() const;
     CString VerdictText() const;
-    // Why the registry could not be repaired, as a clause: "not enough memory".
-    static CString RegistryFailureReason(LONG lResult);
-    // The same for this scan's failure, with what is still there where the
-    // registry could not be written at all.
+    // Why this scan's registry could not be repaired, as a clause, with what
+    // is still there where the registry could not be written at all.
     CString RegistryFailure() const;
 
     int m_nInfected;
@@ -101,11 +105,18 @@ public:
     BOOL m_bReportOnly = FALSE;
     // Sweep with one file at a time instead of reading the heads ahead.
     BOOL m_bOneAtATime = FALSE;
-    Target m_target = TARGET_MACHINE;
-    CString m_strFile;  // TARGET_FILE: the file's path, "C:\name"
+    ScanTarget m_target;
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
     CString m_strRegistryNeeds;  // what the repair found to change: "MSKernel32, Start Page"
+    // Whether a file or folder of the sweep (its Windows path) is left out,
+    // unopened; called from the sweep's threads, several at a time. Empty:
+    // nothing is.
+    std::function<bool(const std::string& strPath, bool bFolder)> m_isExcluded;
+    int m_nExcluded = 0;
+    // Where infected files go in place of a deletion; null: they are deleted.
+    CMoveInstead* m_pMoveInstead = nullptr;
+    int m_nMoved = 0;
 
 protected:
     CScanObserver& m_observer;
@@ -114,7 +125,13 @@ private:
     void ResetCounts();
     void SweepDrive(LPCSTR lpszDriveRoot);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
+    CString Headline() const;
 };
 
-// Words for a platform error code, as a reason: "access denied".
+// Words for a platform status, as the reason a file or folder was left:
+// "access denied", "read-only storage" (scan/reason_text.cpp).
 CString ReasonText(DWORD dwError);
+// Why an infected file of the target was deleted neither now nor at a next start.
+CString RemovalReason(DWORD dwError, const ScanTarget& target);
+// Why the target's registry could not be repaired, as a clause: "not enough memory".
+CString RegistryReason(LONG lResult, const ScanTarget& target);

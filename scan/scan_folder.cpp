@@ -9,7 +9,8 @@
 using namespace win;
 
 // Sweeps one directory depth-first and hands every file below it to
-// CheckFile, one at a time. The sweep that reads ahead gives the same events.
+// CheckFile, one at a time; what m_isExcluded names is left out, unopened. The sweep that reads ahead gives the same
+// events.
 void CScan::ScanFolder(LPCSTR lpszFolder)
 {
     CString strPattern = CString(lpszFolder) + "\\*.*";
@@ -28,13 +29,14 @@ void CScan::ScanFolder(LPCSTR lpszFolder)
     while (nResult == 0 && !m_bCancel) {
         CString strFullPath = CString(lpszFolder) + "\\" + findData.name;
         if (findData.attrib & _A_SUBDIR) {
-            if (std::strcmp(findData.name, ".") != 0 && std::strcmp(findData.name, "..") != 0) {
+            if (std::strcmp(findData.name, ".") != 0 && std::strcmp(findData.name, "..") != 0 &&
+                !NoteIfExcluded(std::string(strFullPath), true)) {
                 if (IsTooDeep(static_cast<LPCSTR>(strFullPath)))
                     NoteNotExamined(strFullPath, "too deep");
                 else
                     ScanFolder(strFullPath);
             }
-        } else {
+        } else if (!NoteIfExcluded(std::string(strFullPath), false)) {
             CheckFile(strFullPath);
         }
         nResult = _findnext(hFind, &findData);

@@ -7,7 +7,10 @@
 #include "platform/base/windef.h"
 
 // How an infected file was removed.
-enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED };
+enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED, REMOVAL_MOVED };
+
+// The status row of a removal: "Deleted", "Not deleted", "Moved to quarantine".
+LPCSTR RemovalRowText(Removal removal);
 
 class CScanObserver {
 public:
@@ -22,6 +25,8 @@ public:
     // lpszReason is empty unless the file was left for a reason of its own.
     virtual void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
     virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
+    // A file or folder left out of the sweep, unopened, as the scan was asked.
+    virtual void ReportExcluded(LPCSTR lpszPath, BOOL bFolder);
     // With report-only: whether one of the worm's registry values is there.
     virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
 };

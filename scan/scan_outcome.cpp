@@ -7,14 +7,20 @@ namespace {
 
 const char* const RESTART_TEXT = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN_TEXT = "No virus found on your computer.";
-const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
+const char* const INSTALLATION_CLEAN_TEXT = "No virus found on the Windows installation.";
 const char* const FILES_CLEAN_TEXT = "No virus found in the files scanned.";
-const char* const FILES_CLEANED_TEXT = "Infected files were found and deleted.";
+const char* const FOUND_TEXT = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
+const char* const FILES_FOUND_TEXT = "Infected files were found. Nothing was deleted: the scan only examined.";
+const char* const CLEANED_TEXT = "Infected files were found and deleted.";
+const char* const PARTLY_CLEANED_TEXT = "Infected files were found; some of them could not be deleted.";
+const char* const NOT_CLEANED_TEXT = "Infected files were found but could not be deleted.";
+const char* const MOVED_TEXT = "Infected files were found and moved to quarantine.";
+const char* const PARTLY_MOVED_TEXT = "Infected files were found; some of them could not be moved to quarantine.";
 
-CString RegistryFailureText(LONG lResult, const CString& strReason)
+CString RegistryFailureText(LONG lResult, const CString& strReason, const ScanTarget& target)
 {
     CString strText = "The registry could not be repaired: " + strReason + ".";
-    if (lResult == ERROR_SHARING_VIOLATION)
+    if (lResult == ERROR_SHARING_VIOLATION && target.kind != ScanTarget::OFFLINE_WINDOWS)
         strText += " Close it and scan again.";
     return strText;
 }
@@ -29,43 +35,9 @@ CString CountLine(int nCount, LPCSTR lpszOne, LPCSTR lpszMany, LPCSTR lpszRest)
 
 }  // namespace
 
-CString CScan::RegistryFailureReason(LONG lResult)
-{
-    switch (lResult) {
-    case ERROR_SHARING_VIOLATION:
-        return "a Windows program is running on this machine";
-    case ERROR_LOCK_VIOLATION:
-        return "the registry is in use by another program";
-    case ERROR_FILE_INVALID:
-        return "the registry changed during the scan";
-    case ERROR_REGISTRY_CORRUPT:
-        return "its hive is damaged: its header does not agree with the file";
-    case ERROR_CANTREAD:
-        return "the changed hive did not read back as it should, so the original was kept";
-    case ERROR_ACCESS_DENIED:
-        return "access to it was denied";
-    case ERROR_BADDB:
-        return "its file could not be read";
-    case ERROR_BAD_FILE_TYPE:
-        return "its file is not a regular file";
-    case ERROR_FILE_TOO_LARGE:
-        return "its file is larger than 256 MiB";
-    case ERROR_NOT_ENOUGH_MEMORY:
-        return "not enough memory";
-    case ERROR_REGISTRY_IO_FAILED:
-        return "its hive still has changes waiting in its log files, which Windows makes at its next start";
-    case ERROR_WRITE_PROTECT:
-        return "its file is on read-only storage";
-    case ERROR_NOT_SUPPORTED:
-        return "the registry files of the Windows 95 family are never written here";
-    default:
-        return "its file could not be written";
-    }
-}
-
 CString CScan::RegistryFailure() const
 {
-    CString strReason = RegistryFailureReason(m_lRegistryResult);
+    CString strReason = RegistryReason(m_lRegistryResult, m_target);
     if (m_lRegistryResult == ERROR_NOT_SUPPORTED && !m_strRegistryNeeds.IsEmpty())
         strReason += "; still there: " + m_strRegistryNeeds;
     if (m_bUserRegistryFailed)
@@ -85,9 +57,20 @@ void CScan::NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
         m_nDeleted++;
     else if (removal == REMOVAL_DEFERRED)
         m_nDeferred++;
+    else if (removal == REMOVAL_MOVED)
+        m_nMoved++;
     else
         m_nNotDeleted++;
     m_observer.ReportRemoval(lpszPath, removal, lpszReason);
+}
+
+bool CScan::NoteIfExcluded(const std::string& strPath, bool bFolder)
+{
+    if (!m_isExcluded || !m_isExcluded(strPath, bFolder))
+        return false;
+    m_nExcluded++;
+    m_observer.ReportExcluded(strPath.c_str(), bFolder ? TRUE : FALSE);
+    return true;
 }
 
 // Keeps the first failure of a repair step. A value or key that is not there
@@ -106,14 +89,31 @@ BOOL CScan::AllDone() const
     return m_nNotDeleted == 0 && m_nNotExamined == 0 && m_lRegistryResult == ERROR_SUCCESS;
 }
 
+// The verdict's first line, true for the target: the specified texts where
+// they hold (a restart only where a next start exists and something was
+// deleted or deferred), and otherwise what came of the infected files.
+CString CScan::Headline() const
+{
+    if (m_nInfected == 0)
+        return m_target.kind == ScanTarget::OFFLINE_WINDOWS ? INSTALLATION_CLEAN_TEXT
+               : m_target.IsMachine()                       ? CLEAN_TEXT
+                                                            : FILES_CLEAN_TEXT;
+    if (m_bReportOnly)
+        return m_target.IsMachine() ? FOUND_TEXT : FILES_FOUND_TEXT;
+    if (m_nDeleted + m_nDeferred + m_nMoved == 0)
+        return NOT_CLEANED_TEXT;
+    if (m_nDeleted + m_nDeferred == 0)
+        return m_nNotDeleted == 0 ? MOVED_TEXT : PARTLY_MOVED_TEXT;
+    if (m_target.HasNextStart())
+        return RESTART_TEXT;
+    return m_nNotDeleted == 0 ? CLEANED_TEXT : PARTLY_CLEANED_TEXT;
+}
+
 // The final box's text: the verdict, then one line for each kind of thing
 // that could not be done.
 CString CScan::VerdictText() const
 {
-    bool bMachine = m_target == TARGET_MACHINE;
-    CString strText = m_nInfected == 0 ? (bMachine ? CLEAN_TEXT : FILES_CLEAN_TEXT)
-                      : m_bReportOnly  ? FOUND_TEXT
-                                       : (bMachine ? RESTART_TEXT : FILES_CLEANED_TEXT);
+    CString strText = Headline();
     if (AllDone())
         return strText;
     strText += "\n";
@@ -122,6 +122,6 @@ CString CScan::VerdictText() const
     if (m_nNotExamined != 0)
         strText += "\n" + CountLine(m_nNotExamined, "file or folder", "files or folders", "could not be examined.");
     if (m_lRegistryResult != ERROR_SUCCESS)
-        strText += "\n" + RegistryFailureText(m_lRegistryResult, RegistryFailure());
+        strText += "\n" + RegistryFailureText(m_lRegistryResult, RegistryFailure(), m_target);
     return strText;
 }

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "engine/file_head.h"
-#include "platform/kernel32/error_code.h"
+#include "platform/base/errno_status.h"
 #include "scan/examine_entry.h"
 #include "scan/folder_depth.h"
 
@@ -26,6 +26,16 @@ SweepEvent NotExamined(std::string path, CString strReason)
     return event;
 }
 
+SweepEvent Excluded(std::string path, bool bFolder)
+{
+    SweepEvent event;
+    event.kind = SweepEvent::EXCLUDED;
+    event.path = std::move(path);
+    event.bFolder = bFolder;
+    event.bDone = true;
+    return event;
+}
+
 }  // namespace
 
 CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
@@ -36,7 +46,9 @@ CSweepAhead::Examiner::Examiner() : head(FILE_HEAD_SIZE)
     }
 }
 
-CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel) : m_bCancel(bCancel)
+CSweepAhead::CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel,
+                         std::function<bool(const std::string&, bool)> isExcluded)
+    : m_bCancel(bCancel), m_isExcluded(std::move(isExcluded))
 {
     m_nWorking = m_nProcessors;
     for (int i = 0; i < READER_COUNT; i++)
@@ -83,16 +95,21 @@ void CSweepAhead::Walk(const std::string& folder)
         // Missing or empty folders, and mounts of storage that is not fixed,
         // are passed over on purpose.
         if (nError != ENOENT && nError != EXDEV)
-            Push(NotExamined(folder, ReasonText(ErrorCodeOf(nError))));
+            Push(NotExamined(folder, ReasonText(StatusOfErrno(nError))));
         return;
     }
     while (std::optional<paths::ListedEntry> listed = listing->Next()) {
         if (Stopping())
             return;
         std::string path = folder + "\\" + std::string(listed->windowsName);
+        if (listed->isDirectory && (listed->windowsName == "." || listed->windowsName == ".."))
+            continue;
+        if (m_isExcluded && m_isExcluded(path, listed->isDirectory)) {
+            if (!Push(Excluded(std::move(path), listed->isDirectory)))
+                return;
+            continue;
+        }
         if (listed->isDirectory) {
-            if (listed->windowsName == "." || listed->windowsName == "..")
-                continue;
             if (IsTooDeep(path)) {
                 Push(NotExamined(path, "too deep"));
             } else {
@@ -112,7 +129,7 @@ void CSweepAhead::Walk(const std::string& folder)
             return;
     }
     if (listing->ReadError() != 0)
-        Push(NotExamined(folder, "listed only part way: " + ReasonText(ErrorCodeOf(listing->ReadError()))));
+        Push(NotExamined(folder, "listed only part way: " + ReasonText(StatusOfErrno(listing->ReadError()))));
 }
 
 // Events go out in batches, so that the walk takes the lock once for many.

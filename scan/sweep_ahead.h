@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,11 +26,12 @@
 #include "scan/scan.h"
 
 struct SweepEvent {
-    enum Kind { FILE, NOT_EXAMINED };
+    enum Kind { FILE, NOT_EXAMINED, EXCLUDED };
     Kind kind = FILE;
     std::string path;
     std::string reason;  // NOT_EXAMINED: why
     bool bListedAsRegular = false;
+    bool bFolder = false;     // EXCLUDED: a folder was left out
     win::paths::Entry entry;  // FILE: the entry listed, until a reader takes it
     ExaminedFile examined;    // FILE: what the reader found
     bool bDone = false;
@@ -45,7 +47,9 @@ public:
     static constexpr int CACHED_READS_TO_REST = 256;
 
     // Starts sweeping lpszDriveRoot at once; stops early once bCancel is set.
-    CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel);
+    // Leaves out, unopened, what isExcluded (when set) names.
+    CSweepAhead(LPCSTR lpszDriveRoot, const std::atomic<BOOL>& bCancel,
+                std::function<bool(const std::string&, bool)> isExcluded = {});
     // Stops the walker and every reader and waits for them.
     ~CSweepAhead();
     CSweepAhead(const CSweepAhead&) = delete;
@@ -74,6 +78,7 @@ private:
     bool Stopping() const;
 
     const std::atomic<BOOL>& m_bCancel;
+    const std::function<bool(const std::string&, bool)> m_isExcluded;
     std::atomic<bool> m_bStop{false};
 
     std::mutex m_mutex;

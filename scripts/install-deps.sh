@@ -10,6 +10,7 @@ packages=(
   fonts-liberation xdg-utils
   nlohmann-json3-dev liburing-dev
   libhivex-dev libcreg-dev libbfio-dev
+  nettle-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,7 +18,8 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
-  reglookup python3
+  reglookup python3 ccache
+  dpkg-dev lintian ansible-core e2fsprogs
 )
 
 case "${1:-}" in

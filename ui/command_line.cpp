@@ -14,19 +14,29 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "ui/exclusions.h"
+#include "ui/file_list.h"
 #include "ui/interrupt_watch.h"
 #include "ui/path_scan.h"
 #include "ui/program_resources.h"
+#include "ui/quarantine.h"
+#include "ui/restore_command.h"
 #include "ui/scan_command.h"
+#include "ui/scan_log.h"
+#include "ui/target_hint.h"
 
 namespace {
 
 constexpr int EXIT_FAILED = 2;
+// As a shell reports a program ended by SIGPIPE.
+constexpr int EXIT_CLOSED_PIPE = 128 + SIGPIPE;
 
 const char* const USAGE =
     "Usage: orvane                 open the scanner's window\n"
     "       orvane --windows DIR     open it on the offline Windows installation at DIR\n"
     "       orvane scan [OPTION]...  scan and clean a Windows machine from the terminal\n"
+    "       orvane restore DIR [NAME]...\n"
+    "                                put back files moved to the quarantine DIR\n"
     "       orvane --help | --version\n"
     "\n"
     "Finds and removes six variants of the VBS.LoveLetter worm on every fixed drive\n"
@@ -45,21 +55,50 @@ const char* const SCAN_USAGE =
     "                  mounted or copied at DIR: DIR is drive C:, the registry is\n"
     "                  its hive files, and nothing is left for its next start\n"
     "  --report-only   examine and report; change nothing\n"
+    "  --move DIR      move infected files to the quarantine folder DIR instead of\n"
+    "                  deleting them; 'orvane restore DIR' puts them back\n"
+    "  --log FILE      append the text report to FILE as well\n"
+    "  --exclude PATTERN      leave out files whose name matches PATTERN (a shell\n"
+    "                         pattern; with a '/', matched against the whole path)\n"
+    "  --exclude-dir PATTERN  leave out folders, likewise\n"
+    "  --file-list FILE  scan the paths listed in FILE, one a line ('-': standard\n"
+    "                    input)\n"
+    "  -0, --null      the file list's paths end with NUL, as find -print0 writes\n"
     "  --json          one JSON object per line instead of text\n"
     "  -q, --quiet     no progress line on standard error\n"
     "  -h, --help      this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
     "with --report-only), 2 something failed or the report could not be written,\n"
-    "130 interrupted, 143 terminated.\n";
+    "130 interrupted, 141 standard output closed (as by head), 143 terminated.\n";
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
     std::optional<std::filesystem::path> windows;
     std::vector<std::filesystem::path> paths;
+    std::optional<std::string> fileList;
+    std::optional<std::filesystem::path> quarantine;
+    std::optional<std::string> log;
+    CExclusions exclusions;
+    bool bNulSeparated = false;
     bool bReportOnly = false;
     bool bJson = false;
     bool bQuiet = false;
+};
+
+// The scan's options that take a value, and what the value is.
+struct ValueOption {
+    const char* name;
+    const char* what;
+};
+const ValueOption VALUE_OPTIONS[] = {
+    {"--machine", "a directory"},
+    {"--windows", "a directory"},
+    {"--move", "a directory"},
+    {"--log", "a file"},
+    {"--exclude", "a pattern"},
+    {"--exclude-dir", "a pattern"},
+    {"--file-list", "a file ('-' for standard input)"},
 };
 
 // Tells a usage error and where to read more: `orvane --help` or, for a
@@ -102,27 +141,62 @@ bool IsMachine(const win::machine::OpenRoot& root)
            ::fstatat(root.fd, "system.reg", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
+// What the log's first line names as scanned.
+std::string TargetName(const ScanOptions& options)
+{
+    if (options.paths.empty())
+        return win::machine::Root().string();
+    std::string names;
+    for (const std::filesystem::path& path : options.paths)
+        names += (names.empty() ? "" : " ") + path.string();
+    return names;
+}
+
 // Runs the scan of the machine in use, or of each path in turn, and writes
 // the summary; the exit status.
 int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
 {
     // A closed pipe makes a write fail with EPIPE, which ends the scan.
     ::signal(SIGPIPE, SIG_IGN);
+    std::string error;
+    std::unique_ptr<CQuarantine> quarantine;
+    if (options.quarantine && !(quarantine = CQuarantine::Open(*options.quarantine, error)))
+        return ScanUsageError("--move: " + error);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    if (options.log && !(log.reset(OpenScanLog(*options.log, error)), log))
+        return ScanUsageError(error);
     CTerminalLines lines(stdout, stderr, !options.bQuiet && ::isatty(STDERR_FILENO));
     std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(lines) : MakeTextReport(lines);
+    if (log) {
+        lines.AttachLog(log.get());
+        lines.WriteLog(LogHeadLine(VersionText(), TargetName(options)));
+        report = MakeBothReports(std::move(report), MakeLogReport(lines));
+    }
+    ScanExtras extras{&options.exclusions, quarantine.get()};
     ScanSummary summary;
     if (options.paths.empty()) {
-        CScanCommand command(*report, lines, interrupts);
-        summary = command.Run(options.bReportOnly);
+        CScanCommand command(*report, lines, interrupts, extras);
+        summary = command.Run(options.bReportOnly, MachineTarget());
     } else {
-        summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts);
+        summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts, extras);
     }
+    summary.quarantine = quarantine ? quarantine->Path().string() : std::string();
+    summary.bExcluding = !options.exclusions.Empty() || summary.nExcluded != 0;
     report->Summary(summary);
-    if (int error = lines.Finish(); error != 0) {
-        std::fprintf(stderr, "orvane: cannot write the report: %s\n", std::strerror(error));
+    if (int nError = lines.Finish(); nError != 0) {
+        // A reader that has gone, as head does, wants no more: end quietly.
+        if (nError == EPIPE && !lines.LogFailed())
+            return EXIT_CLOSED_PIPE;
+        std::fprintf(stderr, "orvane: cannot write the %s: %s\n", lines.LogFailed() ? "log" : "report",
+                     std::strerror(nError));
         return EXIT_FAILED;
     }
     return summary.exitStatus;
+}
+
+std::string WithHint(const std::string& message, const std::string& hint)
+{
+    return hint.empty() ? message : message + ";\n" + hint;
 }
 
 int ChooseMachineAndScan(const ScanOptions& options)
@@ -133,13 +207,63 @@ int ChooseMachineAndScan(const ScanOptions& options)
     if (options.machine) {
         win::machine::UseRoot(std::filesystem::absolute(*options.machine));
         if (!IsMachine(*win::machine::OpenedRoot()))
-            return ScanUsageError("'" + options.machine->string() +
-                                  "' is not a Windows machine: it needs to be a folder, not a link, with a dosdevices "
-                                  "folder and a system.reg file");
+            return ScanUsageError(WithHint("'" + options.machine->string() +
+                                               "' is not a Windows machine: it needs to be a folder, not a link, with "
+                                               "a dosdevices folder and a system.reg file",
+                                           HintForMachine(*options.machine)));
     }
     if (CString strProblem = CScan::MachineProblem(); !strProblem.IsEmpty())
-        return ScanUsageError(std::string(strProblem));
+        return ScanUsageError(
+            WithHint(std::string(strProblem), options.windows ? HintForWindows(*options.windows) : std::string()));
     return RunScan(options, interrupts);
+}
+
+// Takes an option's value, given as "--name VALUE" or "--name=VALUE"; false
+// when the argument is not that option.
+bool TakeValue(const std::string& name, int argc, char** argv, int& i, std::optional<std::string>& value)
+{
+    std::string argument = argv[i];
+    if (argument.starts_with(name + "=")) {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (argument != name)
+        return false;
+    value = i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt;
+    return true;
+}
+
+void Store(ScanOptions& options, const std::string& name, const std::string& value)
+{
+    if (name == "--machine")
+        options.machine = value;
+    else if (name == "--windows")
+        options.windows = value;
+    else if (name == "--move")
+        options.quarantine = value;
+    else if (name == "--log")
+        options.log = value;
+    else if (name == "--exclude")
+        options.exclusions.AddFilePattern(value);
+    else if (name == "--exclude-dir")
+        options.exclusions.AddFolderPattern(value);
+    else if (name == "--file-list")
+        options.fileList = value;
+}
+
+// The options that cannot go together; a usage error's message, or empty.
+std::string Conflict(const ScanOptions& options)
+{
+    bool bPaths = !options.paths.empty() || options.fileList;
+    if ((options.machine || options.windows) && bPaths)
+        return "a machine and PATHs cannot go together: scan a machine or files and folders";
+    if (options.machine && options.windows)
+        return "--machine and --windows cannot go together: name one machine";
+    if (options.quarantine && options.bReportOnly)
+        return "--move and --report-only cannot go together: --report-only changes nothing";
+    if (options.bNulSeparated && !options.fileList)
+        return "--null needs --file-list: it tells how the list's paths are separated";
+    return std::string();
 }
 
 int ParseScan(int argc, char** argv)
@@ -147,37 +271,49 @@ int ParseScan(int argc, char** argv)
     ScanOptions options;
     for (int i = 2; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
+        const ValueOption* pTaken = nullptr;
+        std::optional<std::string> value;
+        for (const ValueOption& option : VALUE_OPTIONS)
+            if (!pTaken && TakeValue(option.name, argc, argv, i, value))
+                pTaken = &option;
+        if (pTaken) {
+            if (!value || value->empty())
+                return ScanUsageError(std::string(pTaken->name) + " needs " + pTaken->what);
+            Store(options, pTaken->name, *value);
+        } else if (argument == "--help" || argument == "-h") {
             return Print(SCAN_USAGE);
-        } else if (argument == "--machine" && i + 1 < argc) {
-            options.machine = argv[++i];
-        } else if (argument.starts_with("--machine=")) {
-            options.machine = argument.substr(std::strlen("--machine="));
         } else if (argument == "--report-only") {
             options.bReportOnly = true;
         } else if (argument == "--json") {
             options.bJson = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.bQuiet = true;
-        } else if (argument == "--windows" && i + 1 < argc) {
-            options.windows = argv[++i];
-        } else if (argument.starts_with("--windows=")) {
-            options.windows = argument.substr(std::strlen("--windows="));
-        } else if (argument == "--machine" || argument == "--windows") {
-            return ScanUsageError(argument + " needs a directory");
+        } else if (argument == "--null" || argument == "-0") {
+            options.bNulSeparated = true;
         } else if (argument == "--") {
             options.paths.insert(options.paths.end(), argv + i + 1, argv + argc);
             break;
-        } else if (argument.starts_with("-") && argument != "-") {
+        } else if (argument == "-") {
+            return ScanUsageError(
+                "'-' is not a path: to read the paths to scan from standard input, use --file-list -");
+        } else if (argument.starts_with("-")) {
             return ScanUsageError("unknown option '" + argument + "' for scan");
         } else {
             options.paths.emplace_back(argument);
         }
     }
-    if ((options.machine || options.windows) && !options.paths.empty())
-        return ScanUsageError("a machine and PATHs cannot go together: scan a machine or files and folders");
-    if (options.machine && options.windows)
-        return ScanUsageError("--machine and --windows cannot go together: name one machine");
+    if (std::string message = Conflict(options); !message.empty())
+        return ScanUsageError(message);
+    if (options.fileList) {
+        std::string error;
+        std::optional<std::vector<std::filesystem::path>> listed =
+            ReadFileList(*options.fileList, options.bNulSeparated, error);
+        if (!listed)
+            return ScanUsageError(error);
+        if (listed->empty() && options.paths.empty())
+            return ScanUsageError("the file list '" + *options.fileList + "' names no path");
+        options.paths.insert(options.paths.end(), listed->begin(), listed->end());
+    }
     if (!options.paths.empty()) {
         CInterruptWatch interrupts;
         return RunScan(options, interrupts);
@@ -197,5 +333,9 @@ int RunCommandLine(int argc, char** argv)
         return Print("orvane " + VersionText() + "\n");
     if (command == "scan")
         return ParseScan(argc, argv);
+    if (command == "restore")
+        return RunRestore(argc, argv);
+    if (command == "--windows" && argc == 2)
+        return UsageError("--windows needs a directory: the system volume of an offline Windows installation");
     return UsageError("unknown command '" + command + "'");
 }

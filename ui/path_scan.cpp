@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/kernel32/name_escape.h"
+#include "platform/kernel32/protected_open.h"
 #include "platform/machine/machine.h"
 #include "ui/scan_command.h"
 
@@ -23,6 +24,8 @@ void Add(ScanSummary& total, const ScanSummary& run)
     total.nDeferred += run.nDeferred;
     total.nNotDeleted += run.nNotDeleted;
     total.nNotExamined += run.nNotExamined;
+    total.nMoved += run.nMoved;
+    total.nExcluded += run.nExcluded;
     total.seconds += run.seconds;
     bool bStopped = run.exitStatus > 2;
     if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {
@@ -31,44 +34,65 @@ void Add(ScanSummary& total, const ScanSummary& run)
     }
 }
 
-ScanSummary ScanOne(const fs::path& path, const struct stat& info, bool bReportOnly, CScanReport& report,
-                    CTerminalLines& lines, CInterruptWatch& interrupts)
+// Why a path named could not be opened.
+std::string OpenError(int error)
 {
-    fs::path absolute = fs::absolute(path);
-    CScanCommand command(report, lines, interrupts);
-    if (S_ISDIR(info.st_mode)) {
-        machine::UseRoot(absolute, machine::MachineKind::Folder);
-        return command.Run(bReportOnly, CScan::TARGET_FOLDER);
+    if (error == EPERM)
+        return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
+               "not followed";
+    return std::strerror(error);
+}
+
+// Scans what the path opened names: a folder swept whole, or one file (or
+// what stands at its name, which is examined where it leads or reported)
+// as the only file of its folder. The scan works through the descriptors
+// opened, never through the path again.
+ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
+                    CInterruptWatch& interrupts, const ScanExtras& extras)
+{
+    CScanCommand command(report, lines, interrupts, extras);
+    ScanTarget target;
+    struct stat info {};
+    if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        machine::UseFolder(opened.object.Get());
+        target.kind = ScanTarget::FOLDER;
+    } else {
+        machine::UseFolder(opened.parent.Get());
+        target.kind = ScanTarget::FILE;
+        target.strFile = ("C:\\" + paths::WindowsNameFromLinux(opened.name)).c_str();
     }
-    machine::UseRoot(absolute.parent_path(), machine::MachineKind::Folder);
-    CString strFile = ("C:\\" + paths::WindowsNameFromLinux(absolute.filename().string())).c_str();
-    return command.Run(bReportOnly, CScan::TARGET_FILE, strFile);
+    target.strShown = machine::Root().c_str();
+    return command.Run(bReportOnly, target);
 }
 
 }  // namespace
 
 ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                      CInterruptWatch& interrupts)
+                      CInterruptWatch& interrupts, const ScanExtras& extras)
 {
     ScanSummary total;
     total.registry = "not present";
     total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
+    bool bScanned = false;
     for (const fs::path& path : paths) {
         total.paths.push_back(path.string());
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
-            lines.WriteErr("orvane: '" + path.string() + "': " + std::strerror(errno) + "\n");
+        paths::OpenedPath opened = paths::OpenPathOnce(path.string());
+        if (opened.error != 0) {
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(opened.error) +
+                           "\n");
             bMissing = true;
             continue;
         }
-        Add(total, ScanOne(path, info, bReportOnly, report, lines, interrupts));
+        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
+        bScanned = true;
         if (total.exitStatus > 2)
             break;
     }
     if (bMissing && total.exitStatus <= 2) {
         total.exitStatus = 2;
-        total.verdict += "\n\nSome of the files and folders named are not there.";
+        total.verdict = bScanned ? total.verdict + "\n\nSome of the files and folders named could not be opened."
+                                 : std::string("Nothing was scanned: the files and folders named could not be opened.");
     }
     return total;
 }

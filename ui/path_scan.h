@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/interrupt_watch.h"
+#include "ui/scan_extras.h"
 #include "ui/scan_report.h"
 #include "ui/terminal_lines.h"
 
@@ -13,4 +14,4 @@
 // there is told on standard error and the others are scanned all the same.
 // The summary of them all.
 ScanSummary ScanPaths(const std::vector<std::filesystem::path>& paths, bool bReportOnly, CScanReport& report,
-                      CTerminalLines& lines, CInterruptWatch& interrupts);
+                      CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras = {});

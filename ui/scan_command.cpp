@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/file_head.h"
+#include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
 #include "ui/terminal_text.h"
@@ -29,10 +30,27 @@ std::string ShownLinuxPath(LPCSTR lpszPath)
     return (*driveRoot / path->lexically_relative(driveLink)).lexically_normal().string();
 }
 
-// The folder part of a path shown on the status line.
+// A path below the folder scanned as its Linux path, made from the names as
+// listed: the folder's own path, then each name of "C:\\a\\b" after it.
+std::string LinuxPathBelow(const std::string& folder, std::string_view windowsPath)
+{
+    std::string path = folder;
+    std::string_view rest = windowsPath.size() > 2 ? windowsPath.substr(3) : std::string_view();
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\\');
+        std::string_view name = rest.substr(0, end);
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += paths::LinuxNameFromWindows(name).value_or(std::string(name));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return path;
+}
+
+// The folder part of a path shown on the progress line.
 std::string FolderOf(const std::string& path)
 {
-    std::size_t separator = path.rfind('\\');
+    std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? path : path.substr(0, separator);
 }
 
@@ -51,21 +69,22 @@ std::string ProgressText(int nFiles, double seconds, const std::string& folder, 
 
 }  // namespace
 
-CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts)
-    : m_scan(*this), m_report(report), m_lines(lines), m_interrupts(interrupts)
+CScanCommand::CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts,
+                           const ScanExtras& extras)
+    : m_scan(*this), m_report(report), m_lines(lines), m_interrupts(interrupts), m_extras(extras)
 {}
 
 // Stops the scan as a confirmed exit does: the sweep stops after the file in
 // hand, and a registry repair that has begun runs to its end.
-ScanSummary CScanCommand::Run(BOOL bReportOnly, CScan::Target target, const CString& strFile)
+ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
 {
     m_started = std::chrono::steady_clock::now();
     bool bEngineMissing = CreateSignatureEngine() != 0;
     m_scan.m_target = target;
-    m_scan.m_strFile = strFile;
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
+        ApplyExtras();
         m_interrupts.Notify([this](int) { Stop(); });
         RunScan();
         m_interrupts.Stop();
@@ -105,7 +124,8 @@ void CScanCommand::ShowProgress()
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     int nFiles = m_scan.m_nExamined.load(std::memory_order_relaxed);
-    m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(strStatus), m_lines.Columns() - 1));
+    std::string shown = paths::ControlsEscaped(strStatus.starts_with("C:\\") ? Shown(strStatus.c_str()) : strStatus);
+    m_lines.ShowProgress(ProgressText(nFiles, seconds, FolderOf(shown), m_lines.Columns() - 1));
 }
 
 // Stops the sweep after the file in hand, as a confirmed exit does.
@@ -131,7 +151,14 @@ bool CScanCommand::Stopped() const
 
 std::string CScanCommand::Shown(LPCSTR lpszPath) const
 {
-    return m_scan.m_target == CScan::TARGET_MACHINE ? std::string(lpszPath) : ShownLinuxPath(lpszPath);
+    if (m_scan.m_target.IsMachine())
+        return lpszPath;
+    return LinuxPathBelow(std::string(m_scan.m_target.strShown), lpszPath);
+}
+
+std::string CScanCommand::LinuxPath(LPCSTR lpszPath) const
+{
+    return m_scan.m_target.IsMachine() ? ShownLinuxPath(lpszPath) : Shown(lpszPath);
 }
 
 void CScanCommand::SetStatusText(LPCSTR lpszText)
@@ -147,7 +174,7 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
 {
     if (std::exchange(m_bRemovalRowNext, false))
         return;
-    m_strFoundLinuxPath = ShownLinuxPath(lpszFile);
+    m_strFoundLinuxPath = LinuxPath(lpszFile);
     m_report.Found(Shown(lpszFile), m_strFoundLinuxPath, lpszStatus);
     StopOnWriteFailure();
 }
@@ -155,13 +182,16 @@ void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
 void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     m_bRemovalRowNext = true;
-    m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
+    if (removal == REMOVAL_MOVED)
+        m_report.Moved(Shown(lpszPath), m_strFoundLinuxPath, m_strMovedTo);
+    else
+        m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
     StopOnWriteFailure();
 }
 
 void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
-    m_report.NotExamined(Shown(lpszPath), ShownLinuxPath(lpszPath), lpszReason);
+    m_report.NotExamined(Shown(lpszPath), LinuxPath(lpszPath), lpszReason);
     StopOnWriteFailure();
 }
 
@@ -183,7 +213,7 @@ void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
 // even when the scan was stopped meanwhile.
 void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
 {
-    if (m_scan.m_target != CScan::TARGET_MACHINE) {
+    if (!m_scan.m_target.IsMachine()) {
         summary.registry = "not present";
     } else if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
         summary.registry = "not reached";
@@ -210,6 +240,8 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
     summary.nDeferred = m_scan.m_nDeferred;
     summary.nNotDeleted = m_scan.m_nNotDeleted;
     summary.nNotExamined = m_scan.m_nNotExamined;
+    summary.nMoved = m_scan.m_nMoved;
+    summary.nExcluded = m_scan.m_nExcluded;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     summary.registryEntries = m_strRegistryEntries;
     SummarizeRegistry(summary, bEngineMissing);

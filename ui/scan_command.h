@@ -10,20 +10,22 @@
 #include <string>
 
 #include "scan/scan.h"
+#include "ui/drive_paths.h"
 #include "ui/interrupt_watch.h"
+#include "ui/scan_extras.h"
 #include "ui/scan_report.h"
 #include "ui/terminal_lines.h"
 
-class CScanCommand : public CScanObserver {
+class CScanCommand : public CScanObserver, private CMoveInstead {
 public:
     // Writes through report, and the progress line through lines. Ends on the
     // signals that `interrupts` watches, as a confirmed exit does, and in the
     // same way once a write of lines fails.
-    CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts);
+    CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts,
+                 const ScanExtras& extras = {});
 
-    // Scans the machine, or the folder or file that is its drive C:, to the
-    // end or until an interrupt; the outcome.
-    ScanSummary Run(BOOL bReportOnly, CScan::Target target = CScan::TARGET_MACHINE, const CString& strFile = CString());
+    // Scans the target to the end or until an interrupt; the outcome.
+    ScanSummary Run(BOOL bReportOnly, const ScanTarget& target);
 
     void SetStatusText(LPCSTR lpszText) override;
     void EnableScanButton(BOOL bEnable) override;
@@ -32,12 +34,18 @@ public:
     void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
     void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
     void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override;
+    void ReportExcluded(LPCSTR lpszPath, BOOL bFolder) override;
 
 private:
+    MoveResult MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection) override;
+    // Hands the scan what the extras ask of it (ui/scan_extras.cpp).
+    void ApplyExtras();
     void RunScan();
     // A path as the report shows it: a machine's Windows path, or the Linux
     // path of a file of a folder scanned.
     std::string Shown(LPCSTR lpszPath) const;
+    // The same path as a Linux path, for the JSON.
+    std::string LinuxPath(LPCSTR lpszPath) const;
     void ShowProgress();
     void Stop();
     void StopOnWriteFailure();
@@ -61,4 +69,8 @@ private:
     std::string m_strFoundLinuxPath;
     bool m_bRemovalRowNext = false;
     std::string m_strRegistryEntries;
+    std::string m_strMovedTo;
+
+    ScanExtras m_extras;
+    CDrivePaths m_drivePaths;
 };

@@ -3,27 +3,40 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/kernel32/name_escape.h"
 #include "ui/json_line.h"
 
 namespace {
 
+// Names in the text as a person reads them: no control character of a name
+// reaches the terminal, nor starts a line of its own.
+std::string Escaped(const std::string& name)
+{
+    return win::paths::ControlsEscaped(name);
+}
+
 class CTextReport : public CScanReport {
 public:
-    explicit CTextReport(CTerminalLines& lines) : m_lines(lines) {}
+    // bLog: both parts go to the log instead of standard output and error.
+    CTextReport(CTerminalLines& lines, bool bLog) : m_lines(lines), m_bLog(bLog) {}
 
     void Found(const std::string& path, const std::string&, const std::string& detection) override
     {
-        m_lines.WriteOut(path + ": " + detection + " FOUND\n");
+        Out(Escaped(path) + ": " + detection + " FOUND\n");
     }
     void Removed(const std::string& path, const std::string&, Removal removal, const std::string& reason) override
     {
-        m_lines.WriteOut(path + ": " + (removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted") +
-                         (reason.empty() ? "" : ": ") + reason + "\n");
+        Out(Escaped(path) + ": " + RemovalRowText(removal) + (reason.empty() ? "" : ": ") + reason + "\n");
     }
     void NotExamined(const std::string& path, const std::string&, const std::string& reason) override
     {
-        m_lines.WriteErr(path + ": not examined: " + reason + "\n");
+        Err(Escaped(path) + ": not examined: " + reason + "\n");
     }
+    void Moved(const std::string& path, const std::string&, const std::string&) override
+    {
+        Out(Escaped(path) + ": " + RemovalRowText(REMOVAL_MOVED) + "\n");
+    }
+    void Excluded(const std::string&, const std::string&, bool) override {}
     void RegistryValue(const std::string&, const std::string&, bool) override {}
     void Summary(const ScanSummary& s) override
     {
@@ -31,27 +44,35 @@ public:
         std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
         std::string text = "\n----------- SCAN SUMMARY -----------\n";
         if (s.paths.empty()) {
-            text += "Machine: " + s.machine + "\n";
+            text += "Machine: " + Escaped(s.machine) + "\n";
         } else {
             text += "Scanned:";
             for (const std::string& path : s.paths)
-                text += " " + path;
+                text += " " + Escaped(path);
             text += "\n";
         }
         text += "Files examined: " + std::to_string(s.nExamined) + "\n";
         text += "Infected files: " + std::to_string(s.nInfected) + "\n";
         text += "Deleted at once: " + std::to_string(s.nDeleted) + "\n";
+        if (!s.quarantine.empty())
+            text += "Moved to quarantine: " + std::to_string(s.nMoved) + " (" + s.quarantine + ")\n";
         text += "Deferred to the next start: " + std::to_string(s.nDeferred) + "\n";
         text += "Not deleted: " + std::to_string(s.nNotDeleted) + "\n";
         text += "Not examined: " + std::to_string(s.nNotExamined) + "\n";
+        if (s.bExcluding)
+            text += "Excluded: " + std::to_string(s.nExcluded) + "\n";
         text += "Registry: " + s.registry + (s.registryReason.empty() ? "" : ": ") + s.registryReason +
                 (s.registryEntries.empty() ? "" : "; ") + s.registryEntries + "\n";
         text += std::string("Time: ") + seconds + " s\n\n" + s.verdict + "\n";
-        m_lines.WriteOut(text);
+        Out(text);
     }
 
 private:
+    void Out(const std::string& text) { m_bLog ? m_lines.WriteLog(text) : m_lines.WriteOut(text); }
+    void Err(const std::string& text) { m_bLog ? m_lines.WriteLog(text) : m_lines.WriteErr(text); }
+
     CTerminalLines& m_lines;
+    bool m_bLog;
 };
 
 class CJsonReport : public CScanReport {
@@ -77,6 +98,14 @@ public:
     {
         Write({{"event", "not-examined"}, {"path", path}, {"linux_path", linuxPath}, {"reason", reason}});
     }
+    void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo) override
+    {
+        Write({{"event", "moved"}, {"path", path}, {"linux_path", linuxPath}, {"quarantine_path", movedTo}});
+    }
+    void Excluded(const std::string& path, const std::string& linuxPath, bool bFolder) override
+    {
+        Write({{"event", "excluded"}, {"path", path}, {"linux_path", linuxPath}, {"folder", bFolder}});
+    }
     void RegistryValue(const std::string& key, const std::string& value, bool present) override
     {
         Write({{"event", "registry-value"},
@@ -97,10 +126,14 @@ public:
                                   {"deferred", s.nDeferred},
                                   {"not_deleted", s.nNotDeleted},
                                   {"not_examined", s.nNotExamined},
+                                  {"moved", s.nMoved},
+                                  {"excluded", s.nExcluded},
                                   {"registry", s.registry},
                                   {"seconds", s.seconds},
                                   {"verdict", s.verdict},
                                   {"exit_status", s.exitStatus}};
+        if (!s.quarantine.empty())
+            summary["quarantine"] = s.quarantine;
         if (s.paths.empty())
             summary["machine"] = s.machine;
         else
@@ -118,7 +151,12 @@ private:
 
 std::unique_ptr<CScanReport> MakeTextReport(CTerminalLines& lines)
 {
-    return std::make_unique<CTextReport>(lines);
+    return std::make_unique<CTextReport>(lines, false);
+}
+
+std::unique_ptr<CScanReport> MakeLogReport(CTerminalLines& lines)
+{
+    return std::make_unique<CTextReport>(lines, true);
 }
 
 std::unique_ptr<CScanReport> MakeJsonReport(CTerminalLines& lines)

@@ -19,6 +19,10 @@ struct ScanSummary {
     int nDeferred = 0;
     int nNotDeleted = 0;
     int nNotExamined = 0;
+    int nMoved = 0;
+    int nExcluded = 0;
+    std::string quarantine;   // the folder infected files were moved to, if any
+    bool bExcluding = false;  // whether anything was to be left out
     // "repaired", "nothing to repair", "not present", "could not be repaired",
     // "not changed" (examining only) or "not reached" (interrupted)
     std::string registry;
@@ -39,6 +43,10 @@ public:
     virtual void Removed(const std::string& path, const std::string& linuxPath, Removal removal,
                          const std::string& reason) = 0;
     virtual void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) = 0;
+    // The removal of a file moved to the quarantine, where it is now movedTo.
+    virtual void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo) = 0;
+    // A file or folder left out, unopened.
+    virtual void Excluded(const std::string& path, const std::string& linuxPath, bool bFolder) = 0;
     virtual void RegistryValue(const std::string& key, const std::string& value, bool present) = 0;
     virtual void Summary(const ScanSummary& summary) = 0;
 };
@@ -47,3 +55,7 @@ public:
 std::unique_ptr<CScanReport> MakeTextReport(CTerminalLines& lines);
 // Every event on standard output.
 std::unique_ptr<CScanReport> MakeJsonReport(CTerminalLines& lines);
+// The text report, both its parts, in the log that lines writes.
+std::unique_ptr<CScanReport> MakeLogReport(CTerminalLines& lines);
+// Both reports, each event to the first and then the second.
+std::unique_ptr<CScanReport> MakeBothReports(std::unique_ptr<CScanReport> first, std::unique_ptr<CScanReport> second);

@@ -63,6 +63,9 @@ BOOL CScannerDlg::OnInitDialog()
 
     m_lstResults.InsertColumn(0, "Files", LVCFMT_LEFT, 300);
     m_lstResults.InsertColumn(1, "Status", LVCFMT_LEFT, 140);
+    // Screen readers name the list, which shows no title, and find the status line as the status bar.
+    SetAccessibleName(m_lstResults.m_hWnd, "Results");
+    SetAccessibleRole(m_ctlStatus.m_hWnd, ROLE_SYSTEM_STATUSBAR);
 
     m_nPlatform = PlatformKind();
 

@@ -37,6 +37,13 @@ void CTerminalLines::WriteErr(std::string_view lines)
     Write(m_err, lines);
 }
 
+void CTerminalLines::WriteLog(std::string_view lines)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_log != nullptr)
+        Write(m_log, lines);
+}
+
 int CTerminalLines::Columns() const
 {
     winsize size{};
@@ -67,6 +74,8 @@ int CTerminalLines::Finish()
     std::lock_guard lock(m_mutex);
     Write(m_out, "");
     Write(m_err, "");
+    if (m_log != nullptr)
+        Write(m_log, "");
     return m_nWriteError;
 }
 
@@ -82,6 +91,6 @@ void CTerminalLines::Write(std::FILE* stream, std::string_view text)
     bool bWritten = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     bWritten = std::fflush(stream) == 0 && bWritten && !std::ferror(stream);
     int expected = 0;
-    if (!bWritten)
-        m_nWriteError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+    if (!bWritten && m_nWriteError.compare_exchange_strong(expected, errno != 0 ? errno : EIO))
+        m_bLogFailed = stream == m_log;
 }

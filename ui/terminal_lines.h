@@ -19,6 +19,13 @@ public:
     void WriteOut(std::string_view lines);
     void WriteErr(std::string_view lines);
 
+    // A log that receives what WriteLog writes, never the progress line; a
+    // failed write of it counts as one of standard output.
+    void AttachLog(std::FILE* log) { m_log = log; }
+    void WriteLog(std::string_view lines);
+    // Whether the first write that failed was one of the log.
+    bool LogFailed() const { return m_bLogFailed; }
+
     // The terminal's width in columns, read anew at each call.
     int Columns() const;
     // Replaces the progress line by text, cut to one column less than the
@@ -37,10 +44,12 @@ private:
 
     std::FILE* m_out;
     std::FILE* m_err;
+    std::FILE* m_log = nullptr;
     bool m_bProgress;
     bool m_bOutOnTerminal;
 
     std::mutex m_mutex;  // held for every write
     bool m_bProgressShown = false;
     std::atomic<int> m_nWriteError{0};
+    std::atomic<bool> m_bLogFailed{false};
 };

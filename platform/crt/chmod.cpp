@@ -14,7 +14,8 @@ namespace win {
 // Acts only on the examined file handed over for the path, while its name
 // still names the file examined and it is a regular file: the permission
 // change goes through the file held open since its examination, never
-// through a link. Any other path is refused.
+// through a link, and never to a file with other names. Any other path is
+// refused.
 int _chmod(const char* path, int mode)
 {
     return CallBoundary(int{-1}, [&]() -> int {
@@ -26,6 +27,10 @@ int _chmod(const char* path, int mode)
             return crt::detail::Fail(ENOENT, -1);
         if (!S_ISREG(info.st_mode))
             return crt::detail::Fail(EPERM, -1);
+        // The mode belongs to every name of the file: one with other names,
+        // perhaps another user's, keeps it.
+        if (info.st_nlink > 1)
+            return crt::detail::Fail(EMLINK, -1);
         int file = entry->examined->held->Get();
         mode_t permissions = info.st_mode & 07777;
         permissions = (mode & _S_IWRITE) ? permissions | S_IWUSR : permissions & ~(S_IWUSR | S_IWGRP | S_IWOTH);

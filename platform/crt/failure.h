@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/base/errno_status.h"
 #include "platform/kernel32/errhandlingapi.h"
-#include "platform/kernel32/error_code.h"
 
 namespace win::crt::detail {
 
@@ -13,7 +13,7 @@ template <typename Result>
 Result Fail(int error, Result failed)
 {
     errno = error;
-    SetLastError(ErrorCodeOf(error));
+    SetLastError(StatusOfErrno(error));
     return failed;
 }
 

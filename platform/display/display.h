@@ -68,6 +68,10 @@ public:
     virtual std::vector<HWND> AccessibleChildren(HWND top) = 0;
     virtual void DoAccessibleAction(HWND control) = 0;
     virtual bool FocusAccessible(HWND control) = 0;
+    // Selects (or clears) a table's row, every row with row -1.
+    virtual void SelectAccessibleRow(HWND table, int row, bool selected) = 0;
+    // Chooses the entry of an open menu.
+    virtual void ChooseMenuItem(HWND menu, int item) = 0;
 };
 
 class Backend {

@@ -33,9 +33,11 @@ struct OrvaneAreaClass {
 
 struct ControlObject;
 
-// What the area's accessible object keeps: one object per control.
+// What the area's accessible object keeps: one object per control, or per entry of a menu.
 struct AreaData {
     std::unordered_map<HWND, AtkObject*> controls;
+    std::map<int, AtkObject*> items;
+    int hotItem = -1;  // as last told
 };
 
 struct AreaAccessible {
@@ -46,12 +48,17 @@ struct AreaAccessibleClass {
     GtkWidgetAccessibleClass parent;
 };
 
-// One control, or (row >= 0) one cell of a table, or (row == HEADER_ROW) a column header.
+// One control, or (row >= 0) one cell of a table, or (row == HEADER_ROW) a column header,
+// or (row == MENU_ITEM) the entry at column of a menu.
 constexpr int CONTROL = -1;
 constexpr int HEADER_ROW = -2;
+constexpr int MENU_ITEM = -3;
 
+// A table's cells, and its selection and focused row as last told.
 struct TableData {
     std::map<std::pair<int, int>, AtkObject*> cells;
+    std::vector<bool> selected;
+    int focusedRow = -1;
 };
 
 struct ControlObject {
@@ -85,6 +92,8 @@ AtkRole AtkRoleOf(AccessibleRole role)
         return ATK_ROLE_PUSH_BUTTON;
     case AccessibleRole::Label:
         return ATK_ROLE_LABEL;
+    case AccessibleRole::StatusBar:
+        return ATK_ROLE_STATUSBAR;
     case AccessibleRole::Link:
         return ATK_ROLE_LINK;
     case AccessibleRole::Table:
@@ -93,11 +102,15 @@ AtkRole AtkRoleOf(AccessibleRole role)
         return ATK_ROLE_SEPARATOR;
     case AccessibleRole::Icon:
         return ATK_ROLE_ICON;
+    case AccessibleRole::Menu:
+        return ATK_ROLE_MENU;
     }
     return ATK_ROLE_UNKNOWN;
 }
 
-GType ControlType(bool text, bool action, bool table);
+// The interfaces that a control's object offers.
+constexpr unsigned HAS_TEXT = 1, HAS_ACTION = 2, HAS_TABLE = 4, HAS_TABLE_CELL = 8;
+GType ControlType(unsigned interfaces);
 AtkObject* CellObject(ControlObject* table, int row, int column);
 
 AtkObject* ControlFor(AreaAccessible* area, HWND hwnd)
@@ -107,8 +120,9 @@ AtkObject* ControlFor(AreaAccessible* area, HWND hwnd)
     if (known != controls.end())
         return known->second;
     AccessibleNode node = Describe(hwnd);
-    GType type = ControlType(node.hasText, !node.action.empty(), node.role == AccessibleRole::Table);
-    auto* control = static_cast<ControlObject*>(g_object_new(type, nullptr));
+    unsigned interfaces = (node.hasText ? HAS_TEXT : 0) | (node.action.empty() ? 0 : HAS_ACTION) |
+                          (node.role == AccessibleRole::Table ? HAS_TABLE : 0);
+    auto* control = static_cast<ControlObject*>(g_object_new(ControlType(interfaces), nullptr));
     control->hwnd = hwnd;
     control->area = gtk_accessible_get_widget(GTK_ACCESSIBLE(area));
     control->row = CONTROL;
@@ -120,6 +134,32 @@ AtkObject* ControlFor(AreaAccessible* area, HWND hwnd)
     return object;
 }
 
+// The object of a menu's entry.
+AtkObject* MenuItemFor(AreaAccessible* area, HWND menu, int index)
+{
+    AtkObject*& object = area->data->items[index];
+    if (object)
+        return object;
+    AccessibleNode node = Describe(menu);
+    bool separator = index < int(node.items.size()) && node.items[index].separator;
+    auto* item = static_cast<ControlObject*>(g_object_new(ControlType(separator ? 0 : HAS_ACTION), nullptr));
+    item->hwnd = menu;
+    item->area = gtk_accessible_get_widget(GTK_ACCESSIBLE(area));
+    item->row = MENU_ITEM;
+    item->column = index;
+    object = ATK_OBJECT(item);
+    atk_object_initialize(object, nullptr);
+    atk_object_set_role(object, separator ? ATK_ROLE_SEPARATOR : ATK_ROLE_MENU_ITEM);
+    atk_object_set_parent(object, ATK_OBJECT(area));
+    return object;
+}
+
+bool IsMenuArea(AtkObject* area)
+{
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(area));
+    return widget && Describe(TopOf(widget)).role == AccessibleRole::Menu;
+}
+
 std::vector<HWND> ControlsOf(AtkObject* area)
 {
     Host* host = CurrentHost();
@@ -127,23 +167,37 @@ std::vector<HWND> ControlsOf(AtkObject* area)
     return host && widget ? host->AccessibleChildren(TopOf(widget)) : std::vector<HWND>{};
 }
 
+// A menu's children are its entries; a window's, its controls.
 gint AreaChildCount(AtkObject* area)
 {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(area));
+    if (widget && IsMenuArea(area))
+        return gint(Describe(TopOf(widget)).items.size());
     return gint(ControlsOf(area).size());
 }
 
 AtkObject* AreaChild(AtkObject* area, gint index)
 {
+    if (IsMenuArea(area)) {
+        if (index < 0 || index >= AreaChildCount(area))
+            return nullptr;
+        HWND menu = TopOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(area)));
+        return ATK_OBJECT(g_object_ref(MenuItemFor(reinterpret_cast<AreaAccessible*>(area), menu, index)));
+    }
     std::vector<HWND> controls = ControlsOf(area);
     if (index < 0 || index >= gint(controls.size()))
         return nullptr;
     return ATK_OBJECT(g_object_ref(ControlFor(reinterpret_cast<AreaAccessible*>(area), controls[index])));
 }
 
+// The area of a window is a panel of its controls; that of a menu is the menu.
 void AreaInitialize(AtkObject* area, gpointer widget)
 {
     ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(area)))->initialize(area, widget);
-    atk_object_set_role(area, ATK_ROLE_PANEL);
+    AccessibleNode top = Describe(TopOf(GTK_WIDGET(widget)));
+    atk_object_set_role(area, top.role == AccessibleRole::Menu ? ATK_ROLE_MENU : ATK_ROLE_PANEL);
+    if (top.role == AccessibleRole::Menu)
+        atk_object_set_name(area, ValidUtf8(top.name).c_str());
 }
 
 void AreaFinalize(GObject* object)
@@ -151,6 +205,8 @@ void AreaFinalize(GObject* object)
     auto* area = reinterpret_cast<AreaAccessible*>(object);
     for (auto& [hwnd, control] : area->data->controls)
         g_object_unref(control);
+    for (auto& [index, item] : area->data->items)
+        g_object_unref(item);
     delete area->data;
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
@@ -209,8 +265,17 @@ std::string CellText(ControlObject* cell)
     return cell->column < int(cells.size()) ? cells[cell->column] : "";
 }
 
+// The entry of a menu that item stands for; an empty one when the menu changed.
+AccessibleMenuItem MenuItemOf(ControlObject* item)
+{
+    AccessibleNode menu = Describe(item->hwnd);
+    return item->column < int(menu.items.size()) ? menu.items[item->column] : AccessibleMenuItem{};
+}
+
 std::string NameOf(ControlObject* control)
 {
+    if (control->row == MENU_ITEM)
+        return MenuItemOf(control).name;
     return control->row == CONTROL ? Describe(control->hwnd).name : CellText(control);
 }
 
@@ -221,6 +286,27 @@ const gchar* ControlName(AtkObject* object)
     g_free(object->name);
     object->name = g_strdup(name.c_str());
     return object->name;
+}
+
+// An entry of an open menu: showing, enabled unless grey, selected and focused while highlighted.
+AtkStateSet* MenuItemStates(ControlObject* item, const AccessibleNode& menu, AtkStateSet* states)
+{
+    if (item->column >= int(menu.items.size()))
+        return states;
+    const AccessibleMenuItem& entry = menu.items[item->column];
+    if (entry.separator)
+        return states;
+    if (entry.enabled) {
+        atk_state_set_add_state(states, ATK_STATE_ENABLED);
+        atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    }
+    atk_state_set_add_state(states, ATK_STATE_SELECTABLE);
+    atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+    if (item->column == menu.hotItem) {
+        atk_state_set_add_state(states, ATK_STATE_SELECTED);
+        atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    }
+    return states;
 }
 
 AtkStateSet* ControlStates(AtkObject* object)
@@ -239,6 +325,8 @@ AtkStateSet* ControlStates(AtkObject* object)
         if (row < 0 || (row >= node.firstShown && row < node.firstShown + node.shownCount))
             atk_state_set_add_state(states, ATK_STATE_SHOWING);
     }
+    if (control->row == MENU_ITEM)
+        return MenuItemStates(control, node, states);
     if (node.enabled) {
         atk_state_set_add_state(states, ATK_STATE_ENABLED);
         atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
@@ -268,6 +356,8 @@ gint ControlIndex(AtkObject* object)
     ControlObject* control = Control(object);
     if (control->row == HEADER_ROW)
         return -1;
+    if (control->row == MENU_ITEM)
+        return control->column;
     if (control->row >= 0)
         return control->row * gint(Describe(control->hwnd).columns.size()) + control->column;
     std::vector<HWND> controls = ControlsOf(atk_object_get_parent(object));
@@ -309,12 +399,32 @@ void ControlFinalize(GObject* object)
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
 
+// Where a control, cell, header or menu entry lies, relative to its window's outer corner.
+RECT RectOf(ControlObject* control)
+{
+    AccessibleNode node = Describe(control->hwnd);
+    switch (control->row) {
+    case CONTROL:
+        return node.rect;
+    case MENU_ITEM:
+        return control->column < int(node.items.size()) ? node.items[control->column].rect : RECT{};
+    default:
+        break;
+    }
+    if (control->column >= int(node.headerRects.size()))
+        return RECT{};
+    RECT rect = node.headerRects[control->column];
+    if (control->row == HEADER_ROW)
+        return rect;
+    int top = rect.bottom + (control->row - node.firstShown) * node.rowHeight;
+    return RECT{rect.left, top, rect.right, top + node.rowHeight};
+}
+
 // Component: where the control lies, and taking the focus.
 void ControlExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords)
 {
     ControlObject* control = Control(component);
-    AccessibleNode node = Describe(control->hwnd);
-    RECT rect = control->row == CONTROL ? node.rect : RECT{};
+    RECT rect = RectOf(control);
     gint originX = 0, originY = 0;
     GtkWidget* window = control->area ? gtk_widget_get_toplevel(control->area) : nullptr;
     if (coords == ATK_XY_SCREEN && window && gtk_widget_get_window(window))
@@ -345,12 +455,20 @@ gint ActionCount(AtkAction*)
     return 1;
 }
 
+// A menu's entry is chosen by its action, a control pressed or activated by its.
 gboolean DoAction(AtkAction* action, gint index)
 {
     Host* host = CurrentHost();
+    ControlObject* control = Control(action);
     if (!host || index != 0)
         return FALSE;
-    host->DoAccessibleAction(Control(action)->hwnd);
+    if (control->row != MENU_ITEM) {
+        host->DoAccessibleAction(control->hwnd);
+        return TRUE;
+    }
+    if (!MenuItemOf(control).enabled)
+        return FALSE;
+    host->ChooseMenuItem(control->hwnd, control->column);
     return TRUE;
 }
 
@@ -358,13 +476,28 @@ const gchar* ActionName(AtkAction* action, gint index)
 {
     if (index != 0)
         return nullptr;
-    return g_intern_string(Describe(Control(action)->hwnd).action.c_str());
+    ControlObject* control = Control(action);
+    return g_intern_string(control->row == MENU_ITEM ? "click" : Describe(control->hwnd).action.c_str());
 }
 
-// "Alt+S" becomes the key binding "<Alt>s".
+// "Alt+F4" becomes "<Alt>F4".
+std::string KeyNames(const std::string& shown)
+{
+    return shown.rfind("Alt+", 0) == 0 ? "<Alt>" + shown.substr(4) : shown;
+}
+
+// A control's "Alt+S" becomes the key binding "<Alt>s"; a menu entry's is "mnemonic;;accelerator".
 const gchar* ActionKeyBinding(AtkAction* action, gint index)
 {
-    std::string binding = index == 0 ? Describe(Control(action)->hwnd).keyBinding : "";
+    ControlObject* control = Control(action);
+    if (index == 0 && control->row == MENU_ITEM) {
+        AccessibleMenuItem entry = MenuItemOf(control);
+        std::string binding = entry.mnemonic ? std::string(1, entry.mnemonic) : "";
+        if (!entry.accelerator.empty())
+            binding += ";;" + KeyNames(entry.accelerator);
+        return binding.empty() ? nullptr : g_intern_string(binding.c_str());
+    }
+    std::string binding = index == 0 ? Describe(control->hwnd).keyBinding : "";
     if (binding.rfind("Alt+", 0) != 0 || binding.size() != 5)
         return nullptr;
     return g_intern_string(("<Alt>" + std::string(1, char(g_ascii_tolower(binding[4])))).c_str());
@@ -427,7 +560,8 @@ AtkObject* CellObject(ControlObject* table, int row, int column)
 {
     AtkObject*& cell = table->table->cells[{row, column}];
     if (!cell) {
-        auto* made = static_cast<ControlObject*>(g_object_new(ControlType(true, false, false), nullptr));
+        unsigned interfaces = row == HEADER_ROW ? HAS_TEXT : HAS_TEXT | HAS_TABLE_CELL;
+        auto* made = static_cast<ControlObject*>(g_object_new(ControlType(interfaces), nullptr));
         made->hwnd = table->hwnd;
         made->area = table->area;
         made->row = row;
@@ -493,6 +627,33 @@ const gchar* TableColumnDescription(AtkTable* table, gint column)
     return header ? atk_object_get_name(header) : nullptr;
 }
 
+gboolean TableIsRowSelected(AtkTable* table, gint row)
+{
+    AccessibleNode node = TableNode(table);
+    return row >= 0 && row < gint(node.selected.size()) && node.selected[row];
+}
+
+gint TableSelectedRows(AtkTable* table, gint** rows)
+{
+    AccessibleNode node = TableNode(table);
+    std::vector<gint> chosen;
+    for (size_t row = 0; row < node.selected.size(); ++row)
+        if (node.selected[row])
+            chosen.push_back(gint(row));
+    if (rows)
+        *rows = chosen.empty() ? nullptr : static_cast<gint*>(g_memdup2(chosen.data(), chosen.size() * sizeof(gint)));
+    return gint(chosen.size());
+}
+
+gboolean SelectRow(AtkTable* table, gint row, bool selected)
+{
+    Host* host = CurrentHost();
+    if (!host || row < 0 || row >= TableRows(table))
+        return FALSE;
+    host->SelectAccessibleRow(Control(table)->hwnd, row, selected);
+    return TRUE;
+}
+
 void InitTable(gpointer iface, gpointer)
 {
     auto* table = static_cast<AtkTableIface*>(iface);
@@ -504,15 +665,118 @@ void InitTable(gpointer iface, gpointer)
     table->get_n_rows = TableRows;
     table->get_column_header = TableColumnHeader;
     table->get_column_description = TableColumnDescription;
+    table->is_row_selected = TableIsRowSelected;
+    table->get_selected_rows = TableSelectedRows;
+    table->add_row_selection = [](AtkTable* t, gint row) { return SelectRow(t, row, true); };
+    table->remove_row_selection = [](AtkTable* t, gint row) { return SelectRow(t, row, false); };
+}
+
+// Selection: a table's children are selected a row at a time, as its rows are.
+gboolean SelectionAdd(AtkSelection* selection, gint child)
+{
+    return SelectRow(ATK_TABLE(selection), TableRowAt(ATK_TABLE(selection), child), true);
+}
+
+gboolean SelectionRemove(AtkSelection* selection, gint index)
+{
+    gint* rows = nullptr;
+    gint count = TableSelectedRows(ATK_TABLE(selection), &rows);
+    gboolean removed = index >= 0 && index < count && SelectRow(ATK_TABLE(selection), rows[index], false);
+    g_free(rows);
+    return removed;
+}
+
+gboolean SelectionClear(AtkSelection* selection)
+{
+    Host* host = CurrentHost();
+    if (host)
+        host->SelectAccessibleRow(Control(selection)->hwnd, -1, false);
+    return host != nullptr;
+}
+
+gboolean SelectionAll(AtkSelection* selection)
+{
+    Host* host = CurrentHost();
+    if (host)
+        host->SelectAccessibleRow(Control(selection)->hwnd, -1, true);
+    return host != nullptr;
+}
+
+// The index-th selected row, by its first cell.
+AtkObject* SelectionRef(AtkSelection* selection, gint index)
+{
+    gint* rows = nullptr;
+    gint count = TableSelectedRows(ATK_TABLE(selection), &rows);
+    AtkObject* cell = index >= 0 && index < count ? TableRefAt(ATK_TABLE(selection), rows[index], 0) : nullptr;
+    g_free(rows);
+    return cell;
+}
+
+gint SelectionCount(AtkSelection* selection)
+{
+    return TableSelectedRows(ATK_TABLE(selection), nullptr);
+}
+
+gboolean SelectionIsSelected(AtkSelection* selection, gint child)
+{
+    return TableIsRowSelected(ATK_TABLE(selection), TableRowAt(ATK_TABLE(selection), child));
+}
+
+void InitSelection(gpointer iface, gpointer)
+{
+    auto* selection = static_cast<AtkSelectionIface*>(iface);
+    selection->add_selection = SelectionAdd;
+    selection->remove_selection = SelectionRemove;
+    selection->clear_selection = SelectionClear;
+    selection->select_all_selection = SelectionAll;
+    selection->ref_selection = SelectionRef;
+    selection->get_selection_count = SelectionCount;
+    selection->is_child_selected = SelectionIsSelected;
+}
+
+// TableCell: a cell's row and column, its header and its table.
+AtkObject* CellTable(AtkTableCell* cell)
+{
+    return atk_object_get_parent(ATK_OBJECT(cell));
+}
+
+gboolean CellPosition(AtkTableCell* cell, gint* row, gint* column)
+{
+    *row = Control(cell)->row;
+    *column = Control(cell)->column;
+    return TRUE;
+}
+
+GPtrArray* CellColumnHeaders(AtkTableCell* cell)
+{
+    GPtrArray* headers = g_ptr_array_new_with_free_func(g_object_unref);
+    AtkObject* table = CellTable(cell);
+    if (AtkObject* header = table ? TableColumnHeader(ATK_TABLE(table), Control(cell)->column) : nullptr)
+        g_ptr_array_add(headers, g_object_ref(header));
+    return headers;
+}
+
+void InitTableCell(gpointer iface, gpointer)
+{
+    auto* cell = static_cast<AtkTableCellIface*>(iface);
+    cell->get_column_span = [](AtkTableCell*) { return gint(1); };
+    cell->get_row_span = [](AtkTableCell*) { return gint(1); };
+    cell->get_position = CellPosition;
+    cell->get_row_column_span = [](AtkTableCell* c, gint* row, gint* column, gint* rows, gint* columns) {
+        *rows = *columns = 1;
+        return CellPosition(c, row, column);
+    };
+    cell->get_column_header_cells = CellColumnHeaders;
+    cell->get_row_header_cells = [](AtkTableCell*) { return g_ptr_array_new(); };
+    cell->get_table = [](AtkTableCell* c) { return ATK_OBJECT(g_object_ref(CellTable(c))); };
 }
 
 // One type for each set of interfaces that a control offers.
-GType ControlType(bool text, bool action, bool table)
+GType ControlType(unsigned interfaces)
 {
-    static GType types[8] = {};
-    int which = (text ? 1 : 0) | (action ? 2 : 0) | (table ? 4 : 0);
-    if (types[which])
-        return types[which];
+    static GType types[16] = {};
+    if (types[interfaces])
+        return types[interfaces];
     GTypeInfo info{};
     info.class_size = sizeof(ControlObjectClass);
     info.class_init = [](gpointer klass, gpointer) {
@@ -531,23 +795,24 @@ GType ControlType(bool text, bool action, bool table)
         if (g_type_is_a(G_TYPE_FROM_CLASS(klass), ATK_TYPE_TABLE))
             control->table = new TableData;
     };
-    std::string name = "OrvaneControl" + std::to_string(which);
+    std::string name = "OrvaneControl" + std::to_string(interfaces);
     GType type = g_type_register_static(ATK_TYPE_OBJECT, name.c_str(), &info, GTypeFlags(0));
-    GInterfaceInfo component{InitComponent, nullptr, nullptr};
-    g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
-    if (text) {
-        GInterfaceInfo textInfo{InitText, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_TEXT, &textInfo);
+    auto add = [type](GType iface, GInterfaceInitFunc init) {
+        GInterfaceInfo added{init, nullptr, nullptr};
+        g_type_add_interface_static(type, iface, &added);
+    };
+    add(ATK_TYPE_COMPONENT, InitComponent);
+    if (interfaces & HAS_TEXT)
+        add(ATK_TYPE_TEXT, InitText);
+    if (interfaces & HAS_ACTION)
+        add(ATK_TYPE_ACTION, InitAction);
+    if (interfaces & HAS_TABLE) {
+        add(ATK_TYPE_TABLE, InitTable);
+        add(ATK_TYPE_SELECTION, InitSelection);
     }
-    if (action) {
-        GInterfaceInfo actionInfo{InitAction, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_ACTION, &actionInfo);
-    }
-    if (table) {
-        GInterfaceInfo tableInfo{InitTable, nullptr, nullptr};
-        g_type_add_interface_static(type, ATK_TYPE_TABLE, &tableInfo);
-    }
-    types[which] = type;
+    if (interfaces & HAS_TABLE_CELL)
+        add(ATK_TYPE_TABLE_CELL, InitTableCell);
+    types[interfaces] = type;
     return type;
 }
 
@@ -590,6 +855,74 @@ void TextChanged(ControlObject* control)
         control);
 }
 
+// A window, or a menu, opened or closed.
+void TellShown(GtkWidget* area, bool shown)
+{
+    AtkObject* window = gtk_widget_get_accessible(gtk_widget_get_toplevel(area));
+    atk_object_notify_state_change(window, ATK_STATE_SHOWING, shown);
+    AtkObject* areaObject = gtk_widget_get_accessible(area);
+    if (IsMenuArea(areaObject)) {
+        atk_object_notify_state_change(areaObject, ATK_STATE_VISIBLE, shown);
+        atk_object_notify_state_change(areaObject, ATK_STATE_SHOWING, shown);
+    }
+}
+
+// Tells the states of every cell of row.
+void TellRowState(ControlObject* table, const AccessibleNode& node, int row, AtkStateType state, bool on)
+{
+    for (int column = 0; column < int(node.columns.size()); ++column)
+        atk_object_notify_state_change(CellObject(table, row, column), state, on);
+}
+
+// What changed of a table's selection and focused row since last told, as GTK's lists tell it.
+void TellTableSelection(ControlObject* table, const AccessibleNode& node)
+{
+    TableData& told = *table->table;
+    told.selected.resize(node.rows.size(), false);
+    bool changed = false;
+    for (int row = 0; row < int(node.rows.size()); ++row) {
+        if (told.selected[row] == node.selected[row])
+            continue;
+        told.selected[row] = node.selected[row];
+        TellRowState(table, node, row, ATK_STATE_SELECTED, node.selected[row]);
+        changed = true;
+    }
+    int rows = int(node.rows.size());
+    if (node.focusedRow != told.focusedRow) {
+        if (told.focusedRow >= 0 && told.focusedRow < rows)
+            TellRowState(table, node, told.focusedRow, ATK_STATE_FOCUSED, false);
+        told.focusedRow = node.focusedRow;
+        if (node.focusedRow >= 0 && node.focusedRow < rows) {
+            AtkObject* cell = CellObject(table, node.focusedRow, 0);
+            g_signal_emit_by_name(table, "active-descendant-changed", cell);
+            if (node.focused)
+                TellRowState(table, node, node.focusedRow, ATK_STATE_FOCUSED, true);
+        }
+    }
+    if (changed)
+        g_signal_emit_by_name(table, "selection-changed");
+}
+
+// The highlighted entry of a menu moved: the old one loses selected and focused, the new one gains them.
+void TellMenuHighlight(AreaAccessible* area, HWND menu, int hot)
+{
+    int& told = area->data->hotItem;
+    if (told == hot)
+        return;
+    if (told >= 0) {
+        AtkObject* old = MenuItemFor(area, menu, told);
+        atk_object_notify_state_change(old, ATK_STATE_SELECTED, FALSE);
+        atk_object_notify_state_change(old, ATK_STATE_FOCUSED, FALSE);
+    }
+    told = hot;
+    if (hot >= 0) {
+        AtkObject* item = MenuItemFor(area, menu, hot);
+        atk_object_notify_state_change(item, ATK_STATE_SELECTED, TRUE);
+        atk_object_notify_state_change(item, ATK_STATE_FOCUSED, TRUE);
+    }
+    g_signal_emit_by_name(ATK_OBJECT(area), "selection-changed");
+}
+
 }  // namespace
 
 GtkWidget* NewAccessibleArea(HWND top)
@@ -599,21 +932,24 @@ GtkWidget* NewAccessibleArea(HWND top)
     return area;
 }
 
+// A menu's window is a plain window that holds the menu.
 void SetWindowRole(GtkWidget* window, HWND top)
 {
-    atk_object_set_role(gtk_widget_get_accessible(window), AtkRoleOf(Describe(top).role));
+    AccessibleRole role = Describe(top).role;
+    atk_object_set_role(gtk_widget_get_accessible(window),
+                        role == AccessibleRole::Menu ? ATK_ROLE_WINDOW : AtkRoleOf(role));
 }
 
 void EmitAccessibleChange(GtkWidget* area, HWND control, AccessibleChange change, int detail)
 {
     auto* areaObject = reinterpret_cast<AreaAccessible*>(gtk_widget_get_accessible(area));
-    if (change == AccessibleChange::Shown) {
-        AtkObject* window = gtk_widget_get_accessible(gtk_widget_get_toplevel(area));
-        atk_object_notify_state_change(window, ATK_STATE_SHOWING, TRUE);
+    if (control == TopOf(area)) {
+        if (change == AccessibleChange::Shown)
+            TellShown(area, detail);
+        else if (change == AccessibleChange::Selection)
+            TellMenuHighlight(areaObject, control, detail);
         return;
     }
-    if (control == TopOf(area))
-        return;
     AtkObject* object = ControlFor(areaObject, control);
     AccessibleNode node = Describe(control);
     switch (change) {
@@ -630,6 +966,8 @@ void EmitAccessibleChange(GtkWidget* area, HWND control, AccessibleChange change
             g_object_add_weak_pointer(G_OBJECT(s_focused), reinterpret_cast<gpointer*>(&s_focused));
         }
         atk_object_notify_state_change(object, ATK_STATE_FOCUSED, node.focused);
+        if (node.focused && node.focusedRow >= 0 && node.focusedRow < int(node.rows.size()))
+            g_signal_emit_by_name(object, "active-descendant-changed", CellObject(Control(object), node.focusedRow, 0));
         break;
     }
     case AccessibleChange::Text:
@@ -638,15 +976,28 @@ void EmitAccessibleChange(GtkWidget* area, HWND control, AccessibleChange change
         else
             g_object_notify(G_OBJECT(object), "accessible-name");
         break;
-    case AccessibleChange::RowAdded:
+    case AccessibleChange::RowAdded: {
+        if (TableData* table = Control(object)->table) {
+            if (detail <= int(table->selected.size()))
+                table->selected.insert(table->selected.begin() + detail, false);
+            if (table->focusedRow >= detail)
+                ++table->focusedRow;
+        }
         g_signal_emit_by_name(object, "row-inserted", detail, 1);
         if (!node.columns.empty())
             g_signal_emit_by_name(object, "children-changed::add", detail * gint(node.columns.size()),
                                   CellObject(Control(object), detail, 0));
         break;
+    }
     case AccessibleChange::States:
+        if (atk_object_get_role(object) != AtkRoleOf(node.role))
+            atk_object_set_role(object, AtkRoleOf(node.role));
         atk_object_notify_state_change(object, ATK_STATE_ENABLED, node.enabled);
         atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, node.enabled);
+        break;
+    case AccessibleChange::Selection:
+        if (Control(object)->table)
+            TellTableSelection(Control(object), node);
         break;
     case AccessibleChange::Shown:
         break;

@@ -20,7 +20,7 @@ constexpr KeyPair NAMED_KEYS[] = {
     {GDK_KEY_Up, 0x26},         {GDK_KEY_Right, 0x27},        {GDK_KEY_Down, 0x28},         {GDK_KEY_Delete, 0x2E},
     {GDK_KEY_KP_Page_Up, 0x21}, {GDK_KEY_KP_Page_Down, 0x22}, {GDK_KEY_KP_End, 0x23},       {GDK_KEY_KP_Home, 0x24},
     {GDK_KEY_KP_Left, 0x25},    {GDK_KEY_KP_Up, 0x26},        {GDK_KEY_KP_Right, 0x27},     {GDK_KEY_KP_Down, 0x28},
-    {GDK_KEY_KP_Delete, 0x2E},
+    {GDK_KEY_KP_Delete, 0x2E},  {GDK_KEY_Menu, 0x5D},
 };
 
 constexpr UINT VIRTUAL_KEY_F1 = 0x70;

@@ -7,17 +7,18 @@
 
 namespace win::paths {
 
-// Renames the entry to a unique name in its own folder, checks that what was
-// renamed is the file of `identity` and still writable, and only then
-// unlinks it; anything else is renamed back, where nothing took the name
-// meanwhile. ERROR_SUCCESS, ERROR_FILE_INVALID when the name named another
-// file, ERROR_WRITE_PROTECT when neither now nor at the next start could the
-// file be deleted (read-only storage, an immutable or append-only file or
-// folder), or another status of the failure.
+// Moves the entry into a new folder of its own beside it (mode 0700, held
+// open, so no one else can change what is in it), checks there that it is
+// the file of `identity` and still writable, and only then unlinks it;
+// anything else is moved back, or stays in that folder where its name was
+// taken meanwhile. ERROR_SUCCESS, ERROR_FILE_INVALID when the name named
+// another file, a status of WhyNeverDeletable when no one could delete it,
+// or another status of the failure.
 DWORD UnlinkExactly(const Entry& entry, const FileIdentity& identity);
 
-// True when the entry cannot be deleted at the next start either: it lies on
-// read-only storage, or it or its folder is immutable or append-only.
-bool NextStartCannotDelete(const Entry& entry);
+// Why the entry cannot be deleted now nor at any next start:
+// ERROR_WRITE_PROTECT on read-only storage, ERROR_FILE_READ_ONLY when it or
+// its folder is immutable or append-only; ERROR_SUCCESS when neither holds.
+LONG WhyNeverDeletable(const Entry& entry);
 
 }  // namespace win::paths

@@ -57,7 +57,8 @@ BOOL DeleteFileA(LPCSTR fileName)
         if (!entry)
             return FALSE;
         if (!(info.st_mode & S_IWUSR)) {
-            SetLastError(paths::NextStartCannotDelete(*entry) ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED);
+            LONG undeletable = paths::WhyNeverDeletable(*entry);
+            SetLastError(undeletable != ERROR_SUCCESS ? undeletable : ERROR_ACCESS_DENIED);
             return FALSE;
         }
         DWORD status = paths::UnlinkExactly(*entry, *entry->examined);
@@ -84,8 +85,8 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
         const paths::Entry* entry = FindRegularFile(existingFileName, info);
         if (!entry)
             return FALSE;
-        if (paths::NextStartCannotDelete(*entry)) {
-            SetLastError(ERROR_WRITE_PROTECT);
+        if (LONG undeletable = paths::WhyNeverDeletable(*entry); undeletable != ERROR_SUCCESS) {
+            SetLastError(undeletable);
             return FALSE;
         }
         std::vector<std::string> operation = {"\\??\\" + entry->windowsPath, ""};

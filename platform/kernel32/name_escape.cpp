@@ -78,6 +78,24 @@ std::string WindowsNameFromLinux(std::string_view linuxName)
     return out;
 }
 
+std::string ControlsEscaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (IsC1ControlAt(text, i)) {
+            AppendEscaped(out, c);
+            AppendEscaped(out, static_cast<unsigned char>(text[++i]));
+        } else if (c < 0x20 || c == 0x7F) {
+            AppendEscaped(out, c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> LinuxNameFromWindows(std::string_view windowsName)
 {
     std::string out;

@@ -16,6 +16,11 @@ namespace win::paths {
 // The Windows name under which a Linux directory entry is shown.
 std::string WindowsNameFromLinux(std::string_view linuxName);
 
+// Text with its control characters (C0, DEL and C1) shown as U+F000 + byte,
+// as Windows names show them, and every other byte as it is: for writing
+// a Linux path where a person reads it.
+std::string ControlsEscaped(std::string_view text);
+
 // The Linux name behind a Windows name; nullopt when it would not be a
 // single valid Linux name (empty, ".", "..", or holding '/' or NUL).
 std::optional<std::string> LinuxNameFromWindows(std::string_view windowsName);

@@ -24,7 +24,7 @@ MachineKind g_kind = MachineKind::WinePrefix;
 std::shared_ptr<const OpenRoot> Open(const fs::path& root, MachineKind kind)
 {
     auto opened = std::make_shared<OpenRoot>();
-    int noFollow = kind == MachineKind::Folder || kind == MachineKind::OfflineWindows ? 0 : O_NOFOLLOW;
+    int noFollow = kind == MachineKind::OfflineWindows ? 0 : O_NOFOLLOW;
     opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
     struct stat st {};
     if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
@@ -120,6 +120,26 @@ void UseRoot(const fs::path& root, MachineKind kind)
     g_kind = kind;
     g_opened = std::move(opened);
     g_installation = std::move(installation);
+}
+
+void UseFolder(int folder)
+{
+    auto opened = std::make_shared<OpenRoot>();
+    opened->fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
+        opened->error = errno;
+    } else {
+        opened->device = st.st_dev;
+        opened->inode = st.st_ino;
+    }
+    std::error_code ec;
+    fs::path shown = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
+    std::lock_guard lock(g_rootMutex);
+    g_root = shown;
+    g_kind = MachineKind::Folder;
+    g_opened = std::move(opened);
+    g_installation = std::make_shared<Installation>();
 }
 
 std::shared_ptr<const OpenRoot> OpenedRoot()

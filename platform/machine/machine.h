@@ -27,10 +27,14 @@ std::filesystem::path Root();
 // creates our default machine when that is the choice, and tells its kind.
 std::filesystem::path ChooseRoot(MachineKind* kind = nullptr);
 
-// Points every later platform call at another machine root. A Folder is
-// opened as named, links and all: it is what the user asked for; below it
-// no link is followed.
+// Points every later platform call at another machine root. An offline
+// installation is opened as named, links and all: it is what the user asked
+// for; below it no link is followed.
 void UseRoot(const std::filesystem::path& root, MachineKind kind = MachineKind::WinePrefix);
+
+// Points every later platform call at the folder open at `folder` (any
+// descriptor of it, O_PATH too), as a Folder: drive C: alone.
+void UseFolder(int folder);
 
 // The kind of the machine in use.
 MachineKind Kind();

@@ -13,18 +13,6 @@ namespace {
 using display::AccessibleNode;
 using display::AccessibleRole;
 
-// The text as shown: "&&" is one '&', a single '&' marks the mnemonic and goes.
-std::string WithoutMnemonic(const std::string& text)
-{
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        shown += text[i];
-    }
-    return shown;
-}
-
 AccessibleRole StaticRole(HWND hwnd, DWORD style)
 {
     switch (style & SS_TYPEMASK) {
@@ -43,6 +31,33 @@ AccessibleRole StaticRole(HWND hwnd, DWORD style)
     return own == ROLE_SYSTEM_LINK ? AccessibleRole::Link : AccessibleRole::Label;
 }
 
+// The rows and columns, and where the column headers lie relative to the top-level window.
+void DescribeList(HWND hwnd, const ListViewState& list, AccessibleNode& node)
+{
+    node.role = AccessibleRole::Table;
+    node.focusable = true;
+    for (const ListColumn& column : list.columns)
+        node.columns.push_back(column.text);
+    for (const ListRow& row : list.rows) {
+        node.rows.push_back(row.cells);
+        node.selected.push_back(row.selected);
+    }
+    node.focusedRow = list.focused;
+    node.firstShown = list.top;
+    ListLayout layout = LayOutList(hwnd, list);
+    node.shownCount = layout.perPage;
+    node.rowHeight = layout.rowHeight;
+    POINT client{0, 0};
+    ClientToScreen(hwnd, &client);
+    RECT top;
+    GetWindowRect(TopLevelOf(hwnd), &top);
+    int left = client.x - top.left - list.left, y = client.y - top.top;
+    for (const ListColumn& column : list.columns) {
+        node.headerRects.push_back(RECT{left, y, left + column.width, y + layout.header});
+        left += column.width;
+    }
+}
+
 void DescribeControl(Window& window, AccessibleNode& node)
 {
     HWND hwnd = window.hwnd;
@@ -55,29 +70,23 @@ void DescribeControl(Window& window, AccessibleNode& node)
     } else if (window.className == "Static") {
         node.role = StaticRole(hwnd, window.style);
         prefixed = !(window.style & SS_NOPREFIX);
-        node.hasText = node.role == AccessibleRole::Label;
         if (node.role == AccessibleRole::Link) {
             node.action = "activate";
             node.focusable = true;
         }
     } else if (const ListViewState* list = ListViewOf(hwnd)) {
-        node.role = AccessibleRole::Table;
-        node.focusable = true;
-        for (const ListColumn& column : list->columns)
-            node.columns.push_back(column.text);
-        for (const ListRow& row : list->rows) {
-            node.rows.push_back(row.cells);
-            node.selected.push_back(row.selected);
-        }
-        node.focusedRow = list->focused;
-        node.firstShown = list->top;
-        node.shownCount = LayOutList(hwnd, *list).perPage;
+        DescribeList(hwnd, *list, node);
     }
+    if (node.role == AccessibleRole::Label && window.accessibleRole == ROLE_SYSTEM_STATUSBAR)
+        node.role = AccessibleRole::StatusBar;
+    node.hasText = node.role == AccessibleRole::Label || node.role == AccessibleRole::StatusBar;
     if (node.role != AccessibleRole::Table) {
         node.name = prefixed ? WithoutMnemonic(window.text) : window.text;
         if (char key = prefixed ? MnemonicOf(window.text) : 0)
             node.keyBinding = std::string("Alt+") + char(std::toupper(static_cast<unsigned char>(key)));
     }
+    if (!window.accessibleName.empty())
+        node.name = window.accessibleName;
 }
 
 }  // namespace
@@ -98,6 +107,10 @@ AccessibleNode DescribeAccessible(HWND hwnd)
     node.rect = RECT{outer.left - top.left, outer.top - top.top, outer.right - top.left, outer.bottom - top.top};
     if (window->style & WS_CHILD) {
         DescribeControl(*window, node);
+    } else if (IsMenuPopup(hwnd)) {
+        node.role = AccessibleRole::Menu;
+        node.name = "System";
+        DescribeMenu(hwnd, node);
     } else {
         node.role = window->alert ? AccessibleRole::Alert : AccessibleRole::Dialog;
         node.name = window->text;
@@ -125,6 +138,14 @@ void DoAccessibleAction(HWND control)
     }
 }
 
+void SelectAccessibleRow(HWND table, int row, bool selected)
+{
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    SendMessageA(table, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+}
+
 bool FocusAccessible(HWND control)
 {
     AccessibleNode node = DescribeAccessible(control);
@@ -141,3 +162,29 @@ void NotifyAccessibility(HWND hwnd, display::AccessibleChange change, int detail
 }
 
 }  // namespace win::user
+
+namespace win {
+
+using namespace user;
+
+BOOL SetAccessibleName(HWND hwnd, LPCSTR name)
+{
+    Window* window = Find(hwnd);
+    if (!window)
+        return FALSE;
+    window->accessibleName = name ? name : "";
+    NotifyAccessibility(hwnd, display::AccessibleChange::Text);
+    return TRUE;
+}
+
+BOOL SetAccessibleRole(HWND hwnd, LRESULT role)
+{
+    Window* window = Find(hwnd);
+    if (!window)
+        return FALSE;
+    window->accessibleRole = role;
+    NotifyAccessibility(hwnd, display::AccessibleChange::States);
+    return TRUE;
+}
+
+}  // namespace win

@@ -22,7 +22,7 @@ LRESULT OnGetText(Window& window, WPARAM size, LPARAM buffer)
     return LRESULT(n);
 }
 
-void OpenSystemMenu(HWND hwnd)
+void OpenSystemMenu(HWND hwnd, bool byKeyboard)
 {
     HWND top = TopLevelOf(hwnd);
     RECT outer;
@@ -33,7 +33,7 @@ void OpenSystemMenu(HWND hwnd)
     if (!menu)
         return;
     SendMessageA(top, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, 1));
-    UINT chosen = TrackMenu(menu, top, at);
+    UINT chosen = TrackMenu(menu, top, at, byKeyboard);
     if (chosen)
         PostMessageA(top, WM_SYSCOMMAND, chosen, 0);
 }
@@ -144,7 +144,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             break;
         case SC_KEYMENU:
         case SC_MOUSEMENU:
-            OpenSystemMenu(hwnd);
+            OpenSystemMenu(hwnd, (wParam & 0xFFF0) == SC_KEYMENU);
             break;
         default:
             break;

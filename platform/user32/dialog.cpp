@@ -28,14 +28,6 @@ struct DialogState : ClassState {
     }
 };
 
-// The average width of the 52 letters and the line height of font.
-SIZE BaseUnits(HFONT font)
-{
-    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    SIZE extent = gdi::MeasureText(font, LETTERS);
-    return SIZE{(extent.cx / 26 + 1) / 2, gdi::FontLineHeight(font)};
-}
-
 RECT ToPixels(const DialogState& state, int x, int y, int cx, int cy)
 {
     auto mul = [](int v, int units, int div) { return (v * units + (v >= 0 ? div / 2 : -div / 2)) / div; };
@@ -155,6 +147,24 @@ bool HandleMnemonic(HWND dialog, char letter)
 
 }  // namespace
 
+SIZE DialogBaseUnits(HFONT font)
+{
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent = gdi::MeasureText(font, LETTERS);
+    return SIZE{(extent.cx / 26 + 1) / 2, gdi::FontLineHeight(font)};
+}
+
+HFONT CreateTemplateFont(const DialogTemplate& dialogTemplate)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = -gdi::PointsToPixels(dialogTemplate.pointSize);
+    lf.lfWeight = dialogTemplate.weight;
+    lf.lfItalic = dialogTemplate.italic;
+    lf.lfCharSet = dialogTemplate.charset;
+    std::strncpy(lf.lfFaceName, dialogTemplate.faceName.c_str(), LF_FACESIZE - 1);
+    return CreateFontIndirectA(&lf);
+}
+
 bool ShowsAsDefault(HWND button)
 {
     HWND dialog = GetParent(button);
@@ -179,6 +189,18 @@ char MnemonicOf(const std::string& text)
         return char(std::tolower(static_cast<unsigned char>(text[i + 1])));
     }
     return 0;
+}
+
+// The text as shown: "&&" is one '&', a single '&' marks the mnemonic and goes.
+std::string WithoutMnemonic(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
 }
 
 LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -280,16 +302,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
             return nullptr;
         auto* state = StateOf<DialogState>(dialog);
         state->dialogProc = dialogProc;
-        if (dialogTemplate->style & DS_SETFONT) {
-            LOGFONTA lf{};
-            lf.lfHeight = -gdi::PointsToPixels(dialogTemplate->pointSize);
-            lf.lfWeight = dialogTemplate->weight;
-            lf.lfItalic = dialogTemplate->italic;
-            lf.lfCharSet = dialogTemplate->charset;
-            std::strncpy(lf.lfFaceName, dialogTemplate->faceName.c_str(), LF_FACESIZE - 1);
-            state->font = CreateFontIndirectA(&lf);
-        }
-        state->baseUnits = BaseUnits(state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+        if (dialogTemplate->style & DS_SETFONT)
+            state->font = CreateTemplateFont(*dialogTemplate);
+        state->baseUnits = DialogBaseUnits(state->font ? state->font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
 
         Window* window = Find(dialog);
         RECT client = ToPixels(*state, dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy);

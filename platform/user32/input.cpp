@@ -124,6 +124,11 @@ public:
     std::vector<HWND> AccessibleChildren(HWND top) override { return user::AccessibleChildren(top); }
     void DoAccessibleAction(HWND control) override { user::DoAccessibleAction(control); }
     bool FocusAccessible(HWND control) override { return user::FocusAccessible(control); }
+    void SelectAccessibleRow(HWND table, int row, bool selected) override
+    {
+        user::SelectAccessibleRow(table, row, selected);
+    }
+    void ChooseMenuItem(HWND menu, int item) override { user::ChooseMenuItem(menu, item); }
 
     SIZE Size(HWND top) override
     {
@@ -171,6 +176,11 @@ private:
         if (!target)
             return;
         bool down = event.kind == display::InputKind::KeyDown;
+        // The menu key and Shift+F10 open the window's own menu, where a window manager takes Alt+Space.
+        if (down && (event.key == VK_APPS || (event.key == VK_F10 && event.shift))) {
+            PostMessageA(TopLevelOf(target), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            return;
+        }
         // Keys pressed with Alt, and Alt itself, are system keys; F4 alone is an ordinary key.
         bool system = event.alt || event.key == VK_MENU;
         UINT msg = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);

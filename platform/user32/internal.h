@@ -18,6 +18,7 @@ display::AccessibleNode DescribeAccessible(HWND hwnd);
 std::vector<HWND> AccessibleChildren(HWND top);
 void DoAccessibleAction(HWND control);
 bool FocusAccessible(HWND control);
+void SelectAccessibleRow(HWND table, int row, bool selected);
 // Tells the display that something screen readers follow changed about hwnd.
 void NotifyAccessibility(HWND hwnd, display::AccessibleChange change, int detail = 0);
 
@@ -36,8 +37,13 @@ void RunMoveLoop(HWND top, bool byPointer, POINT pointer);
 // Menus.
 void DestroySystemMenu(HMENU menu);
 // Shows menu under hwnd at the screen point and runs it until chosen or
-// dismissed; the chosen id, 0 when none.
-UINT TrackMenu(HMENU menu, HWND hwnd, POINT screen);
+// dismissed; the chosen id, 0 when none. Opened by the keyboard, its first
+// entry is highlighted.
+UINT TrackMenu(HMENU menu, HWND hwnd, POINT screen, bool byKeyboard);
+// The popup of an open menu: its entries, and choosing one of them.
+bool IsMenuPopup(HWND hwnd);
+void DescribeMenu(HWND popup, display::AccessibleNode& node);
+void ChooseMenuItem(HWND popup, int item);
 
 // Painting.
 void PaintTopLevel(HWND top, cairo_t* cr);
@@ -49,6 +55,10 @@ HFONT DialogFont(HWND hwnd);
 // Dialogs.
 // The push button drawn as default in its dialog.
 bool ShowsAsDefault(HWND button);
+// The average letter width and the line height of font: the dialog units' base.
+SIZE DialogBaseUnits(HFONT font);
+// The font that a DS_SETFONT template names (the caller deletes it).
+HFONT CreateTemplateFont(const DialogTemplate& dialogTemplate);
 
 // Window classes.
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -66,5 +76,7 @@ bool DrawIconAt(cairo_t* cr, HICON icon, int x, int y, int size);
 
 // Parses "&x" mnemonics: the lower-case letter after the first single '&', 0 when none.
 char MnemonicOf(const std::string& text);
+// The text as shown: "&&" is one '&', a single '&' marks the mnemonic and goes.
+std::string WithoutMnemonic(const std::string& text);
 
 }  // namespace win::user

@@ -37,6 +37,13 @@ void EnsureVisible(HWND hwnd, ListViewState& list, int row)
         ScrollTo(hwnd, list, row - perPage + 1, list.left);
 }
 
+// Screen readers follow the focus mark and the selection.
+void SelectionChanged(HWND hwnd, const ListViewState& list)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+    NotifyAccessibility(hwnd, display::AccessibleChange::Selection, list.focused);
+}
+
 // Moves the focus mark to row; selects it alone, or the run from the anchor with extend.
 void FocusRow(HWND hwnd, ListViewState& list, int row, bool extend)
 {
@@ -50,7 +57,7 @@ void FocusRow(HWND hwnd, ListViewState& list, int row, bool extend)
         list.rows[i].selected = i >= from && i <= to;
     list.focused = row;
     EnsureVisible(hwnd, list, row);
-    InvalidateRect(hwnd, nullptr, TRUE);
+    SelectionChanged(hwnd, list);
 }
 
 // The selected rows as "Files<TAB>Status" lines, put on the clipboard.
@@ -141,13 +148,13 @@ void OnLButtonDown(HWND hwnd, ListViewState& list, WPARAM keys, POINT at)
     if (row >= int(list.rows.size())) {
         for (ListRow& each : list.rows)
             each.selected = false;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        SelectionChanged(hwnd, list);
         return;
     }
     if (keys & MK_CONTROL) {
         list.rows[row].selected = !list.rows[row].selected;
         list.focused = list.anchor = row;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        SelectionChanged(hwnd, list);
         return;
     }
     FocusRow(hwnd, list, row, keys & MK_SHIFT);
@@ -218,7 +225,7 @@ void OnKeyDown(HWND hwnd, ListViewState& list, UINT key)
         if (control) {
             for (ListRow& row : list.rows)
                 row.selected = true;
-            InvalidateRect(hwnd, nullptr, TRUE);
+            SelectionChanged(hwnd, list);
         }
         break;
     case 'C':
@@ -335,7 +342,7 @@ LRESULT SetItemState(HWND hwnd, ListViewState& list, int index, const LVITEMA* i
         if (item->stateMask & LVIS_FOCUSED)
             list.focused = (item->state & LVIS_FOCUSED) ? i : list.focused == i ? -1 : list.focused;
     }
-    InvalidateRect(hwnd, nullptr, TRUE);
+    SelectionChanged(hwnd, list);
     return TRUE;
 }
 
@@ -421,7 +428,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         list->rows.clear();
         list->top = 0;
         list->focused = list->anchor = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
+        SelectionChanged(hwnd, *list);
         return TRUE;
     case LVM_GETTOPINDEX:
         return list->top;

@@ -146,17 +146,17 @@ void PaintPopup(HWND hwnd, MenuPopupState& state)
     EndPaint(hwnd, &ps);
 }
 
-void Move(MenuPopupState& state, int step)
+// The entry step entries away from the highlighted one, passing over separators.
+int Neighbour(const MenuPopupState& state, int step)
 {
     Menu* menu = MenuFrom(state.menu);
     int count = int(menu->items.size());
     for (int n = 0, i = state.hot; n < count; ++n) {
         i = ((i < 0 && step < 0 ? 0 : i) + step + count) % count;
-        if (!(menu->items[i].flags & MF_SEPARATOR)) {
-            state.hot = i;
-            return;
-        }
+        if (!(menu->items[i].flags & MF_SEPARATOR))
+            return i;
     }
+    return state.hot;
 }
 
 void Choose(MenuPopupState& state, int index)
@@ -166,6 +166,15 @@ void Choose(MenuPopupState& state, int index)
         return;
     state.chosen = UINT(menu->items[index].id);
     state.done = true;
+}
+
+// Screen readers hear which entry is highlighted.
+void SetHot(HWND popup, MenuPopupState& state, int hot)
+{
+    if (hot == state.hot)
+        return;
+    state.hot = hot;
+    NotifyAccessibility(popup, display::AccessibleChange::Selection, hot);
 }
 
 // Handles keyboard and mouse input while the popup is open.
@@ -178,10 +187,10 @@ void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg)
             state.done = true;
             break;
         case VK_UP:
-            Move(state, -1);
+            SetHot(popup, state, Neighbour(state, -1));
             break;
         case VK_DOWN:
-            Move(state, 1);
+            SetHot(popup, state, Neighbour(state, 1));
             break;
         case VK_RETURN:
             Choose(state, state.hot);
@@ -190,14 +199,14 @@ void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg)
             char letter = char(msg.wParam >= 'A' && msg.wParam <= 'Z' ? msg.wParam - 'A' + 'a' : 0);
             for (size_t i = 0; letter && i < menu->items.size(); ++i)
                 if (!(menu->items[i].flags & MF_SEPARATOR) && MnemonicOf(menu->items[i].text) == letter) {
-                    state.hot = int(i);
+                    SetHot(popup, state, int(i));
                     Choose(state, int(i));
                     break;
                 }
         }
         }
     } else if (msg.message == WM_MOUSEMOVE && msg.hwnd == popup) {
-        state.hot = ItemAt(*menu, GET_Y_LPARAM(msg.lParam));
+        SetHot(popup, state, ItemAt(*menu, GET_Y_LPARAM(msg.lParam)));
     } else if (msg.message == WM_LBUTTONUP && msg.hwnd == popup) {
         Choose(state, ItemAt(*menu, GET_Y_LPARAM(msg.lParam)));
     } else if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN) && msg.hwnd != popup) {
@@ -205,6 +214,9 @@ void HandleInput(HWND popup, MenuPopupState& state, const MSG& msg)
     }
     InvalidateRect(popup, nullptr, FALSE);
 }
+
+// Posted to the popup: choose the entry at wParam, as assistive technology asks.
+constexpr UINT MN_CHOOSE = WM_USER + 1;
 
 bool IsInput(UINT msg)
 {
@@ -226,9 +238,51 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (auto* state = StateOf<MenuPopupState>(hwnd))
             PaintPopup(hwnd, *state);
         return 0;
+    case MN_CHOOSE:
+        if (auto* state = StateOf<MenuPopupState>(hwnd))
+            Choose(*state, int(wParam));
+        return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
+}
+
+bool IsMenuPopup(HWND hwnd)
+{
+    return StateOf<MenuPopupState>(hwnd) != nullptr;
+}
+
+void DescribeMenu(HWND popup, display::AccessibleNode& node)
+{
+    auto* state = StateOf<MenuPopupState>(popup);
+    Menu* menu = state ? MenuFrom(state->menu) : nullptr;
+    if (!menu)
+        return;
+    RECT outer;
+    GetWindowRect(popup, &outer);
+    RECT insets = FrameInsets(GetWindowLongA(popup, GWL_STYLE), GetWindowLongA(popup, GWL_EXSTYLE));
+    for (const MenuItem& item : menu->items) {
+        display::AccessibleMenuItem entry;
+        size_t tab = item.text.find('\t');
+        std::string label = item.text.substr(0, tab);
+        entry.name = WithoutMnemonic(label);
+        entry.mnemonic = MnemonicOf(label);
+        entry.accelerator = tab == std::string::npos ? "" : item.text.substr(tab + 1);
+        entry.separator = item.flags & MF_SEPARATOR;
+        entry.enabled = Choosable(item);
+        int top = ItemTop(*menu, int(node.items.size()));
+        int height = entry.separator ? SEPARATOR_HEIGHT : ItemHeight();
+        entry.rect = RECT{insets.left + 3, insets.top + top, outer.right - outer.left - insets.right - 3,
+                          insets.top + top + height};
+        node.items.push_back(entry);
+    }
+    node.hotItem = state->hot;
+}
+
+void ChooseMenuItem(HWND popup, int item)
+{
+    if (IsMenuPopup(popup))
+        PostMessageA(popup, MN_CHOOSE, WPARAM(item), 0);
 }
 
 void DestroySystemMenu(HMENU handle)
@@ -243,7 +297,7 @@ void DestroySystemMenu(HMENU handle)
     delete menu;
 }
 
-UINT TrackMenu(HMENU handle, HWND owner, POINT screen)
+UINT TrackMenu(HMENU handle, HWND owner, POINT screen, bool byKeyboard)
 {
     Menu* menu = MenuFrom(handle);
     if (!menu)
@@ -262,7 +316,11 @@ UINT TrackMenu(HMENU handle, HWND owner, POINT screen)
         return 0;
     auto* state = StateOf<MenuPopupState>(popup);
     state->menu = handle;
+    if (byKeyboard)
+        state->hot = Neighbour(*state, 1);
     ShowWindow(popup, SW_SHOWNA);
+    if (state->hot >= 0)
+        NotifyAccessibility(popup, display::AccessibleChange::Selection, state->hot);
     HWND oldCapture = SetCapture(popup);
     MSG msg;
     while (!state->done && IsWindow(owner)) {
@@ -280,6 +338,7 @@ UINT TrackMenu(HMENU handle, HWND owner, POINT screen)
         ReleaseCapture();
     if (oldCapture)
         SetCapture(oldCapture);
+    ShowWindow(popup, SW_HIDE);
     DestroyWindow(popup);
     return chosen;
 }

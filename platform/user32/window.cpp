@@ -424,8 +424,8 @@ BOOL ShowWindow(HWND hwnd, int command)
     }
     if (topLevel) {
         display::Current().Show(hwnd, show);
-        if (show && !wasVisible)
-            NotifyAccessibility(hwnd, display::AccessibleChange::Shown);
+        if (show != bool(wasVisible))
+            NotifyAccessibility(hwnd, display::AccessibleChange::Shown, show);
         if (show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !minimise)
             ActivateWindow(hwnd);
     }

@@ -40,7 +40,9 @@ struct Window {
     HICON iconSmall = nullptr;
     HICON iconBig = nullptr;
     HMENU systemMenu = nullptr;
-    bool alert = false;  // a message box, to assistive technology
+    bool alert = false;          // a message box, to assistive technology
+    std::string accessibleName;  // annotations for assistive technology
+    LRESULT accessibleRole = 0;
     std::unique_ptr<ClassState> state;
 };
 

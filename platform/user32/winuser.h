@@ -219,6 +219,11 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
+// Annotations of a control's accessible object, as the platform's dynamic annotation
+// sets them: a name where the control shows none, and a role beyond its class's.
+BOOL SetAccessibleName(HWND hwnd, LPCSTR name);
+BOOL SetAccessibleRole(HWND hwnd, LRESULT role);
+
 // Message boxes.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_YESNO = 0x00000004;
@@ -275,8 +280,10 @@ constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_APPS = 0x5D;
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F4 = 0x73;
+constexpr UINT VK_F10 = 0x79;
 
 // Mouse key state in wParam of mouse messages.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -295,8 +302,10 @@ constexpr LRESULT HTSYSMENU = 3;
 constexpr LRESULT HTBORDER = 18;
 constexpr LRESULT HTCLOSE = 20;
 
-// Assistive technology: the object a window is asked for, and the role a link answers with.
+// Assistive technology: the object a window is asked for, and the roles a control can have
+// beyond its class's.
 constexpr LPARAM OBJID_CLIENT = -4;
+constexpr LRESULT ROLE_SYSTEM_STATUSBAR = 0x17;
 constexpr LRESULT ROLE_SYSTEM_LINK = 0x1E;
 
 constexpr WPARAM ICON_SMALL = 0;
@@ -499,6 +508,11 @@ int ReleaseDC(HWND hwnd, HDC dc);
 int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
+
+// Annotations of a control's accessible object, as the platform's dynamic annotation
+// sets them: a name where the control shows none, and a role beyond its class's.
+BOOL SetAccessibleName(HWND hwnd, LPCSTR name);
+BOOL SetAccessibleRole(HWND hwnd, LRESULT role);
 
 // Message boxes.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

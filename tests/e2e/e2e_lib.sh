@@ -202,15 +202,30 @@ confirm_exit() {
     wait_program_exit "${1:-20}" || fail "the program ended with status $?"
 }
 
-# Fills C:\Data with folders of files of a full head each, enough that a
+# Fills DIR/Data with folders of files of a full head each, enough that a
 # sweep takes several seconds: one folder written, the others hard links to
 # its files.
-make_many_files() {
-    local folders=${1:-400} page file dir
+write_many_files() {
+    local data=$1/Data folders=${2:-400} page file dir
     page=$(printf '%4096s' '')
-    mkdir -p "$E2E_DRIVE/Data/folder 1"
+    mkdir -p "$data/folder 1"
     for file in {1..1000}; do
-        printf '%s' "$page$page$page$page$page$page$page$page" >"$E2E_DRIVE/Data/folder 1/file $file.dat"
+        printf '%s' "$page$page$page$page$page$page$page$page" >"$data/folder 1/file $file.dat"
     done
-    for ((dir = 2; dir <= folders; dir++)); do cp -al "$E2E_DRIVE/Data/folder 1" "$E2E_DRIVE/Data/folder $dir"; done
+    for ((dir = 2; dir <= folders; dir++)); do cp -al "$data/folder 1" "$data/folder $dir"; done
+}
+
+# Gives the machine a drive C: whose C:\Data holds many files. Under ctest it
+# is the drive that the fixture e2e_many_files made once for the run
+# ($ORVANE_E2E_MANY_FILES), shared by the tests that only read it: nothing
+# may be written to E2E_DRIVE afterwards. Run alone, the test writes its own.
+make_many_files() {
+    local shared=${ORVANE_E2E_MANY_FILES:-}
+    if [[ -z $shared ]]; then
+        write_many_files "$E2E_DRIVE"
+        return
+    fi
+    [[ -d $shared/Data && -d $shared/windows ]] || fail "$shared holds no drive with many files: the fixture e2e_many_files makes it"
+    ln -sfn "$shared" "$WINEPREFIX/dosdevices/c:"
+    E2E_DRIVE=$shared
 }

@@ -23,6 +23,7 @@ output=$("$cmake" --install "$build" --prefix "$prefix" 2>&1) || fail "cmake --i
 # Exactly these files: no test or benchmark program, no library, no header.
 expected="bin/orvane
 share/applications/orvane.desktop
+share/bash-completion/completions/orvane
 share/icons/hicolor/128x128/apps/orvane.png
 share/icons/hicolor/16x16/apps/orvane.png
 share/icons/hicolor/22x22/apps/orvane.png
@@ -87,5 +88,22 @@ $broken"
 grep -q '@' "$page" && fail "the manual page has an unreplaced @VARIABLE@"
 grep -q 'orvane 1\.0\.0\.1' <<<"$text" || fail "the manual page does not carry the version 1.0.0.1"
 lexgrog "$page" >/dev/null || fail "the manual page's NAME section cannot be read"
+
+# Bash completes the subcommands, the options, and a folder after --move.
+completion=$prefix/share/bash-completion/completions/orvane
+mkdir -p "$prefix/quarantine-folder"
+completed=$(cd "$prefix" && bash -c '
+    source "$1"
+    complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orvane; echo "${COMPREPLY[*]}"; }
+    complete_words orvane re
+    complete_words orvane scan --ex
+    complete_words orvane scan --move quarantine-f
+    complete -p orvane' _ "$completion") || fail "bash cannot load the completion: $completed"
+expected_completion="restore
+--exclude --exclude-dir
+quarantine-folder
+complete -o filenames -F _orvane orvane"
+[[ $completed == "$expected_completion" ]] || fail "bash completes otherwise:
+$(diff <(echo "$expected_completion") <(echo "$completed"))"
 
 echo "install test passed"

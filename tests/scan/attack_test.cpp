@@ -299,6 +299,142 @@ TEST(Attack, PrefixSwappedWithALinkToAnotherPrefix)
 }
 
 // ---------------------------------------------------------------------------
+// A folder named to `orvane scan` swapped, over and over, with a link to
+// root's folder while the scan starts: the link is the user's, in a folder
+// the user can write, so it is never followed.
+
+TEST(Attack, PathSwappedWithALinkToRootsFolder)
+{
+    SKIP_UNLESS_ROOT();
+    constexpr int RUNS = 20 / RUNS_DIVISOR;
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path victim = base.Path() / "victim" / "dir";
+    fs::path attackerHome = base.Path() / "attacker";
+    fs::path dir = attackerHome / "dir";
+    fs::path link = attackerHome / "link";
+    fs::create_directories(home);
+    fs::create_directories(victim);
+    for (int i = 0; i < 30; ++i)
+        WriteWholeFile(victim / ("love" + std::to_string(i) + ".vbs"), InfectedBytes());
+    std::map<std::string, std::string> victimBefore = TreeState(victim);
+
+    int scanned = 0, refused = 0;
+    for (int i = 0; i < RUNS; ++i) {
+        fs::remove_all(attackerHome);
+        fs::create_directories(dir);
+        WriteWholeFile(dir / "love.vbs", InfectedBytes());
+        fs::create_directory_symlink(victim, link);
+        ChownTree(attackerHome, ATTACKER, ATTACKER_GROUP);
+        Attacker swapper([&] { ::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE); }, ATTACKER,
+                         ATTACKER_GROUP);
+        ScanRun run = RunScanAsRoot({dir.string()}, {}, home);
+        swapper.Stop();
+
+        ASSERT_EQ(TreeState(victim), victimBefore) << "run " << i << ": root's folder changed\n" << run.out;
+        if (run.status == 2 && run.err.find("not followed") != std::string::npos) {
+            ++refused;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(Field(run.out, "Infected files"), "1") << run.out;
+        ++scanned;
+    }
+    std::printf(
+        "[ counts   ] path swap: %d runs, %d scanned the user's folder, %d refused the link, "
+        "0 touched root's folder\n",
+        RUNS, scanned, refused);
+}
+
+// ---------------------------------------------------------------------------
+// The user whose folder is scanned exchanges the infected file with its clean
+// twin the moment inotify shows the scan making its folder for the deletion:
+// the identity is checked where no one else can reach, so the clean twin is
+// never deleted.
+
+TEST(Attack, ExchangeAtTheDeletionNeverDeletesTheCleanTwin)
+{
+    SKIP_UNLESS_ROOT();
+    constexpr int RUNS = 500 / RUNS_DIVISOR;
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path folder = base.Path() / "user" / "letters";
+    fs::create_directories(home);
+    fs::create_directories(folder);
+    ChownTree(base.Path() / "user", ATTACKER, ATTACKER_GROUP);
+    fs::path infected = folder / "love.vbs";
+    fs::path twin = folder / "note.vbs";
+
+    int deleted = 0, kept = 0, twinsLost = 0;
+    for (int i = 0; i < RUNS; ++i) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        WriteWholeFile(infected, InfectedBytes());
+        WriteWholeFile(twin, CLEAN);
+        ChownTree(folder, ATTACKER, ATTACKER_GROUP);
+        int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        Attacker exchanger(
+            [&] {
+                alignas(inotify_event) char buffer[4096];
+                ssize_t n = ::read(watch, buffer, sizeof buffer);
+                for (char* p = buffer; n > 0 && p < buffer + n;) {
+                    auto* event = reinterpret_cast<inotify_event*>(p);
+                    if (event->len && std::string(event->name).starts_with(".orvane-"))
+                        ::renameat2(AT_FDCWD, infected.c_str(), AT_FDCWD, twin.c_str(), RENAME_EXCHANGE);
+                    p += sizeof(inotify_event) + event->len;
+                }
+            },
+            ATTACKER, ATTACKER_GROUP);
+        ScanRun run = RunScanAsRoot({folder.string()}, {}, home);
+        exchanger.Stop();
+        ::close(watch);
+
+        bool twinThere = false;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+            twinThere = twinThere || (entry.is_regular_file() && ReadWholeFile(entry.path()) == CLEAN);
+        twinsLost += !twinThere;
+        ASSERT_TRUE(twinThere) << "run " << i << ": the clean twin was deleted\n" << run.out;
+        (Field(run.out, "Deleted at once") == "1" ? deleted : kept)++;
+    }
+    std::printf(
+        "[ counts   ] exchange at the deletion: %d runs, %d deleted the infected file, %d left it, "
+        "%d clean twins deleted\n",
+        RUNS, deleted, kept, twinsLost);
+}
+
+// A name in the user's folder that is a hard link to root's read-only
+// infected file: root's file keeps its mode, and no name of it is deleted
+// through the user's folder while it is read-only.
+TEST(Attack, AHardLinkToAnotherUsersFileKeepsItsMode)
+{
+    SKIP_UNLESS_ROOT();
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path rootsFile = base.Path() / "root" / "kept.vbs";
+    fs::path folder = base.Path() / "user";
+    fs::create_directories(home);
+    fs::create_directories(rootsFile.parent_path());
+    fs::create_directories(folder);
+    WriteWholeFile(rootsFile, InfectedBytes());
+    ASSERT_EQ(::chmod(rootsFile.c_str(), 0444), 0);
+    ChownTree(folder, ATTACKER, ATTACKER_GROUP);
+    // As a user could where fs.protected_hardlinks is 0.
+    ASSERT_EQ(::link(rootsFile.c_str(), (folder / "love.vbs").c_str()), 0);
+
+    ScanRun run = RunScanAsRoot({folder.string()}, {}, home);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(rootsFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u) << "root's file changed its mode";
+    EXPECT_EQ(ReadWholeFile(rootsFile), InfectedBytes());
+    EXPECT_NE(run.out.find(": Not deleted: access denied"), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 2) << run.out;
+    std::printf("[ counts   ] hard link to root's file: its mode %o kept, the link reported not deleted\n",
+                st.st_mode & 07777);
+}
+
+// ---------------------------------------------------------------------------
 // The prefix owner's Wine server holds its lock while root scans.
 
 TEST(Attack, OwnersWineServerLockHeldWhileRootScans)

@@ -26,6 +26,8 @@ namespace {
 
 const char* const RESTART = "You need to restart you computer in order to complete the disinfection process.";
 const char* const CLEAN = "No virus found on your computer.";
+// Where nothing was deleted or deferred, no restart would change anything.
+const char* const NOT_CLEANED = "Infected files were found but could not be deleted.";
 const char* const REGISTRY_BUSY =
     "The registry could not be repaired: a Windows program is running on this machine. "
     "Close it and scan again.";
@@ -143,25 +145,34 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"undeletable_deferred_on_a_wine_prefix_nt", "winxp", PlantStuck, STUCK_DELETED, RESTART, false},
         Case{"undeletable_deferred_on_a_wine_prefix_95", "win98", PlantStuck, STUCK_DELETED, RESTART, false},
+        Case{"deleted_on_the_default_machine",
+             "winxp",
+             [](Machine& m) {
+                 m.temp.WriteFile("love.vbs", InfectedBytes());
+                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+             },
+             {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}},
+             "Infected files were found and deleted.",
+             false},
         Case{"undeletable_on_the_default_machine", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
                  win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
              },
-             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.", true},
+             STUCK_NOT_DELETED, std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_on_the_default_machine_95", "win98",
              [](Machine& m) {
                  PlantStuck(m);
                  win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
              },
-             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.", true},
+             STUCK_NOT_DELETED, std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_while_a_wine_server_holds_the_prefix", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
                  HoldByWineServer(m);
              },
-             STUCK_NOT_DELETED, std::string(RESTART) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY,
-             true},
+             STUCK_NOT_DELETED,
+             std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.\n" + REGISTRY_BUSY, true},
         Case{"unreadable_file_and_unlistable_folder",
              "winxp",
              [](Machine& m) {
@@ -174,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
              true},
         Case{"registry_refused", "winxp", HoldByWineServer, {}, std::string(CLEAN) + "\n\n" + REGISTRY_BUSY, true},
         Case{"wininit_ini_is_a_link", "win98", PlantWininitLink, STUCK_NOT_DELETED,
-             std::string(RESTART) + "\n\n1 infected file could not be deleted.", true,
+             std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true,
              [](Machine& m) { EXPECT_EQ(ReadWholeFile(m.temp.Root() / "outside.txt"), OUTSIDE_TEXT); }},
         Case{"windows_folder_is_a_link", "win98", PlantWindowsFolderLink, STUCK_NOT_DELETED,
-             std::string(RESTART) + "\n\n1 infected file could not be deleted.", true,
+             std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true,
              [](Machine& m) { EXPECT_TRUE(fs::is_empty(m.temp.Root() / "elsewhere")); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

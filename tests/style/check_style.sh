@@ -10,7 +10,8 @@ mapfile -t sources < <(find engine platform framework scan controls ui bench dis
   \( -name '*.cpp' -o -name '*.h' \) -type f | sort)
 status=0
 
-if ! clang-format --dry-run --Werror "${sources[@]}"; then
+# clang-format on every core, a batch of files a process.
+if ! printf '%s\0' "${sources[@]}" | xargs -0 -n 32 -P "$(nproc)" clang-format --dry-run --Werror; then
   echo "Not formatted as .clang-format says: run clang-format -i on the files above." >&2
   status=1
 fi
@@ -19,12 +20,11 @@ if [ -n "$names" ]; then
   printf '%s\nName these files in snake_case.\n' "$names" >&2
   status=1
 fi
-# Prints the lines that match $1 outside string literals and comments.
+# Prints the lines that match $1 outside string literals and line comments,
+# as file:line:text, all files in one process.
 code_matching() {
-  local f
-  for f in "${sources[@]}"; do
-    sed -E 's/"([^"\\]|\\.)*"/""/g; s|//.*||' "$f" | grep -n -E "$1" | sed "s|^|$f:|"
-  done
+  PATTERN=$1 perl -ne 's/"([^"\\]|\\.)*"/""/g; s|//.*||; print "$ARGV:$.:$_" if /$ENV{PATTERN}/; close ARGV if eof' \
+    "${sources[@]}"
 }
 constants=$(code_matching '\b(constexpr|const)\b[^=;(]*\bk[A-Z][A-Za-z0-9]*\b *(=|\[|\{)')
 if [ -n "$constants" ]; then

@@ -116,8 +116,10 @@ void PlantBulk(const TempMachine& machine, const std::string& folder, int nFiles
     }
 }
 
-// The deep folder holds thousands of files, the worm, then more files than
-// any case waits for before it interrupts the scan.
+// The deep folder holds thousands of files and the worm on drive C:, then,
+// on drive D:, more files than any case waits for before it interrupts the
+// scan. Drive D: is made once for every case by the ctest fixture
+// ui_bulk_drive (ORVANE_BULK_DRIVE) and only read.
 TEST_P(TerminalTest, ProgressNeverBreaksALine)
 {
     const TerminalCase& c = GetParam();
@@ -125,7 +127,10 @@ TEST_P(TerminalTest, ProgressNeverBreaksALine)
     TempMachine machine("winxp");
     PlantBulk(machine, std::string(DEEP) + "/0-bulk", 20000);
     machine.WriteFile(std::string(DEEP) + "/1-love.vbs", InfectedBytes());
-    PlantBulk(machine, std::string(DEEP) + "/2-bulk", 200000);
+    const fs::path BULK_DRIVE = ORVANE_BULK_DRIVE;
+    ASSERT_TRUE(fs::is_directory(BULK_DRIVE / DEEP / "2-bulk"))
+        << BULK_DRIVE << " lacks the deep folder's bulk: the ctest fixture ui_bulk_drive makes it";
+    machine.AddDrive('d', BULK_DRIVE, "hd");
     const std::string FOUND_LINE = std::string(DEEP_WINDOWS) + "\\1-love.vbs: VBS.LoveLetter.A FOUND";
     const std::string REMOVED_LINE = std::string(DEEP_WINDOWS) + "\\1-love.vbs: Deleted";
 
@@ -178,5 +183,43 @@ INSTANTIATE_TEST_SUITE_P(CommandLineTerminal, TerminalTest,
                          testing::Values(TerminalCase{"Columns40", 40, 40}, TerminalCase{"Columns80", 80, 80},
                                          TerminalCase{"NarrowedDuringTheScan", 80, 40}),
                          [](const testing::TestParamInfo<TerminalCase>& run) { return std::string(run.param.name); });
+
+// The progress line of a folder scan names the folder being swept as the
+// rows name files: by its Linux path, never by the Windows path inside.
+TEST(CommandLineTerminal, ProgressNamesAFolderAsItsRowsDo)
+{
+    TempFolder home;
+    fs::path bulk = home.Path() / "tree" / "d001" / "sub0022";
+    fs::create_directories(bulk);
+    constexpr int LINKS_PER_FILE = 50000;  // within any filesystem's link limit
+    for (int i = 0; i < 100000; ++i) {
+        fs::path head = bulk / std::to_string(i - i % LINKS_PER_FILE);
+        if (i % LINKS_PER_FILE == 0)
+            WriteWholeFile(head, std::string(32768, 'x'));
+        else
+            fs::create_hard_link(head, bulk / std::to_string(i));
+    }
+    // A redraw once the sweep is under way, showing where it is.
+    auto counted = [](const ProgressUpdate& update) {
+        return update.text.find(" files/s, ") != std::string::npos && !update.text.ends_with("Scan files");
+    };
+
+    TerminalRun run({"scan", (home.Path() / "tree").string()}, home.Path(), 200);
+    ASSERT_TRUE(run.WaitUntil(
+        [&](const std::string& received) {
+            std::vector<ProgressUpdate> updates = ProgressUpdates(received);
+            return std::any_of(updates.begin(), updates.end(), counted);
+        },
+        "a progress line that shows a folder"));
+    run.Signal(SIGINT);
+    ProgramResult result = run.Finish();
+
+    for (const ProgressUpdate& update : ProgressUpdates(result.out)) {
+        if (!counted(update))
+            continue;
+        EXPECT_EQ(update.text.find("C:\\"), std::string::npos) << update.text;
+        EXPECT_NE(update.text.find(bulk.string()), std::string::npos) << update.text;
+    }
+}
 
 }  // namespace

@@ -515,7 +515,7 @@ TEST(CommandLine, JsonNamesEveryFileByItsBytes)
 }
 
 // ---------------------------------------------------------------------------
-// A report that cannot be written, to a full disk or a closed pipe, stops the
+// A report that cannot be written, to a full disk, stops the
 // scan as an interrupt does and exits 2, saying why where it can. The sweep
 // meets an unreadable folder (a line on standard error, or in the JSON)
 // before three infected files.
@@ -571,11 +571,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      {},
                                      "C:\\a-secret: not examined: access denied\n"
                                      "orvane: cannot write the report: No space left on device\n"},
-                    WriteFailureCase{"TextToAClosedPipe",
-                                     {Sink::CLOSED_PIPE, Sink::READ},
-                                     {},
-                                     {},
-                                     "orvane: cannot write the report: Broken pipe\n"},
                     WriteFailureCase{"JsonToAFullDisk",
                                      {Sink::FULL, Sink::READ},
                                      {"--json"},

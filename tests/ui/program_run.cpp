@@ -320,3 +320,18 @@ ProgramResult TerminalRun::Finish()
     m_pid = -1;
     return m_result;
 }
+
+std::string SummaryField(const std::string& out, const std::string& name)
+{
+    std::size_t at = out.find("\n" + name + ": ");
+    if (at == std::string::npos)
+        return "(missing)";
+    at += name.size() + 3;
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+std::string VerdictOf(const std::string& out)
+{
+    std::size_t at = out.find(" s\n\n", out.find("\nTime: "));
+    return at == std::string::npos ? "(missing)" : out.substr(at + 4, out.size() - at - 5);
+}

@@ -70,6 +70,11 @@ private:
     ProgramResult m_result;
 };
 
+// The value of a line "name: value" of the text summary; "(missing)" without one.
+std::string SummaryField(const std::string& out, const std::string& name);
+// The verdict of the text summary: every line after the time.
+std::string VerdictOf(const std::string& out);
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& home,
                          Streams streams = {});
 

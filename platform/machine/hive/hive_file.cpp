@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/errno_status.h"
 #include "platform/base/failure_safe.h"
 #include "platform/base/replace_exactly.h"
 
@@ -124,35 +125,18 @@ int CreateMemoryFile(const char* name)
     return ::memfd_create(name, MFD_CLOEXEC);
 }
 
+// A hive is opened without following a link and read only when it is a
+// regular file: whatever else stands at its name cannot be read as a hive.
 LONG ReadStatus(int error)
 {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_BADDB;  // ELOOP: a symbolic link is never followed
-    }
+    if (error == ELOOP || error == ENXIO || error == EISDIR)
+        return ERROR_BADDB;
+    return error == ENOTDIR ? ERROR_FILE_NOT_FOUND : StatusOfErrno(error, ERROR_BADDB);
 }
 
 LONG WriteStatus(int error)
 {
-    switch (error) {
-    case EROFS:
-        return ERROR_WRITE_PROTECT;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_CANTWRITE;
-    }
+    return StatusOfErrno(error, ERROR_CANTWRITE);
 }
 
 }  // namespace win::hive::detail

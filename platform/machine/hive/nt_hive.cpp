@@ -38,8 +38,8 @@ struct LoadedHive {
     HiveCopy copy;
     NtHive hive;
     std::vector<DigestEntry> original;  // every key and value as read, taken at the first change
-    std::vector<DigestEntry> removed;   // what the changes took out of it, in their order
-    std::vector<DigestEntry> added;     // and what they put in
+    // What each change took out of it and put in, in their order.
+    std::vector<std::pair<std::vector<DigestEntry>, std::vector<DigestEntry>>> changes;
 };
 
 void Load(LoadedHive& loaded, int folderFd, const std::string& fileName)
@@ -84,12 +84,14 @@ private:
 std::vector<DigestEntry> Expected(const LoadedHive& loaded)
 {
     std::vector<DigestEntry> expected = loaded.original;
-    for (const DigestEntry& entry : loaded.removed)
-        if (auto at = std::lower_bound(expected.begin(), expected.end(), entry);
-            at != expected.end() && *at == entry)
-            expected.erase(at);
-    expected.insert(expected.end(), loaded.added.begin(), loaded.added.end());
-    std::sort(expected.begin(), expected.end());
+    for (const auto& [removed, added] : loaded.changes) {
+        for (const DigestEntry& entry : removed)
+            if (auto at = std::lower_bound(expected.begin(), expected.end(), entry);
+                at != expected.end() && *at == entry)
+                expected.erase(at);
+        for (const DigestEntry& entry : added)
+            expected.insert(std::upper_bound(expected.begin(), expected.end(), entry), entry);
+    }
     return expected;
 }
 
@@ -118,8 +120,7 @@ LONG Commit(LoadedHive& loaded)
         status != ERROR_SUCCESS)
         return status;
     loaded.original = std::move(written);
-    loaded.removed.clear();
-    loaded.added.clear();
+    loaded.changes.clear();
     return ERROR_SUCCESS;
 }
 
@@ -151,7 +152,7 @@ LONG WithHive(int folderFd, const std::string& fileName, Body body)
     if (loaded.status != ERROR_SUCCESS)
         return loaded.status;
     LONG status = body(loaded);
-    if (status == ERROR_SUCCESS && (!loaded.removed.empty() || !loaded.added.empty()))
+    if (status == ERROR_SUCCESS && !loaded.changes.empty())
         status = Commit(loaded);
     return status;
 }
@@ -185,10 +186,11 @@ LONG ChangeValues(LoadedHive& loaded, std::string_view keyPath, const ValuesChan
             return status;
     if (LONG status = loaded.hive.WriteValues(key, values); status != ERROR_SUCCESS)
         return status;
+    auto& [removed, added] = loaded.changes.emplace_back();
     for (const HiveValue& value : before)
-        loaded.removed.push_back(detail::ValueEntry(key, value));
+        removed.push_back(detail::ValueEntry(key, value));
     for (const HiveValue& value : values)
-        loaded.added.push_back(detail::ValueEntry(key, value));
+        added.push_back(detail::ValueEntry(key, value));
     return ERROR_SUCCESS;
 }
 
@@ -276,7 +278,7 @@ LONG HiveFlush()
     return OrOutOfMemory(LONG{ERROR_NOT_ENOUGH_MEMORY}, [&] {
         std::lock_guard lock(g_readingMutex);
         LoadedHive* loaded = g_reading.loaded.get();
-        if (!loaded || loaded->status != ERROR_SUCCESS || (loaded->removed.empty() && loaded->added.empty()))
+        if (!loaded || loaded->status != ERROR_SUCCESS || loaded->changes.empty())
             return ERROR_SUCCESS;
         LONG status = Commit(*loaded);
         if (status != ERROR_SUCCESS)

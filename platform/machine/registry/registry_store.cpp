@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/base/bounded_lock.h"
+#include "platform/base/errno_status.h"
 #include "platform/base/failure_safe.h"
 #include "platform/base/registry_limit.h"
 #include "platform/base/replace_exactly.h"
@@ -94,16 +95,7 @@ std::function<LONG(WriteStep)> g_writeHook;
 
 LONG StatusOf(int error)
 {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_CANTWRITE;
-    }
+    return StatusOfErrno(error, ERROR_CANTWRITE);
 }
 
 LONG RunHook(WriteStep step)
@@ -141,19 +133,10 @@ LONG ReadRegularFile(int fd, const struct stat& st, std::string& text)
 }
 
 // The status of a failed open of a registry file.
+// Registry files are opened without following a link: one is no regular file.
 LONG OpenStatus(int error)
 {
-    switch (error) {
-    case ELOOP:
-        return ERROR_BAD_FILE_TYPE;  // a symbolic link is never followed
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_BADDB;
-    }
+    return error == ELOOP ? ERROR_BAD_FILE_TYPE : StatusOfErrno(error, ERROR_BADDB);
 }
 
 // A 64-bit FNV-1a hash of a text handed over piece by piece, to tell whether
@@ -510,13 +493,10 @@ bool WineServerRunningFor(uid_t owner, dev_t device, ino_t inode)
     return query.l_type != F_UNLCK;
 }
 
-// Locks the machine folder and writes the held system.reg when its text
-// changed: refused while a Wine server runs for the machine, or when the
-// file on disk is no longer the one held.
-LONG WriteBack(HeldSystemFile& held)
+// Locks the machine folder for a write: refused while a Wine server runs
+// for the machine.
+LONG LockForWrite(LockedDirectory& directory)
 {
-    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-    LockedDirectory directory(root->fd);
     if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
         return status;
     if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
@@ -526,6 +506,13 @@ LONG WriteBack(HeldSystemFile& held)
         return StatusOf(errno);
     if (WineServerRunningFor(folder.st_uid, folder.st_dev, folder.st_ino))
         return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+}
+
+// Writes the held system.reg into the locked directory when its text
+// changed; refused when the file on disk is no longer the one held.
+LONG WriteLocked(int directory, HeldSystemFile& held)
+{
     TextHash changed;
     held.file->WriteText([&](std::string_view piece) {
         changed.Add(piece);
@@ -533,7 +520,7 @@ LONG WriteBack(HeldSystemFile& held)
     });
     if (changed == held.hash)
         return ERROR_SUCCESS;
-    LONG status = ReplaceSystemFile(directory.get(), held);
+    LONG status = ReplaceSystemFile(directory, held);
     if (status == ERROR_SUCCESS)
         held.hash = changed;
     return status;
@@ -635,23 +622,26 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
                 return change(*held.file);
             }
         }
-        // The change works on a copy of its own, read afresh: the cached one
-        // of the readers is let go of first, so that one copy is held at most.
+        // The change works on a copy of its own, read afresh under the lock:
+        // the cached one of the readers is let go of first, so that one copy
+        // is held at most.
         {
             std::lock_guard cache(g_cacheMutex);
             g_cache.erase(HiveCacheKey(*machine::OpenedRoot(), Hive::LocalMachine));
         }
-        std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+        LockedDirectory directory(machine::OpenedRoot()->fd);
+        if (LONG status = LockForWrite(directory); status != ERROR_SUCCESS)
+            return status;
         struct stat folder {};
-        if (::fstat(root->fd, &folder) != 0)
+        if (::fstat(directory.get(), &folder) != 0)
             return StatusOf(errno);
         // A new file belongs to the machine's owner, not to whoever scans it.
-        HeldSystemFile held = ReadSystemFile(root->fd, {folder.st_uid, folder.st_gid, 0644});
+        HeldSystemFile held = ReadSystemFile(directory.get(), {folder.st_uid, folder.st_gid, 0644});
         if (held.status != ERROR_SUCCESS)
             return held.status;
         if (LONG status = change(*held.file); status != ERROR_SUCCESS)
             return status;
-        return WriteBack(held);
+        return WriteLocked(directory.get(), held);
     });
 }
 
@@ -662,7 +652,10 @@ LONG Flush()
         std::lock_guard lock(g_readingMutex);
         if (g_reading.depth == 0 || !g_reading.systemLoaded || g_reading.system.status != ERROR_SUCCESS)
             return ERROR_SUCCESS;
-        LONG status = WriteBack(g_reading.system);
+        LockedDirectory directory(machine::OpenedRoot()->fd);
+        LONG status = LockForWrite(directory);
+        if (status == ERROR_SUCCESS)
+            status = WriteLocked(directory.get(), g_reading.system);
         if (status != ERROR_SUCCESS)
             g_reading.systemLoaded = false;  // nothing unwritten stays: the next use reads the file again
         return status;

@@ -127,3 +127,47 @@ TEST(AccessibleTest, ControlsDescribeThemselves)
     EXPECT_EQ(alertText.name, "All clean.");
     EXPECT_EQ(run.commands, (std::vector<int>{IDCANCEL}));
 }
+
+TEST(AccessibleTest, AnnotationsAndTheSystemMenu)
+{
+    display::UseHeadless();
+    DialogRun run;
+    t_run = &run;
+    AccessibleNode list, status, menu;
+    run.script = [&](HWND dialog) {
+        SetAccessibleName(GetDlgItem(dialog, 1000), "Results");
+        SetAccessibleRole(GetDlgItem(dialog, 1001), ROLE_SYSTEM_STATUSBAR);
+        list = Describe(GetDlgItem(dialog, 1000));
+        status = Describe(GetDlgItem(dialog, 1001));
+        // Opened from the keyboard, the menu holds the mouse; Close is chosen as a screen reader chooses it.
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        PostCall(dialog, [&] {
+            HWND popup = GetCapture();
+            menu = Describe(popup);
+            for (size_t i = 0; i < menu.items.size(); ++i)
+                if (menu.items[i].name == "Close")
+                    display::CurrentHost()->ChooseMenuItem(popup, int(i));
+        });
+    };
+    DialogTemplate t = AccessibleTemplate();
+    DialogBoxIndirectParamA(nullptr, &t, nullptr, Proc, 0);
+
+    EXPECT_EQ(list.role, AccessibleRole::Table);
+    EXPECT_EQ(list.name, "Results");
+    EXPECT_EQ(status.role, AccessibleRole::StatusBar);
+    EXPECT_EQ(status.name, "Status");
+    EXPECT_TRUE(status.hasText);
+    EXPECT_EQ(menu.role, AccessibleRole::Menu);
+    ASSERT_EQ(menu.items.size(), 7u);
+    EXPECT_EQ(menu.hotItem, 0) << "the first entry is highlighted";
+    EXPECT_EQ(menu.items[0].name, "Restore");
+    EXPECT_FALSE(menu.items[0].enabled);
+    EXPECT_EQ(menu.items[1].name, "Move");
+    EXPECT_EQ(menu.items[1].mnemonic, 'm');
+    EXPECT_TRUE(menu.items[1].enabled);
+    EXPECT_TRUE(menu.items[5].separator);
+    EXPECT_EQ(menu.items[6].name, "Close");
+    EXPECT_EQ(menu.items[6].accelerator, "Alt+F4");
+    EXPECT_GT(menu.items[6].rect.bottom, menu.items[1].rect.bottom);
+    EXPECT_EQ(run.commands, (std::vector<int>{IDCANCEL})) << "Close chosen through the menu's entry";
+}

@@ -1,0 +1,21 @@
+# Run by CPack on the staged /usr tree before it is packed: what Debian asks
+# of a package beyond the installed files. Manual pages are compressed, and
+# the copyright file and the changelog go to /usr/share/doc/orvane.
+set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
+set(doc ${usr}/share/doc/orvane)
+
+function(gzip_into source destination)
+  execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${destination} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${source}")
+  endif()
+endfunction()
+
+file(GLOB pages ${usr}/share/man/man*/*.[1-9])
+foreach(page IN LISTS pages)
+  gzip_into(${page} ${page}.gz)
+  file(REMOVE ${page})
+endforeach()
+
+file(COPY ${CPACK_ORVANE_DEBIAN_DIR}/copyright DESTINATION ${doc})
+gzip_into(${CPACK_ORVANE_DEBIAN_DIR}/changelog ${doc}/changelog.gz)

@@ -1,0 +1,26 @@
+// What a scan covers, chosen once when it starts: it says which steps the
+// scan takes and which words are true of what it did.
+#pragma once
+
+#include "framework/string.h"
+
+struct ScanTarget {
+    enum Kind {
+        WINE_PREFIX,      // a Wine prefix: started again, and its next start deletes what was deferred
+        OWN_MACHINE,      // our own default machine: never started again
+        OFFLINE_WINDOWS,  // a Windows installation that is not running: its hive is the registry
+        FOLDER,           // a folder as drive C:, with no registry
+        FILE,             // one file of a folder, with no registry
+    };
+    Kind kind = WINE_PREFIX;
+    CString strFile;   // FILE: its path on drive C:, "C:\name"
+    CString strShown;  // FOLDER and FILE: the Linux path of the folder that is drive C:
+
+    // A machine has fixed drives and a registry (or a hive) to repair.
+    bool IsMachine() const { return kind == WINE_PREFIX || kind == OWN_MACHINE || kind == OFFLINE_WINDOWS; }
+    // Whether a next start carries out the deletions deferred to it.
+    bool HasNextStart() const { return kind == WINE_PREFIX; }
+};
+
+// The machine in use, as the platform chose it.
+ScanTarget MachineTarget();

@@ -1,0 +1,6 @@
+// `orvane restore DIR [NAME]...`: puts files moved to the quarantine at DIR
+// back where they were found.
+#pragma once
+
+// Runs the command on argv[2] onwards; its exit status.
+int RunRestore(int argc, char** argv);

@@ -1,0 +1,40 @@
+#include <filesystem>
+
+#include "ui/exclusions.h"
+#include "ui/quarantine.h"
+#include "ui/scan_command.h"
+
+// Exclusions are matched against the Linux path made from the names of the
+// Windows path alone, so the sweep walks no path again to match them. The
+// quarantine folder is left out too: what it holds was handled already.
+void CScanCommand::ApplyExtras()
+{
+    m_drivePaths.Load();
+    bool bExcluding = m_extras.pExclusions != nullptr && !m_extras.pExclusions->Empty();
+    if (bExcluding || m_extras.pQuarantine != nullptr) {
+        m_scan.m_isExcluded = [this](const std::string& strPath, bool bFolder) {
+            std::string linuxPath = m_drivePaths.LinuxPathOf(strPath);
+            return (bFolder && m_extras.pQuarantine != nullptr && linuxPath == m_extras.pQuarantine->LinuxPath()) ||
+                   (m_extras.pExclusions != nullptr && m_extras.pExclusions->Excludes(linuxPath, bFolder));
+        };
+    }
+    if (m_extras.pQuarantine != nullptr)
+        m_scan.m_pMoveInstead = this;
+}
+
+MoveResult CScanCommand::MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection)
+{
+    std::string name;
+    MoveResult moved = m_extras.pQuarantine->MoveIn(entry, m_strFoundLinuxPath, Shown(lpszPath), lpszDetection, name);
+    m_strMovedTo = (m_extras.pQuarantine->Path() / name).string();
+    if (moved.kind == MoveResult::MOVED && moved.dwError != 0)
+        m_lines.WriteErr("orvane: " + m_strMovedTo + ": the quarantine's manifest could not record it: " +
+                         std::string(ReasonText(moved.dwError)) + "\n");
+    return moved;
+}
+
+void CScanCommand::ReportExcluded(LPCSTR lpszPath, BOOL bFolder)
+{
+    m_report.Excluded(Shown(lpszPath), m_drivePaths.LinuxPathOf(lpszPath), bFolder != FALSE);
+    StopOnWriteFailure();
+}
