@@ -68,6 +68,12 @@ CString RegistryReason(LONG lResult, const ScanTarget& target)
         return "a Windows program is running on this machine";
     case ERROR_LOCK_VIOLATION:
         return "the registry is in use by another program";
+    case ERROR_FILE_INVALID:
+        return "the registry changed during the scan";
+    case ERROR_REGISTRY_CORRUPT:
+        return "its hive is damaged: its header does not agree with the file";
+    case ERROR_CANTREAD:
+        return "the changed hive did not read back as it should, so the original was kept";
     case ERROR_ACCESS_DENIED:
         return "access to it was denied";
     case ERROR_BADDB:

@@ -50,9 +50,10 @@ BOOL CRegistryKey::DeleteValue(LPCSTR lpszValueName)
     return m_lResult == ERROR_SUCCESS;
 }
 
-// True when the open key holds the value; reads nothing else and changes
-// nothing, not even the outcome of the last change.
-BOOL CRegistryKey::HasValue(LPCSTR lpszValueName)
+// ERROR_SUCCESS when the open key holds the value, ERROR_FILE_NOT_FOUND when
+// it does not, the registry's refusal otherwise; reads nothing else and
+// changes nothing, not even the outcome of the last change.
+LONG CRegistryKey::LookUpValue(LPCSTR lpszValueName)
 {
-    return RegQueryValueExA(m_hKey, lpszValueName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return RegQueryValueExA(m_hKey, lpszValueName, nullptr, nullptr, nullptr, nullptr);
 }

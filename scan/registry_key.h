@@ -15,7 +15,7 @@ public:
     void Close();
     BOOL SetStringValue(LPCSTR lpszValueName, LPCSTR lpszValue);
     BOOL DeleteValue(LPCSTR lpszValueName);
-    BOOL HasValue(LPCSTR lpszValueName);
+    LONG LookUpValue(LPCSTR lpszValueName);
 
     LONG m_lResult;
     DWORD m_dwType;

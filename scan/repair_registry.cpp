@@ -15,15 +15,25 @@ const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 }  // namespace
 
 // Removes the worm's three start-up entries and resets the start page. The
-// first step that the registry refused is kept for the verdict. Examining
-// only, it tells which of the worm's entries are there and changes nothing.
+// registry is read once, and the look and every step work on that one copy,
+// which is written back at the end; the first step that the registry refused
+// is kept for the verdict. Examining only, it tells which of the worm's
+// entries are there and changes nothing.
 void CScan::RepairRegistry()
 {
+    RegistryReading reading;
     CRegistryKey key(HKEY_LOCAL_MACHINE);
+    if (!UserRegistryReadable())
+        return;
     if (m_bReportOnly) {
-        key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
-        for (LPCSTR lpszValue : WORM_VALUES)
-            m_observer.ReportRegistryValue(RUN_KEY, lpszValue, key.HasValue(lpszValue));
+        if (!key.Open(HKEY_LOCAL_MACHINE, RUN_KEY))
+            NoteRegistryResult(key.m_lResult);
+        else
+            for (LPCSTR lpszValue : WORM_VALUES)
+                if (LONG lResult = key.LookUpValue(lpszValue); lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
+                    m_observer.ReportRegistryValue(RUN_KEY, lpszValue, lResult == ERROR_SUCCESS);
+                else
+                    NoteRegistryResult(lResult);
         key.Close();
         return;
     }
@@ -42,16 +52,35 @@ void CScan::RepairRegistry()
     key.SetStringValue("Start Page", "about:blank");
     NoteRegistryResult(key.m_lResult);
     key.Close();
+
+    NoteRegistryResult(RegFlushKey(HKEY_LOCAL_MACHINE));
+}
+
+// False, with the failure kept, when the machine's user registry (which
+// tells its Windows version) is there but cannot be read: the registry is
+// then left as it is.
+BOOL CScan::UserRegistryReadable()
+{
+    HKEY hKey = nullptr;
+    LONG lResult = RegOpenKeyExA(HKEY_CURRENT_USER, nullptr, 0, KEY_QUERY_VALUE, &hKey);
+    RegCloseKey(hKey);
+    if (lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
+        return TRUE;
+    NoteRegistryResult(lResult);
+    m_bUserRegistryFailed = TRUE;
+    return FALSE;
 }
 
 // Reads, before the repair, whether it will change anything: a worm's entry
-// to delete, or a start page that is not "about:blank" yet.
+// to delete, or a start page that is not "about:blank" yet. A key or value
+// that could not be read is a failure, never taken for one that is missing.
 CScan::RegistryState CScan::LookAtRegistry()
 {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
     if (!key.Open(HKEY_LOCAL_MACHINE, "Software")) {
         if (key.m_lResult == ERROR_FILE_NOT_FOUND)
             return REGISTRY_NOT_PRESENT;
+        NoteRegistryResult(key.m_lResult);
         return REGISTRY_REPAIRED;
     }
     key.Close();
@@ -59,10 +88,17 @@ CScan::RegistryState CScan::LookAtRegistry()
     auto need = [this](LPCSTR lpszWhat) {
         m_strRegistryNeeds += (m_strRegistryNeeds.IsEmpty() ? "" : ", ") + CString(lpszWhat);
     };
-    if (key.Open(HKEY_LOCAL_MACHINE, RUN_KEY))
-        for (LPCSTR lpszValue : WORM_VALUES)
-            if (key.HasValue(lpszValue))
+    if (key.Open(HKEY_LOCAL_MACHINE, RUN_KEY)) {
+        for (LPCSTR lpszValue : WORM_VALUES) {
+            LONG lResult = key.LookUpValue(lpszValue);
+            if (lResult == ERROR_SUCCESS)
                 need(lpszValue);
+            else if (lResult != ERROR_FILE_NOT_FOUND)
+                NoteRegistryResult(lResult);
+        }
+    } else {
+        NoteRegistryResult(key.m_lResult);
+    }
     key.Close();
     if (key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY)) {
         char szStartPage[16] = {};
@@ -70,9 +106,13 @@ CScan::RegistryState CScan::LookAtRegistry()
         DWORD dwType = 0;
         LONG lResult =
             RegQueryValueExA(key.m_hKey, "Start Page", nullptr, &dwType, reinterpret_cast<BYTE*>(szStartPage), &dwSize);
+        if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND && lResult != ERROR_MORE_DATA)
+            NoteRegistryResult(lResult);
         if (lResult != ERROR_SUCCESS || dwType != REG_SZ ||
             std::string_view(szStartPage, strnlen(szStartPage, dwSize)) != "about:blank")
             need("Start Page");
+    } else {
+        NoteRegistryResult(key.m_lResult);
     }
     key.Close();
     return m_strRegistryNeeds.IsEmpty() ? REGISTRY_NOTHING_TO_REPAIR : REGISTRY_REPAIRED;

@@ -40,6 +40,7 @@ void CScan::ResetCounts()
     m_nExcluded = 0;
     m_nMoved = 0;
     m_lRegistryResult = ERROR_SUCCESS;
+    m_bUserRegistryFailed = FALSE;
     m_bRegistryBegun = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
     m_strRegistryNeeds.Empty();

@@ -70,6 +70,7 @@ public:
     Removal MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined);
     int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
     void RepairRegistry();
+    BOOL UserRegistryReadable();
     // Whether the registry is there and holds anything the repair changes.
     RegistryState LookAtRegistry();
 
@@ -98,6 +99,7 @@ public:
     int m_nNotDeleted = 0;
     int m_nNotExamined = 0;
     LONG m_lRegistryResult = 0;
+    BOOL m_bUserRegistryFailed = FALSE;  // the failure kept is of the user registry
     // Set just before the registry repair begins; once begun the repair runs
     // to its end, even when the scan is stopped meanwhile.
     std::atomic<BOOL> m_bRegistryBegun{FALSE};

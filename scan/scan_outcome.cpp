@@ -40,6 +40,8 @@ CString CScan::RegistryFailure() const
     CString strReason = RegistryReason(m_lRegistryResult, m_target);
     if (m_lRegistryResult == ERROR_NOT_SUPPORTED && !m_strRegistryNeeds.IsEmpty())
         strReason += "; still there: " + m_strRegistryNeeds;
+    if (m_bUserRegistryFailed)
+        strReason += " (user.reg)";
     return strReason;
 }
 

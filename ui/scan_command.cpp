@@ -217,11 +217,11 @@ void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) 
         summary.registry = "not present";
     } else if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
         summary.registry = "not reached";
+    } else if (m_scan.m_lRegistryResult != ERROR_SUCCESS) {
+        summary.registry = m_scan.m_bReportOnly ? "could not be read" : "could not be repaired";
+        summary.registryReason = std::string(m_scan.RegistryFailure());
     } else if (m_scan.m_bReportOnly) {
         summary.registry = "not changed";
-    } else if (m_scan.m_lRegistryResult != ERROR_SUCCESS) {
-        summary.registry = "could not be repaired";
-        summary.registryReason = std::string(m_scan.RegistryFailure());
     } else if (m_scan.m_registryState == CScan::REGISTRY_REPAIRED) {
         summary.registry = "repaired";
     } else {

@@ -93,4 +93,19 @@ LONG SetString(std::string_view keyPath, std::string_view valueName, std::string
     return exists && current == text ? ERROR_SUCCESS : ERROR_NOT_SUPPORTED;
 }
 
+LONG Flush()
+{
+    return hive::HiveFlush();
+}
+
+void BeginReading()
+{
+    hive::HiveBeginReading();
+}
+
+void EndReading()
+{
+    hive::HiveEndReading();
+}
+
 }  // namespace win::offline

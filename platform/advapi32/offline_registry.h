@@ -22,4 +22,11 @@ LONG QueryValue(std::string_view keyPath, std::string_view valueName, bool& exis
 LONG DeleteValue(std::string_view keyPath, std::string_view valueName);
 LONG SetString(std::string_view keyPath, std::string_view valueName, std::string_view text);
 
+// The changes to the SOFTWARE hive, written as one; SYSTEM.DAT is never written.
+LONG Flush();
+
+// Between these two the hive file is read once; see RegistryReading.
+void BeginReading();
+void EndReading();
+
 }  // namespace win::offline

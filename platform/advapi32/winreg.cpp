@@ -101,7 +101,7 @@ LONG ChangeValue(HKEY handle, OfflineChange offlineChange, Change change)
         return ERROR_ACCESS_DENIED;
     if (offline::InUse())
         return key->path.empty() ? ERROR_ACCESS_DENIED : offlineChange(Joined(key->path));
-    return registry::detail::Modify([&](RegistryFile& file) -> LONG {
+    return Modify([&](RegistryFile& file) -> LONG {
         auto path = file.Resolve({}, key->path);
         if (!path)
             return ERROR_FILE_NOT_FOUND;
@@ -196,6 +196,18 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR name)
     });
 }
 
+LONG RegFlushKey(HKEY hKey)
+{
+    return RegistryCall([&]() -> LONG {
+        auto key = Lookup(hKey);
+        if (!key)
+            return ERROR_INVALID_HANDLE;
+        if (key->hive != Hive::LocalMachine)
+            return ERROR_SUCCESS;  // HKEY_CURRENT_USER is never written
+        return offline::InUse() ? offline::Flush() : Flush();
+    });
+}
+
 LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size)
 {
     return RegistryCall([&]() -> LONG {
@@ -247,6 +259,18 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE
         *size = needed;
         return ERROR_SUCCESS;
     });
+}
+
+RegistryReading::RegistryReading()
+{
+    BeginReading();
+    offline::BeginReading();
+}
+
+RegistryReading::~RegistryReading()
+{
+    offline::EndReading();
+    EndReading();
 }
 
 LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size)

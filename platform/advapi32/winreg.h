@@ -43,6 +43,14 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR name, DWORD reserved, DWORD type, const BY
 // Deletes a value; ERROR_FILE_NOT_FOUND when there is none.
 LONG RegDeleteValueA(HKEY hKey, LPCSTR name);
 
+// Writes the changes made to the registry that holds hKey. While a
+// RegistryReading is open, changes wait in its copy until this call, which
+// writes them only over the very file that was read: ERROR_FILE_INVALID when
+// the file changed since, ERROR_LOCK_VIOLATION when another program kept it
+// locked, and the write's refusal otherwise (the file then left as it was).
+// Without a reading, changes are written at once and this does nothing.
+LONG RegFlushKey(HKEY hKey);
+
 // Reads a value of hKey (null or empty name: its default value): its type,
 // and its data when data is given, *size bytes of room; strings come as
 // UTF-8 text with the terminator the value holds. ERROR_FILE_NOT_FOUND when
@@ -54,5 +62,16 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR name, DWORD* reserved, DWORD* type, BYTE
 // in bytes and receives the text's, terminator included; ERROR_MORE_DATA
 // when it does not fit, ERROR_FILE_NOT_FOUND when there is no text value.
 LONG RegQueryValueA(HKEY hKey, LPCSTR subKey, LPSTR value, LONG* size);
+
+// One reading of the machine's registry, for a scan: while one lives, each
+// registry file or hive is read once, at its first use, and every call reads
+// and changes that one copy, which RegFlushKey writes back. Readings nest.
+class RegistryReading {
+public:
+    RegistryReading();
+    RegistryReading(const RegistryReading&) = delete;
+    RegistryReading& operator=(const RegistryReading&) = delete;
+    ~RegistryReading();
+};
 
 }  // namespace win

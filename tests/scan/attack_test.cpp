@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -565,20 +566,42 @@ TEST_P(HostileRegistryFile, EndsAtOnceAndSaysWhy)
         };
         break;
     }
+    std::string textBefore = ReadWholeFile(regular);
     Attacker attacker(step);
     ScanRun run = RunScanAsRoot({}, {"WINEPREFIX=" + prefix.string()}, home);
     attacker.Stop();
 
+    // The summary is one of the truths the case allows, and the regular
+    // file (under either name) agrees with it: unchanged, or repaired.
     std::string registry = Field(run.out, "Registry");
-    if (c.kind == Hostile::DevZero)
-        EXPECT_TRUE(registry == c.registry || registry == "repaired") << run.out << run.err;
-    else
-        EXPECT_EQ(registry, c.registry) << run.out << run.err;
+    EXPECT_NE(registry, "nothing to repair") << run.out << run.err;
+    bool refused = registry == c.registry;
+    bool changedMeanwhile = registry == "could not be repaired: the registry changed during the scan";
+    bool repaired = registry == "repaired";
+    EXPECT_TRUE(refused || (c.kind == Hostile::DevZero && (repaired || changedMeanwhile))) << run.out << run.err;
+    std::vector<std::string> regularTexts;
+    for (const fs::path& name : {target, regular})
+        if (fs::is_regular_file(fs::symlink_status(name)))
+            regularTexts.push_back(ReadWholeFile(name));
+    if (c.kind != Hostile::Sparse) {
+        ASSERT_EQ(regularTexts.size(), 1u) << "one regular file, under either name\n" << run.out;
+        bool wormLeft = regularTexts[0].find("MSKernel32") != std::string::npos;
+        if (repaired && std::string(c.file) == "system.reg") {
+            EXPECT_FALSE(wormLeft) << "\"repaired\" but the worm's entry is there\n" << run.out;
+        } else if (!repaired) {
+            EXPECT_EQ(regularTexts[0], textBefore) << "not repaired, yet the file changed\n" << run.out;
+        }
+    }
+    if (std::string(c.file) == "user.reg") {
+        EXPECT_EQ(ReadWholeFile(prefix / "system.reg").find("MSKernel32") != std::string::npos, !repaired) << run.out;
+    }
+    for (const auto& entry : fs::directory_iterator(prefix))
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".new")) << "a replacement was left behind";
     // Without system.reg the drive's type comes from its storage, which may
     // not be fixed storage where the tests run.
     bool swept = Field(run.out, "Files examined") != "0";
     EXPECT_TRUE(swept || std::string(c.file) == "system.reg") << run.out;
-    EXPECT_EQ(run.status, registry != "repaired" ? 2 : swept ? 1 : 0) << run.out << run.err;
+    EXPECT_EQ(run.status, !repaired ? 2 : swept ? 1 : 0) << run.out << run.err;
     EXPECT_EQ(Field(run.out, "Infected files"), swept ? "1" : "0") << run.out;
     EXPECT_EQ(fs::exists(prefix / "drive_c" / "love.vbs"), !swept);
     EXPECT_LT(run.maxResidentKiB, 256 * 1024) << "memory stays far below the file's size";
@@ -593,12 +616,69 @@ INSTANTIATE_TEST_SUITE_P(Attack, HostileRegistryFile,
                                                      "could not be repaired: its file is not a regular file"},
                                          HostileCase{"SystemSparse", "system.reg", Hostile::Sparse,
                                                      "could not be repaired: its file is larger than 256 MiB"},
-                                         HostileCase{"UserFifo", "user.reg", Hostile::Fifo, "repaired"},
-                                         HostileCase{"UserDevZero", "user.reg", Hostile::DevZero, "repaired"},
-                                         HostileCase{"UserSparse", "user.reg", Hostile::Sparse, "repaired"}),
+                                         HostileCase{"UserFifo", "user.reg", Hostile::Fifo,
+                                                     "could not be repaired: its file is not a regular file (user.reg)"},
+                                         HostileCase{"UserDevZero", "user.reg", Hostile::DevZero,
+                                                     "could not be repaired: its file is not a regular file (user.reg)"},
+                                         HostileCase{"UserSparse", "user.reg", Hostile::Sparse,
+                                                     "could not be repaired: its file is larger than 256 MiB (user.reg)"}),
                          [](const testing::TestParamInfo<HostileCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// A shared lock held for ever on the folder that a registry write locks: the
+// prefix, or the config folder of an offline installation's hive.
+
+TEST(Attack, ALockHeldByAnotherUserDelaysTheRepairOnlyAFewSeconds)
+{
+    SKIP_UNLESS_ROOT();
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::create_directories(home);
+    fs::path prefix = base.Path() / "prefix";
+    MakePrefix(prefix);
+    ChownTree(base.Path(), ATTACKER, ATTACKER_GROUP);
+    struct Target {
+        const char* name;
+        fs::path locked;
+        fs::path file;
+        std::vector<std::string> arguments;
+    };
+    for (const Target& t : {Target{"prefix", prefix, prefix / "system.reg", {"--machine", prefix.string()}}}) {
+        SCOPED_TRACE(t.name);
+        std::string before = ReadWholeFile(t.file);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        Attacker holder(
+            [&] {
+                int fd = ::open(t.locked.c_str(), O_RDONLY | O_DIRECTORY);
+                char ok = ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+                (void)!::write(pipeFds[1], &ok, 1);
+                for (;;)
+                    ::pause();
+            },
+            ATTACKER, ATTACKER_GROUP);
+        char ok = 0;
+        ASSERT_EQ(::read(pipeFds[0], &ok, 1), 1);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ASSERT_EQ(ok, 'y');
+
+        auto started = std::chrono::steady_clock::now();
+        ScanRun run = RunScanAsRoot(t.arguments, {}, home);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        holder.Stop();
+
+        EXPECT_EQ(run.status, 2) << run.out << run.err;
+        EXPECT_EQ(Field(run.out, "Registry"), "could not be repaired: the registry is in use by another program")
+            << run.out;
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_TRUE(ReadWholeFile(t.file) == before) << "the file changed";
+        std::printf("[ counts   ] shared lock on the %s: the scan ended after %.1f s, exit %d\n", t.name, seconds,
+                    run.status);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Ctrl+C and SIGTERM in each step: during the sweep, during the registry

@@ -9,6 +9,7 @@
 
 #include "platform/base/errno_status.h"
 #include "platform/base/failure_safe.h"
+#include "platform/base/replace_exactly.h"
 
 namespace win::hive::detail {
 
@@ -22,6 +23,18 @@ bool IsOneComponent(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+// ERROR_SUCCESS when the copy holds the file as it was opened, which is
+// still as it was: ERROR_FILE_INVALID when it was written meanwhile.
+LONG ReadWhole(HiveCopy& copy)
+{
+    struct stat now {}, copied {};
+    if (::fstat(copy.file.get(), &now) != 0 || ::fstat(copy.memory.get(), &copied) != 0)
+        return ReadStatus(errno);
+    if (!SameVersion(now, copy.original) || copied.st_size != copy.original.st_size)
+        return ERROR_FILE_INVALID;
+    return ::lseek(copy.memory.get(), 0, SEEK_SET) == 0 ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+}
+
 }  // namespace
 
 FileDescriptor::~FileDescriptor()
@@ -30,10 +43,10 @@ FileDescriptor::~FileDescriptor()
         ::close(m_fd);
 }
 
-CopyFailure CopyToEnd(int from, int to)
+CopyFailure CopyToEnd(int from, int to, off_t limit)
 {
     std::vector<char> buffer(COPY_BUFFER_SIZE);
-    for (;;) {
+    for (off_t copied = 0;;) {
         ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -41,6 +54,8 @@ CopyFailure CopyToEnd(int from, int to)
             return CopyFailure::Read;
         if (got == 0)
             return CopyFailure::None;
+        if ((copied += got) > limit)
+            return CopyFailure::TooLarge;
         if (!WriteAll(to, buffer.data(), static_cast<std::size_t>(got)))
             return CopyFailure::Write;
     }
@@ -64,9 +79,9 @@ HiveCopy CopyHive(int folderFd, const std::string& fileName)
         copy.status = ERROR_INVALID_PARAMETER;
         return copy;
     }
-    FileDescriptor file(
+    copy.file = FileDescriptor(
         ::openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file || ::fstat(file.get(), &copy.original) != 0) {
+    if (!copy.file || ::fstat(copy.file.get(), &copy.original) != 0) {
         copy.status = ReadStatus(errno);
         return copy;
     }
@@ -74,15 +89,21 @@ HiveCopy CopyHive(int folderFd, const std::string& fileName)
         copy.status = ERROR_BADDB;
         return copy;
     }
+    if (copy.original.st_size > MAX_HIVE_SIZE) {
+        copy.status = ERROR_FILE_TOO_LARGE;
+        return copy;
+    }
     copy.memory = FileDescriptor(CreateMemoryFile("hive"));
     if (!copy.memory) {
         copy.status = ERROR_NOT_ENOUGH_MEMORY;
         return copy;
     }
-    switch (CopyToEnd(file.get(), copy.memory.get())) {
+    switch (CopyToEnd(copy.file.get(), copy.memory.get())) {
     case CopyFailure::None:
-        if (::lseek(copy.memory.get(), 0, SEEK_SET) != 0)
-            copy.status = ERROR_NOT_ENOUGH_MEMORY;
+        copy.status = ReadWhole(copy);
+        break;
+    case CopyFailure::TooLarge:
+        copy.status = ERROR_FILE_TOO_LARGE;
         break;
     case CopyFailure::Read:
         copy.status = ReadStatus(errno);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <mutex>
 
+#include "platform/base/replace_exactly.h"
 #include "platform/base/unique_name.h"
 #include "platform/machine/hive/hive_file.h"
 
@@ -21,15 +23,6 @@ std::function<void()> g_beforeRename;
 int CreateBeside(int folderFd, const std::string& fileName, std::string& name)
 {
     return CreateWithUniqueName(folderFd, fileName + ".", ".new", O_WRONLY, name);
-}
-
-// True while `fileName` names the very file that was read, as it was read.
-bool StillTheSame(int folderFd, const std::string& fileName, const struct stat& original)
-{
-    struct stat now;
-    return ::fstatat(folderFd, fileName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == original.st_dev &&
-           now.st_ino == original.st_ino && now.st_size == original.st_size &&
-           now.st_mtim.tv_sec == original.st_mtim.tv_sec && now.st_mtim.tv_nsec == original.st_mtim.tv_nsec;
 }
 
 void RunBeforeRenameHook()
@@ -50,10 +43,11 @@ LONG WriteReplacement(int fd, const struct stat& original, int content)
         return WriteStatus(errno);
     if (::lseek(content, 0, SEEK_SET) != 0)
         return ERROR_NOT_ENOUGH_MEMORY;
-    switch (CopyToEnd(content, fd)) {
+    switch (CopyToEnd(content, fd, std::numeric_limits<off_t>::max())) {
     case CopyFailure::None:
         break;
     case CopyFailure::Read:
+    case CopyFailure::TooLarge:
         return ERROR_NOT_ENOUGH_MEMORY;
     case CopyFailure::Write:
         return WriteStatus(errno);
@@ -63,29 +57,31 @@ LONG WriteReplacement(int fd, const struct stat& original, int content)
 
 }  // namespace
 
-LONG ReplaceHive(int folderFd, const std::string& fileName, const struct stat& original, int content)
+LONG ReplaceHive(int folderFd, const std::string& fileName, const HiveCopy& original, int content)
 {
     std::string temporary;
-    LONG status;
-    {
-        FileDescriptor fd(CreateBeside(folderFd, fileName, temporary));
-        if (!fd)
-            return WriteStatus(errno);
-        status = WriteReplacement(fd.get(), original, content);
-    }
-    if (status == ERROR_SUCCESS) {
-        RunBeforeRenameHook();
-        if (!StillTheSame(folderFd, fileName, original))
-            status = ERROR_SHARING_VIOLATION;
-        else if (::renameat(folderFd, temporary.c_str(), folderFd, fileName.c_str()) != 0)
-            status = WriteStatus(errno);
-    }
+    FileDescriptor fd(CreateBeside(folderFd, fileName, temporary));
+    if (!fd)
+        return WriteStatus(errno);
+    struct stat created {};
+    LONG status = WriteReplacement(fd.get(), original.original, content);
+    if (status == ERROR_SUCCESS && ::fstat(fd.get(), &created) != 0)
+        status = WriteStatus(errno);
     if (status != ERROR_SUCCESS) {
         ::unlinkat(folderFd, temporary.c_str(), 0);
         return status;
     }
-    ::fsync(folderFd);
-    return ERROR_SUCCESS;
+    RunBeforeRenameHook();
+    switch (ReplaceExactly(folderFd, temporary, fileName, original.file.get(), original.original, created)) {
+    case Replacement::Done:
+        ::fsync(folderFd);
+        return ERROR_SUCCESS;
+    case Replacement::Changed:
+        return ERROR_FILE_INVALID;
+    case Replacement::Failed:
+        break;
+    }
+    return WriteStatus(errno);
 }
 
 void SetBeforeRenameHook(std::function<void()> hook)

@@ -4,6 +4,7 @@
 
 #include <hivex.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,17 @@ struct HiveValue {
     std::string data;  // the bytes as stored
 };
 
+// One key, or one value of a key, of a hive: the key's place in the file,
+// and hashes of its name and of its data.
+struct DigestEntry {
+    std::uint64_t node;
+    std::uint64_t name;
+    std::uint64_t content;
+    auto operator<=>(const DigestEntry&) const = default;
+};
+
+DigestEntry ValueEntry(hive_node_h key, const HiveValue& value);
+
 class NtHive {
 public:
     NtHive() = default;
@@ -27,10 +39,20 @@ public:
     NtHive& operator=(const NtHive&) = delete;
     ~NtHive();
 
-    // Opens the copy: ERROR_BADDB for a file that is no hive or that hivex
+    // Opens the copy, checking its base block against it first, into memory
+    // of hivex's own: ERROR_BADDB for a file that is no hive or that hivex
     // refuses, ERROR_REGISTRY_IO_FAILED for a hive whose base block says
-    // changes still wait in its logs, ERROR_NOT_ENOUGH_MEMORY.
+    // changes still wait in its logs, ERROR_REGISTRY_CORRUPT for a base block
+    // that the file does not bear out, ERROR_NOT_ENOUGH_MEMORY.
     LONG Open(const HiveCopy& copy);
+
+    // Opens the hive in the memory file `memory` as it is, to read it, with
+    // the same checks.
+    LONG OpenToRead(int memory);
+
+    // Every key and value that the hive holds, sorted: ERROR_REGISTRY_CORRUPT
+    // for a key reached twice, the status of a failed read otherwise.
+    LONG Digest(std::vector<DigestEntry>& entries) const;
 
     // The key at `path` (components split by '\', matched without regard to
     // case; "" is the root): ERROR_FILE_NOT_FOUND when one is missing.
@@ -47,6 +69,8 @@ public:
     LONG Commit(FileDescriptor& content);
 
 private:
+    LONG Open(int memory, int flags);
+
     hive_h* m_hive = nullptr;
 };
 

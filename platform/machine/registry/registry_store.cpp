@@ -17,9 +17,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/base/bounded_lock.h"
 #include "platform/base/errno_status.h"
 #include "platform/base/failure_safe.h"
+#include "platform/base/registry_limit.h"
+#include "platform/base/replace_exactly.h"
 #include "platform/base/unique_name.h"
 #include "platform/machine/machine.h"
 
@@ -34,9 +38,16 @@ constexpr std::u16string_view USER_ROOT = u"\\Registry\\User";
 // A file descriptor closed when it goes out of scope.
 class FileDescriptor {
 public:
+    FileDescriptor() = default;
     explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
     ~FileDescriptor()
     {
         if (m_fd >= 0)
@@ -46,7 +57,7 @@ public:
     explicit operator bool() const { return m_fd >= 0; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 // What identifies one version of a file: a rename or a rewrite changes it.
@@ -75,8 +86,6 @@ std::map<std::string, CachedFile> g_cache;
 constexpr std::size_t CACHE_LIMIT = 8;
 
 constexpr const char* SYSTEM_NAME = "system.reg";
-// Far above any real prefix: Wine's own hives stay within a few tens of MiB.
-constexpr std::size_t MAX_REGISTRY_FILE_SIZE = std::size_t{256} << 20;
 constexpr std::string_view REPLACEMENT_PREFIX = "system.reg.";
 constexpr std::string_view REPLACEMENT_SUFFIX = ".new";
 
@@ -220,14 +229,15 @@ public:
         if (m_locked)
             ::flock(m_fd.get(), LOCK_UN);
     }
-    // Opens and locks; the status of the failure otherwise.
+    // Opens and locks, waiting a few seconds at most for another holder;
+    // ERROR_LOCK_VIOLATION when it kept the lock, the status of the failure
+    // otherwise.
     LONG Lock()
     {
         if (!m_fd)
             return StatusOf(errno);
-        while (::flock(m_fd.get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-                return ERROR_LOCK_VIOLATION;
+        if (!LockWithin(m_fd.get()))
+            return errno == EWOULDBLOCK ? ERROR_LOCK_VIOLATION : StatusOf(errno);
         m_locked = true;
         return ERROR_SUCCESS;
     }
@@ -347,42 +357,108 @@ private:
     LONG m_status = ERROR_SUCCESS;
 };
 
-// Writes the file as system.reg of the locked directory through a new file
-// beside it: old or new, never torn. The text is never built whole.
-LONG ReplaceSystemFile(int directory, const RegistryFile& file, const Ownership& owner)
+// The machine's system.reg as it was read for a change: parsed, held open
+// (when there was one), with the hash of its text and what a replacement
+// must keep of it.
+struct HeldSystemFile {
+    LONG status = ERROR_SUCCESS;
+    std::shared_ptr<RegistryFile> file;
+    FileDescriptor fd;    // the file read; none when there was no file
+    struct stat read {};  // as it was read
+    TextHash hash;
+    Ownership owner{};
+};
+
+// Reads system.reg of the machine folder `directory`, holding it open. A
+// missing file is an empty hive, which a write creates with `folderOwner`.
+HeldSystemFile ReadSystemFile(int directory, const Ownership& folderOwner)
+{
+    HeldSystemFile held;
+    held.owner = folderOwner;
+    held.fd = FileDescriptor(::openat(directory, SYSTEM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    std::string text;
+    if (held.fd) {
+        if (::fstat(held.fd.get(), &held.read) != 0) {
+            held.status = StatusOf(errno);
+            return held;
+        }
+        held.owner = {held.read.st_uid, held.read.st_gid, static_cast<mode_t>(held.read.st_mode & 07777)};
+        if ((held.status = ReadRegularFile(held.fd.get(), held.read, text)) != ERROR_SUCCESS)
+            return held;
+    } else if (errno != ENOENT) {
+        held.status = OpenStatus(errno);
+        return held;
+    }
+    held.hash.Add(text);
+    if (auto file = RegistryFile::Parse(std::move(text), MACHINE_ROOT))
+        held.file = std::make_shared<RegistryFile>(std::move(*file));
+    else
+        held.status = ERROR_BADDB;
+    return held;
+}
+
+// Puts the new file `temporary` in place of the one held, when the name
+// still names that very file as it was read, or still names nothing when
+// there was none: ERROR_FILE_INVALID otherwise, with the new file removed.
+LONG PutInPlace(int directory, const std::string& temporary, const HeldSystemFile& held, const struct stat& created)
+{
+    if (!held.fd) {
+        if (::renameat2(directory, temporary.c_str(), directory, SYSTEM_NAME, RENAME_NOREPLACE) == 0)
+            return ERROR_SUCCESS;
+        LONG status = errno == EEXIST ? ERROR_FILE_INVALID : StatusOf(errno);
+        ::unlinkat(directory, temporary.c_str(), 0);
+        return status;
+    }
+    switch (ReplaceExactly(directory, temporary, SYSTEM_NAME, held.fd.get(), held.read, created)) {
+    case Replacement::Done:
+        return ERROR_SUCCESS;
+    case Replacement::Changed:
+        return ERROR_FILE_INVALID;
+    case Replacement::Failed:
+        break;
+    }
+    return StatusOf(errno);
+}
+
+// Writes the held file's text as system.reg of the locked directory through
+// a new file beside it: old or new, never torn. The text is never built
+// whole. On success the new file is the one held.
+LONG ReplaceSystemFile(int directory, HeldSystemFile& held)
 {
     RemoveStaleReplacements(directory);
     std::size_t total = 0;
-    file.WriteText([&](std::string_view piece) {
+    held.file->WriteText([&](std::string_view piece) {
         total += piece.size();
         return true;
     });
     std::string temporary;
-    LONG status = ERROR_SUCCESS;
-    {
-        FileDescriptor fd(CreateReplacement(directory, temporary));
-        if (!fd)
-            return StatusOf(errno);
-        KeepOwnership(fd.get(), owner);
-        status = RunHook(WriteStep::Created);
-        if (status == ERROR_SUCCESS) {
-            HookedWriter writer(fd.get(), total);
-            file.WriteText([&](std::string_view piece) { return writer.Write(piece); });
-            status = writer.Finish();
-        }
-        if (status == ERROR_SUCCESS && ::fsync(fd.get()) != 0)
-            status = StatusOf(errno);
+    FileDescriptor fd(CreateReplacement(directory, temporary));
+    if (!fd)
+        return StatusOf(errno);
+    KeepOwnership(fd.get(), held.owner);
+    LONG status = RunHook(WriteStep::Created);
+    if (status == ERROR_SUCCESS) {
+        HookedWriter writer(fd.get(), total);
+        held.file->WriteText([&](std::string_view piece) { return writer.Write(piece); });
+        status = writer.Finish();
     }
+    if (status == ERROR_SUCCESS && ::fsync(fd.get()) != 0)
+        status = StatusOf(errno);
     if (status == ERROR_SUCCESS)
         status = RunHook(WriteStep::Synced);
-    if (status == ERROR_SUCCESS && ::renameat(directory, temporary.c_str(), directory, SYSTEM_NAME) != 0)
+    struct stat created {};
+    if (status == ERROR_SUCCESS && ::fstat(fd.get(), &created) != 0)
         status = StatusOf(errno);
     if (status != ERROR_SUCCESS) {
         ::unlinkat(directory, temporary.c_str(), 0);
         return status;
     }
+    if ((status = PutInPlace(directory, temporary, held, created)) != ERROR_SUCCESS)
+        return status;
     RunHook(WriteStep::Renamed);
     ::fsync(directory);
+    held.fd = std::move(fd);
+    held.read = created;
     return ERROR_SUCCESS;
 }
 
@@ -417,45 +493,109 @@ bool WineServerRunningFor(uid_t owner, dev_t device, ino_t inode)
     return query.l_type != F_UNLCK;
 }
 
-// The machine's system.reg as it is now, parsed for a change, with the hash
-// of its text and what a replacement must keep of it.
-struct CurrentSystemFile {
-    LONG status = ERROR_SUCCESS;
-    std::optional<RegistryFile> file;
-    TextHash hash;
-    Ownership owner;
+// Locks the machine folder for a write: refused while a Wine server runs
+// for the machine.
+LONG LockForWrite(LockedDirectory& directory)
+{
+    if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
+        return status;
+    if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
+        return status;
+    struct stat folder;
+    if (::fstat(directory.get(), &folder) != 0)
+        return StatusOf(errno);
+    if (WineServerRunningFor(folder.st_uid, folder.st_dev, folder.st_ino))
+        return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+}
+
+// Writes the held system.reg into the locked directory when its text
+// changed; refused when the file on disk is no longer the one held.
+LONG WriteLocked(int directory, HeldSystemFile& held)
+{
+    TextHash changed;
+    held.file->WriteText([&](std::string_view piece) {
+        changed.Add(piece);
+        return true;
+    });
+    if (changed == held.hash)
+        return ERROR_SUCCESS;
+    LONG status = ReplaceSystemFile(directory, held);
+    if (status == ERROR_SUCCESS)
+        held.hash = changed;
+    return status;
+}
+
+// Why HKEY_LOCAL_MACHINE's file cannot be had on this machine; ERROR_SUCCESS
+// when it can.
+LONG MachineRefusal(const machine::OpenRoot& root)
+{
+    if (machine::IsOneDrive())
+        return ERROR_ACCESS_DENIED;
+    if (root.fd < 0)
+        return root.error == ENOENT ? ERROR_PATH_NOT_FOUND : OpenStatus(root.error);
+    return ERROR_SUCCESS;
+}
+
+// The copies of the registry files that a reading holds, each read at its
+// first use.
+struct ReadingState {
+    int depth = 0;
+    bool userLoaded = false;
+    Snapshot user;
+    bool systemLoaded = false;
+    HeldSystemFile system;
 };
 
-CurrentSystemFile ReadSystemFile(int directory, const Ownership& folderOwner)
+std::mutex g_readingMutex;
+ReadingState g_reading;
+
+// HKEY_LOCAL_MACHINE's copy of the reading, read at its first use; the
+// caller holds g_readingMutex.
+HeldSystemFile& SystemCopy()
 {
-    CurrentSystemFile current{ERROR_SUCCESS, std::nullopt, {}, folderOwner};
-    FileDescriptor system(::openat(directory, SYSTEM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    std::string text;
-    if (system) {
-        struct stat st;
-        if (::fstat(system.get(), &st) != 0) {
-            current.status = StatusOf(errno);
-            return current;
-        }
-        current.owner = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
-        if ((current.status = ReadRegularFile(system.get(), st, text)) != ERROR_SUCCESS)
-            return current;
-    } else if (errno != ENOENT) {
-        current.status = OpenStatus(errno);
-        return current;
+    if (g_reading.systemLoaded)
+        return g_reading.system;
+    g_reading.systemLoaded = true;
+    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+    g_reading.system = {};
+    if (LONG refusal = MachineRefusal(*root); refusal != ERROR_SUCCESS) {
+        g_reading.system.status = refusal;
+        return g_reading.system;
     }
-    current.hash.Add(text);
-    current.file = RegistryFile::Parse(std::move(text), MACHINE_ROOT);
-    if (!current.file)
-        current.status = ERROR_BADDB;
-    return current;
+    struct stat folder {};
+    if (::fstat(root->fd, &folder) != 0)
+        g_reading.system.status = StatusOf(errno);
+    else
+        g_reading.system = ReadSystemFile(root->fd, {folder.st_uid, folder.st_gid, 0644});
+    return g_reading.system;
+}
+
+// What readers see of a held file: an empty hive where the machine has no
+// registry of its own.
+Snapshot SnapshotOf(const HeldSystemFile& held)
+{
+    if (held.status == ERROR_PATH_NOT_FOUND || (held.status == ERROR_ACCESS_DENIED && machine::IsOneDrive()))
+        return Empty(MACHINE_ROOT);
+    return {held.status, held.status == ERROR_SUCCESS ? held.file : nullptr};
 }
 
 }  // namespace
 
 Snapshot Load(Hive hive)
 {
-    return OrOutOfMemory(Snapshot{ERROR_NOT_ENOUGH_MEMORY, nullptr}, [&] { return LoadHive(hive); });
+    return OrOutOfMemory(Snapshot{ERROR_NOT_ENOUGH_MEMORY, nullptr}, [&] {
+        std::lock_guard lock(g_readingMutex);
+        if (g_reading.depth == 0)
+            return LoadHive(hive);
+        if (hive == Hive::LocalMachine)
+            return SnapshotOf(SystemCopy());
+        if (!g_reading.userLoaded) {
+            g_reading.user = LoadHive(hive);
+            g_reading.userLoaded = true;
+        }
+        return g_reading.user;
+    });
 }
 
 bool WineServerRunning(const fs::path& root)
@@ -468,43 +608,71 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
 {
     return OrOutOfMemory(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LONG {
         std::lock_guard writers(g_writeMutex);
-        std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-        if (machine::IsOneDrive())
-            return ERROR_ACCESS_DENIED;
-        if (root->fd < 0)
-            return root->error == ENOENT ? ERROR_PATH_NOT_FOUND : OpenStatus(root->error);
-        LockedDirectory directory(root->fd);
-        if (LONG status = directory.Lock(); status != ERROR_SUCCESS)
+        if (LONG refusal = MachineRefusal(*machine::OpenedRoot()); refusal != ERROR_SUCCESS)
+            return refusal;
+        {
+            std::lock_guard lock(g_readingMutex);
+            if (g_reading.depth > 0) {
+                HeldSystemFile& held = SystemCopy();
+                if (held.status != ERROR_SUCCESS)
+                    return held.status;
+                // Readers keep the copy they were handed; this one changes a copy of its own.
+                if (held.file.use_count() > 1)
+                    held.file = std::make_shared<RegistryFile>(*held.file);
+                return change(*held.file);
+            }
+        }
+        // The change works on a copy of its own, read afresh under the lock:
+        // the cached one of the readers is let go of first, so that one copy
+        // is held at most.
+        {
+            std::lock_guard cache(g_cacheMutex);
+            g_cache.erase(HiveCacheKey(*machine::OpenedRoot(), Hive::LocalMachine));
+        }
+        LockedDirectory directory(machine::OpenedRoot()->fd);
+        if (LONG status = LockForWrite(directory); status != ERROR_SUCCESS)
             return status;
-        if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
-            return status;
-        struct stat folder;
+        struct stat folder {};
         if (::fstat(directory.get(), &folder) != 0)
             return StatusOf(errno);
-        if (WineServerRunningFor(folder.st_uid, folder.st_dev, folder.st_ino))
-            return ERROR_SHARING_VIOLATION;
-
-        // The change works on a copy of its own, read afresh: the cached one
-        // of the readers is let go of first, so that one copy is held at most.
-        {
-            std::lock_guard lock(g_cacheMutex);
-            g_cache.erase(HiveCacheKey(*root, Hive::LocalMachine));
-        }
         // A new file belongs to the machine's owner, not to whoever scans it.
-        CurrentSystemFile current = ReadSystemFile(directory.get(), {folder.st_uid, folder.st_gid, 0644});
-        if (current.status != ERROR_SUCCESS)
-            return current.status;
-        if (LONG status = change(*current.file); status != ERROR_SUCCESS)
+        HeldSystemFile held = ReadSystemFile(directory.get(), {folder.st_uid, folder.st_gid, 0644});
+        if (held.status != ERROR_SUCCESS)
+            return held.status;
+        if (LONG status = change(*held.file); status != ERROR_SUCCESS)
             return status;
-        TextHash changed;
-        current.file->WriteText([&](std::string_view piece) {
-            changed.Add(piece);
-            return true;
-        });
-        if (changed == current.hash)
-            return ERROR_SUCCESS;
-        return ReplaceSystemFile(directory.get(), *current.file, current.owner);
+        return WriteLocked(directory.get(), held);
     });
+}
+
+LONG Flush()
+{
+    return OrOutOfMemory(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LONG {
+        std::lock_guard writers(g_writeMutex);
+        std::lock_guard lock(g_readingMutex);
+        if (g_reading.depth == 0 || !g_reading.systemLoaded || g_reading.system.status != ERROR_SUCCESS)
+            return ERROR_SUCCESS;
+        LockedDirectory directory(machine::OpenedRoot()->fd);
+        LONG status = LockForWrite(directory);
+        if (status == ERROR_SUCCESS)
+            status = WriteLocked(directory.get(), g_reading.system);
+        if (status != ERROR_SUCCESS)
+            g_reading.systemLoaded = false;  // nothing unwritten stays: the next use reads the file again
+        return status;
+    });
+}
+
+void BeginReading()
+{
+    std::lock_guard lock(g_readingMutex);
+    g_reading.depth++;
+}
+
+void EndReading()
+{
+    std::lock_guard lock(g_readingMutex);
+    if (--g_reading.depth == 0)
+        g_reading = {};
 }
 
 void SetWriteHook(std::function<LONG(WriteStep)> hook)

@@ -1,7 +1,9 @@
 // The machine's registry files: system.reg (HKEY_LOCAL_MACHINE) and
-// user.reg (HKEY_CURRENT_USER) in the machine root. Reads share one parsed
-// copy while the file stays the same; writes lock, re-read, change and
-// replace system.reg whole.
+// user.reg (HKEY_CURRENT_USER) in the machine root. Outside a reading, reads
+// share one parsed copy while the file stays the same, and a write locks,
+// re-reads, changes and replaces system.reg whole. While a reading is open
+// (a scan), each file is read once and every call reads and changes that
+// copy; Flush writes it back over the very file that was read.
 #pragma once
 
 #include <filesystem>
@@ -25,14 +27,31 @@ struct Snapshot {
 // and running out of memory ERROR_NOT_ENOUGH_MEMORY.
 Snapshot Load(Hive hive);
 
-// Changes HKEY_LOCAL_MACHINE: locks the machine folder, refuses while a Wine
-// server of the folder's owner runs for it (ERROR_SHARING_VIOLATION: its
-// copy of the registry would overwrite ours) or while system.reg cannot be
-// read as Load says, reads the file afresh, runs `change` on it and, when
-// the text changed, writes a new file of a unique name beside the old one,
-// with its owner, group and mode, and renames it into place. Returns the
-// refusal, the status of `change` or of the write.
+// Changes HKEY_LOCAL_MACHINE. While a reading is open, `change` runs on its
+// copy, which Flush writes. Otherwise the change is written at once: the
+// machine folder is locked, system.reg read afresh, `change` run on it and
+// the file written back as Flush writes it. Returns the refusal (as Load
+// says, or ERROR_ACCESS_DENIED on a machine with no registry files), the
+// status of `change` or of the write.
 LONG Modify(const std::function<LONG(RegistryFile&)>& change);
+
+// Writes the reading's copy of system.reg when its text changed: locks the
+// machine folder (waiting a few seconds at most; ERROR_LOCK_VIOLATION when
+// another program kept the lock), refuses while a Wine server of the
+// folder's owner runs for it (ERROR_SHARING_VIOLATION: its copy of the
+// registry would overwrite ours), writes a new file of a unique name beside
+// the old one, with its owner, group and mode, and puts it in place only
+// while the name still names the very file that was read, unchanged
+// (ERROR_FILE_INVALID otherwise, the file left as it is). A failed write
+// lets the copy go with its changes: the next use reads the file again.
+// Outside a reading, or with nothing changed, it does nothing.
+LONG Flush();
+
+// Between these two, the registry files are read once each, at their first
+// use, and changes wait in the copy for Flush. Readings nest; the end of the
+// outermost lets the copies go, with what was not written.
+void BeginReading();
+void EndReading();
 
 // True while a Wine server of the owner of the folder at `root` holds its
 // lock for it, or while the lock cannot be looked at.

@@ -74,7 +74,7 @@ void BuildHive(const fs::path& target, const std::vector<HiveTestKey>& keys)
     hivex_close(hive);
 }
 
-std::multiset<std::string> ReglookupDump(const fs::path& hive)
+std::multiset<std::string> ReglookupDump(const fs::path& hive, bool mustRead)
 {
     std::string command = "reglookup -H '" + hive.string() + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -89,7 +89,10 @@ std::multiset<std::string> ReglookupDump(const fs::path& hive)
             line.pop_back();
         lines.insert(line.substr(0, line.rfind(',')));  // the key's time is not compared
     }
-    EXPECT_EQ(::pclose(pipe), 0) << "reglookup could not read " << hive;
+    int status = ::pclose(pipe);
+    if (mustRead) {
+        EXPECT_EQ(status, 0) << "reglookup could not read " << hive;
+    }
     return lines;
 }
 

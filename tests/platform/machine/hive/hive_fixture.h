@@ -48,8 +48,8 @@ std::string Utf16(std::u16string_view text);
 void BuildHive(const std::filesystem::path& target, const std::vector<HiveTestKey>& keys);
 
 // The hive as reglookup lists it, one line per key and value, without the
-// keys' times.
-std::multiset<std::string> ReglookupDump(const std::filesystem::path& hive);
+// keys' times; a test fails when reglookup cannot read it, unless it may not.
+std::multiset<std::string> ReglookupDump(const std::filesystem::path& hive, bool mustRead = true);
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -227,10 +230,10 @@ TEST(NtHiveTest, RefusesAndLeavesTheFileAsItWas)
              bytes[508] = static_cast<char>(bytes[508] ^ 0x55);
              WriteBytes(folder / SOFTWARE, bytes);
          },
-         ERROR_BADDB},
+         ERROR_REGISTRY_CORRUPT},
         {"a file that is no hive",
          [](const HiveFolder& folder) { WriteBytes(folder / SOFTWARE, "regf" + std::string(8188, '\x5a')); },
-         ERROR_BADDB},
+         ERROR_REGISTRY_CORRUPT},
         {"an empty file", [](const HiveFolder& folder) { WriteBytes(folder / SOFTWARE, ""); }, ERROR_BADDB},
         {"a symbolic link to a hive",
          [](const HiveFolder& folder) {
@@ -276,6 +279,54 @@ TEST(NtHiveTest, RefusesAndLeavesTheFileAsItWas)
     }
 }
 
+// A SOFTWARE hive of several bins: the worm's keys among many others.
+std::vector<HiveTestKey> LargeSoftware()
+{
+    std::vector<HiveTestKey> keys = InfectedSoftware();
+    for (int i = 0; i < 400; ++i)
+        keys.push_back({"Classes\\CLSID\\{" + std::to_string(100000 + i) + "}",
+                        {{"", hive_t_REG_SZ, Utf16(u"C:\\Windows\\System32\\component.dll")},
+                         {"ThreadingModel", hive_t_REG_SZ, Utf16(u"Both")}}});
+    return keys;
+}
+
+// The bytes of a hive with its base block's bins size moved by `delta` and
+// its checksum made right again.
+std::string WithBinsSizeMoved(std::string hive, std::int32_t delta)
+{
+    std::uint32_t size;
+    std::memcpy(&size, hive.data() + 0x28, 4);
+    size += static_cast<std::uint32_t>(delta);
+    std::memcpy(hive.data() + 0x28, &size, 4);
+    std::uint32_t checksum = 0;
+    for (std::size_t at = 0; at < 508; at += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, hive.data() + at, 4);
+        checksum ^= word;
+    }
+    std::memcpy(hive.data() + 508, &checksum, 4);
+    return hive;
+}
+
+TEST(NtHiveTest, ABinsSizeTheFileDoesNotBearOutIsRefusedAndTheFileKept)
+{
+    for (std::int32_t delta : {8, 0x38, 0x800, -8, 0x1000, 0x2000, -0x1000}) {
+        SCOPED_TRACE(delta);
+        HiveFolder folder;
+        BuildHive(folder / SOFTWARE, LargeSoftware());
+        const std::string damaged = WithBinsSizeMoved(ReadBytes(folder / SOFTWARE), delta);
+        WriteBytes(folder / SOFTWARE, damaged);
+
+        // Refused by the base block's check, or (bins cut short at a bin's
+        // end) by hivex, which then no longer finds the root key.
+        for (LONG status : {Delete(folder.fd(), RUN, "MSKernel32"), Set(folder.fd(), MAIN, "Start Page")})
+            EXPECT_TRUE(status == ERROR_REGISTRY_CORRUPT || status == ERROR_BADDB) << status;
+
+        EXPECT_TRUE(ReadBytes(folder / SOFTWARE) == damaged) << "the bytes changed";
+        EXPECT_EQ(folder.Names(), std::set<std::string>{SOFTWARE});
+    }
+}
+
 TEST(NtHiveTest, KeepsOwnerGroupAndMode)
 {
     HiveFolder folder;
@@ -304,7 +355,7 @@ TEST(NtHiveTest, AFileReplacedWhileInHandIsNotOverwritten)
     const std::string other = ReadBytes(folder / "other");
     detail::SetBeforeRenameHook([&] { fs::rename(folder / "other", folder / SOFTWARE); });
 
-    EXPECT_EQ(Delete(folder.fd(), RUN, "MSKernel32"), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Delete(folder.fd(), RUN, "MSKernel32"), ERROR_FILE_INVALID);
 
     detail::SetBeforeRenameHook(nullptr);
     EXPECT_TRUE(ReadBytes(folder / SOFTWARE) == other) << "the bytes changed";
