@@ -26,11 +26,14 @@ void CScan::RepairRegistry()
     if (!UserRegistryReadable())
         return;
     if (m_bReportOnly) {
-        if (!key.Open(HKEY_LOCAL_MACHINE, RUN_KEY))
+        // A Run key that is not there holds none of the entries.
+        bool bOpened = key.Open(HKEY_LOCAL_MACHINE, RUN_KEY);
+        if (!bOpened && key.m_lResult != ERROR_FILE_NOT_FOUND)
             NoteRegistryResult(key.m_lResult);
         else
             for (LPCSTR lpszValue : WORM_VALUES)
-                if (LONG lResult = key.LookUpValue(lpszValue); lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
+                if (LONG lResult = bOpened ? key.LookUpValue(lpszValue) : ERROR_FILE_NOT_FOUND;
+                    lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
                     m_observer.ReportRegistryValue(RUN_KEY, lpszValue, lResult == ERROR_SUCCESS);
                 else
                     NoteRegistryResult(lResult);
