@@ -63,5 +63,6 @@ program=$work/root/usr/bin/orvane
 sections=$(readelf -S --wide "$program") || fail "the packaged program is not an ELF file"
 grep -qE '\.debug_|\.symtab' <<<"$sections" && fail "the packaged program is not stripped"
 said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) || fail "the packaged orvane --version failed"
+said=${said%%$'\n'*}  # the first line names the version; the second, the reader
 [[ $said == "orvane $version" ]] || fail "the packaged orvane --version says: $said"
 echo "package test passed"

@@ -609,22 +609,21 @@ TEST_P(HostileRegistryFile, EndsAtOnceAndSaysWhy)
                 registry.c_str(), run.maxResidentKiB);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attack, HostileRegistryFile,
-                         testing::Values(HostileCase{"SystemFifo", "system.reg", Hostile::Fifo,
-                                                     "could not be repaired: its file is not a regular file"},
-                                         HostileCase{"SystemDevZero", "system.reg", Hostile::DevZero,
-                                                     "could not be repaired: its file is not a regular file"},
-                                         HostileCase{"SystemSparse", "system.reg", Hostile::Sparse,
-                                                     "could not be repaired: its file is larger than 256 MiB"},
-                                         HostileCase{"UserFifo", "user.reg", Hostile::Fifo,
-                                                     "could not be repaired: its file is not a regular file (user.reg)"},
-                                         HostileCase{"UserDevZero", "user.reg", Hostile::DevZero,
-                                                     "could not be repaired: its file is not a regular file (user.reg)"},
-                                         HostileCase{"UserSparse", "user.reg", Hostile::Sparse,
-                                                     "could not be repaired: its file is larger than 256 MiB (user.reg)"}),
-                         [](const testing::TestParamInfo<HostileCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Attack, HostileRegistryFile,
+    testing::Values(HostileCase{"SystemFifo", "system.reg", Hostile::Fifo,
+                                "could not be repaired: its file is not a regular file"},
+                    HostileCase{"SystemDevZero", "system.reg", Hostile::DevZero,
+                                "could not be repaired: its file is not a regular file"},
+                    HostileCase{"SystemSparse", "system.reg", Hostile::Sparse,
+                                "could not be repaired: its file is larger than 256 MiB"},
+                    HostileCase{"UserFifo", "user.reg", Hostile::Fifo,
+                                "could not be repaired: its file is not a regular file (user.reg)"},
+                    HostileCase{"UserDevZero", "user.reg", Hostile::DevZero,
+                                "could not be repaired: its file is not a regular file (user.reg)"},
+                    HostileCase{"UserSparse", "user.reg", Hostile::Sparse,
+                                "could not be repaired: its file is larger than 256 MiB (user.reg)"}),
+    [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
 // A shared lock held for ever on the folder that a registry write locks: the

@@ -27,7 +27,8 @@ bool IsOneComponent(const std::string& name)
 // still as it was: ERROR_FILE_INVALID when it was written meanwhile.
 LONG ReadWhole(HiveCopy& copy)
 {
-    struct stat now {}, copied {};
+    struct stat now {
+    }, copied{};
     if (::fstat(copy.file.get(), &now) != 0 || ::fstat(copy.memory.get(), &copied) != 0)
         return ReadStatus(errno);
     if (!SameVersion(now, copy.original) || copied.st_size != copy.original.st_size)
@@ -79,8 +80,8 @@ HiveCopy CopyHive(int folderFd, const std::string& fileName)
         copy.status = ERROR_INVALID_PARAMETER;
         return copy;
     }
-    copy.file = FileDescriptor(
-        ::openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    copy.file =
+        FileDescriptor(::openat(folderFd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!copy.file || ::fstat(copy.file.get(), &copy.original) != 0) {
         copy.status = ReadStatus(errno);
         return copy;

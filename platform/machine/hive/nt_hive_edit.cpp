@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/stat.h>
 #include <memory>
 #include <unordered_set>
 
