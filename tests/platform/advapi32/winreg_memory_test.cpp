@@ -29,6 +29,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// Inlined into a `new` of the replaced operator above, GCC takes these for a
+// free() of a block that did not come from malloc().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept
 {
     std::free(block);
@@ -38,6 +42,7 @@ void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
