@@ -1,13 +1,17 @@
-// The peak memory of reading and of repairing a large system.reg, as a ratio
-// to the file's size.
+// The peak memory of reading and of repairing a large system.reg, and of
+// repairing a large hive of an offline installation, as a ratio to the
+// file's size.
 //
 // A system.reg of many keys, laid out as Wine writes it, is made in a
-// temporary machine. Each measure runs in a child process of its own, which
+// temporary machine; the hive is made with hivex from the empty one kept
+// with the tests. Each measure runs in a child process of its own, which
 // reads its peak resident size (VmHWM) before and after the work; the
 // difference is set against the file's size. The run fails when a ratio
 // goes over 2.
 //
 // Usage: orvane-registry-memory-bench [--megabytes N]   (default 20)
+#include <fcntl.h>
+#include <hivex.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "platform/machine/hive/nt_hive.h"
 #include "platform/machine/registry/registry_store.h"
 #include "tests/support/temp_machine.h"
 
@@ -75,6 +81,50 @@ std::uintmax_t WriteSystemReg(const fs::path& path, std::uintmax_t size)
             WriteKey(out, index);
     }
     return fs::file_size(path);
+}
+
+// UTF-16LE with its terminator, as REG_SZ holds text.
+std::string Utf16(std::string_view ascii)
+{
+    std::string bytes;
+    for (char c : ascii)
+        bytes += {c, '\0'};
+    return bytes + std::string(2, '\0');
+}
+
+// A SOFTWARE hive of about `size` bytes: the worm's start-up value and the
+// start page among many keys of two values each.
+std::uintmax_t WriteHive(const fs::path& path, std::uintmax_t size)
+{
+    hive_h* hive = hivex_open(FixturePath("empty.hive").c_str(), HIVEX_OPEN_WRITE);
+    if (!hive)
+        return 0;
+    auto child = [&](hive_node_h parent, const char* name) {
+        hive_node_h node = hivex_node_get_child(hive, parent, name);
+        return node ? node : hivex_node_add_child(hive, parent, name);
+    };
+    auto setString = [&](hive_node_h node, const char* name, const std::string& text) {
+        std::string data = Utf16(text);
+        hive_set_value value{const_cast<char*>(name), hive_t_REG_SZ, data.size(), data.data()};
+        hivex_node_set_value(hive, node, &value, 0);
+    };
+    hive_node_h microsoft = child(hivex_root(hive), "Microsoft");
+    hive_node_h run = child(child(child(microsoft, "Windows"), "CurrentVersion"), "Run");
+    setString(run, "MSKernel32", "C:\\WINDOWS\\SYSTEM32\\MSKernel32.vbs");
+    setString(child(child(microsoft, "Internet Explorer"), "Main"), "Start Page", "http://www.example.com/");
+    hive_node_h clsid = child(child(hivex_root(hive), "Classes"), "CLSID");
+    // About 400 bytes a key; a few hundred keys a parent keep hivex quick.
+    for (std::uintmax_t index = 0; index * 400 < size; ++index) {
+        char name[64];
+        std::snprintf(name, sizeof name, "{%05ju}", index / 256);
+        hive_node_h group = child(clsid, name);
+        std::snprintf(name, sizeof name, "{%08jX-1A2B-4C3D-8E9F-000000000000}", index);
+        hive_node_h key = hivex_node_add_child(hive, group, name);
+        setString(key, "", "C:\\Windows\\System32\\component" + std::to_string(index) + ".dll");
+    }
+    int committed = hivex_commit(hive, path.c_str(), 0);
+    hivex_close(hive);
+    return committed == 0 ? fs::file_size(path) : 0;
 }
 
 // Runs `work` in a child process; the growth of its peak resident size in KiB.
@@ -142,7 +192,21 @@ int main(int argc, char** argv)
         });
         return status == ERROR_SUCCESS;
     });
+    std::uintmax_t hiveSize = WriteHive(machine.Root() / "SOFTWARE", megabytes << 20);
+    std::printf("hive: %ju bytes\n", hiveSize);
+    long hiveRepair = PeakGrowthKiB([&] {
+        int folder = ::open(machine.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        win::hive::HiveBeginReading();
+        LONG deleted =
+            win::hive::HiveDeleteValue(folder, "SOFTWARE", "Microsoft\\Windows\\CurrentVersion\\Run", "MSKernel32");
+        LONG set = win::hive::HiveSetString(folder, "SOFTWARE", "Microsoft\\Internet Explorer\\Main", "Start Page",
+                                            "about:blank");
+        LONG flushed = win::hive::HiveFlush();
+        win::hive::HiveEndReading();
+        return deleted == ERROR_SUCCESS && set == ERROR_SUCCESS && flushed == ERROR_SUCCESS;
+    });
     bool within = Report("read", read, size);
     within = Report("repair", repair, size) && within;
+    within = hiveSize > 0 && Report("hive", hiveRepair, hiveSize) && within;
     return within ? 0 : 1;
 }

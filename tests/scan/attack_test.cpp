@@ -32,6 +32,7 @@
 
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
+#include "tests/platform/machine/hive/hive_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/worm_samples.h"
@@ -99,6 +100,20 @@ void MakePrefix(const fs::path& root, const std::string& version = "winxp")
                                           "\n[Software\\\\Wine] 1700000000\n#time=1da1b2c3d4e5f60\n\"Version\"=\"" +
                                           version + "\"\n");
     WriteWholeFile(root / "drive_c" / "love.vbs", InfectedBytes());
+}
+
+// An offline installation's system volume at root: its SOFTWARE hive with
+// the worm's start-up value among some others. Returns the hive's path.
+fs::path MakeOfflineVolume(const fs::path& root)
+{
+    fs::path config = root / "Windows" / "System32" / "config";
+    fs::create_directories(config);
+    std::vector<HiveTestKey> keys = {{"Microsoft\\Windows\\CurrentVersion\\Run",
+                                      {{"MSKernel32", hive_t_REG_SZ, Utf16(u"C:\\WINDOWS\\MSKernel32.vbs")}}}};
+    for (int i = 0; i < 100; ++i)
+        keys.push_back({"Classes\\CLSID\\{" + std::to_string(i) + "}", {{"", hive_t_REG_SZ, Utf16(u"some.dll")}}});
+    BuildHive(config / "SOFTWARE", keys);
+    return config / "SOFTWARE";
 }
 
 // Every entry below root with its inode, mode and content.
@@ -637,14 +652,17 @@ TEST(Attack, ALockHeldByAnotherUserDelaysTheRepairOnlyAFewSeconds)
     fs::create_directories(home);
     fs::path prefix = base.Path() / "prefix";
     MakePrefix(prefix);
-    ChownTree(base.Path(), ATTACKER, ATTACKER_GROUP);
     struct Target {
         const char* name;
         fs::path locked;
         fs::path file;
         std::vector<std::string> arguments;
     };
-    for (const Target& t : {Target{"prefix", prefix, prefix / "system.reg", {"--machine", prefix.string()}}}) {
+    fs::path volume = base.Path() / "volume";
+    fs::path hive = MakeOfflineVolume(volume);
+    ChownTree(base.Path(), ATTACKER, ATTACKER_GROUP);
+    for (const Target& t : {Target{"prefix", prefix, prefix / "system.reg", {"--machine", prefix.string()}},
+                            Target{"hive's folder", hive.parent_path(), hive, {"--windows", volume.string()}}}) {
         SCOPED_TRACE(t.name);
         std::string before = ReadWholeFile(t.file);
         int pipeFds[2];
@@ -677,6 +695,55 @@ TEST(Attack, ALockHeldByAnotherUserDelaysTheRepairOnlyAFewSeconds)
         std::printf("[ counts   ] shared lock on the %s: the scan ended after %.1f s, exit %d\n", t.name, seconds,
                     run.status);
     }
+}
+
+// ---------------------------------------------------------------------------
+// An offline installation's hive made sparse and grown to 3 GiB, over and
+// over, while the scan reads it: the repair is refused with its reason, or
+// made whole on the hive as it was; memory stays far below the file's size.
+
+TEST(Attack, AHiveGrowingWhileReadIsRefusedOrRepairedWhole)
+{
+    SKIP_UNLESS_ROOT();
+    constexpr int RUNS = 4;
+    int refused = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        TempFolder base;
+        fs::path home = base.Path() / "home";
+        fs::create_directories(home);
+        fs::path volume = base.Path() / "volume";
+        fs::path hive = MakeOfflineVolume(volume);
+        const std::string before = ReadWholeFile(hive);
+        const off_t size = static_cast<off_t>(before.size());
+        Attacker grower([hive, size, run] {
+            for (off_t at = size + (off_t{run} << 26); at <= off_t{3} << 30; at += off_t{256} << 20)
+                (void)!::truncate(hive.c_str(), at);
+            (void)!::truncate(hive.c_str(), size);
+        });
+        ScanRun scan = RunScanAsRoot({"--windows", volume.string()}, {}, home);
+        grower.Stop();
+
+        std::string registry = Field(scan.out, "Registry");
+        bool repaired = registry == "repaired";
+        std::printf("[ counts   ] run %d: Registry: %s\n", run, registry.c_str());
+        EXPECT_TRUE(repaired || registry == "could not be repaired: its file is larger than 256 MiB" ||
+                    registry == "could not be repaired: the registry changed during the scan")
+            << scan.out << scan.err;
+        EXPECT_EQ(scan.status, repaired ? 0 : 2) << scan.out << scan.err;
+        EXPECT_LT(scan.maxResidentKiB, 256 * 1024) << "memory stays far below the file's size";
+        if (repaired) {
+            EXPECT_EQ(ReadWholeFile(hive).find("MSKernel32"), std::string::npos)
+                << "\"repaired\" but the value is there";
+        } else {
+            ++refused;
+            (void)!::truncate(hive.c_str(), size);
+            EXPECT_TRUE(ReadWholeFile(hive) == before) << "refused, yet the hive changed\n" << scan.out;
+        }
+        for (const auto& entry : fs::directory_iterator(hive.parent_path()))
+            EXPECT_EQ(entry.path(), hive) << "a file was left beside the hive";
+    }
+    std::printf("[ counts   ] hive grown to 3 GiB while read: %d runs, %d refused, %d repaired whole\n", RUNS, refused,
+                RUNS - refused);
 }
 
 // ---------------------------------------------------------------------------

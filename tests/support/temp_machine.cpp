@@ -135,8 +135,3 @@ void WriteWholeFile(const fs::path& path, std::string_view bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
-
-fs::path FixturePath(const std::string& name)
-{
-    return fs::path(ORVANE_FIXTURES) / name;
-}

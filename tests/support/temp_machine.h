@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/fixture_path.h"
+
 class TempMachine {
 public:
     // A machine with drive C: and no registry files.
@@ -55,6 +57,3 @@ private:
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
-
-// A file of the samples kept in tests/fixtures.
-std::filesystem::path FixturePath(const std::string& name);

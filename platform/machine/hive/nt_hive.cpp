@@ -49,7 +49,7 @@ void Load(LoadedHive& loaded, int folderFd, const std::string& fileName)
     loaded.copy = detail::CopyHive(folderFd, fileName);
     loaded.status = loaded.copy.status;
     if (loaded.status == ERROR_SUCCESS)
-        loaded.status = loaded.hive.Open(loaded.copy);
+        loaded.status = loaded.hive.OpenToChange(loaded.copy.memory.get());
     loaded.copy.memory = FileDescriptor();  // hivex holds a copy of its own now
 }
 
@@ -80,10 +80,11 @@ private:
     bool m_locked = false;
 };
 
-// The original's keys and values with exactly the changes made.
-std::vector<DigestEntry> Expected(const LoadedHive& loaded)
+// Makes the original's keys and values those expected after exactly the
+// changes made.
+void ApplyChanges(LoadedHive& loaded)
 {
-    std::vector<DigestEntry> expected = loaded.original;
+    std::vector<DigestEntry>& expected = loaded.original;
     for (const auto& [removed, added] : loaded.changes) {
         for (const DigestEntry& entry : removed)
             if (auto at = std::lower_bound(expected.begin(), expected.end(), entry);
@@ -92,14 +93,17 @@ std::vector<DigestEntry> Expected(const LoadedHive& loaded)
         for (const DigestEntry& entry : added)
             expected.insert(std::upper_bound(expected.begin(), expected.end(), entry), entry);
     }
-    return expected;
+    loaded.changes.clear();
 }
 
 // Writes the changed hive in place of the file read, as one transaction:
 // the whole hive into a new memory file, read back through hivex and
 // compared with the original, where every key and value must be as it was
 // but for exactly the changes made (ERROR_CANTREAD otherwise); only then
-// put in place of the file, while that is still the file read.
+// put in place of the file, while that is still the file read. The hive in
+// hand is let go while what was written is read back, so that no more than
+// one copy is in memory at a time, and is then the one written; after a
+// failure it is no longer of use.
 LONG Commit(LoadedHive& loaded)
 {
     LockedFolder folder(loaded.folderFd);
@@ -108,20 +112,20 @@ LONG Commit(LoadedHive& loaded)
     FileDescriptor content;
     if (LONG status = loaded.hive.Commit(content); status != ERROR_SUCCESS)
         return status;
-    std::vector<DigestEntry> written;
+    loaded.hive.Close();
+    loaded.status = ERROR_CANTREAD;
+    ApplyChanges(loaded);
     {
+        std::vector<DigestEntry> written;
         NtHive readBack;
-        if (readBack.OpenToRead(content.get()) != ERROR_SUCCESS || readBack.Digest(written) != ERROR_SUCCESS)
+        if (readBack.OpenToRead(content.get()) != ERROR_SUCCESS || readBack.Digest(written) != ERROR_SUCCESS ||
+            written != loaded.original)
             return ERROR_CANTREAD;
     }
-    if (written != Expected(loaded))
-        return ERROR_CANTREAD;
     if (LONG status = detail::ReplaceHive(loaded.folderFd, loaded.fileName, loaded.copy, content.get());
         status != ERROR_SUCCESS)
-        return status;
-    loaded.original = std::move(written);
-    loaded.changes.clear();
-    return ERROR_SUCCESS;
+        return loaded.status = status;
+    return loaded.status = loaded.hive.OpenToChange(content.get());
 }
 
 // The hive that one reading holds, read at its first use.

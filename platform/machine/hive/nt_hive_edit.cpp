@@ -129,8 +129,14 @@ std::string_view Bytes(const hive_type& type)
 
 NtHive::~NtHive()
 {
+    Close();
+}
+
+void NtHive::Close()
+{
     if (m_hive)
         hivex_close(m_hive);
+    m_hive = nullptr;
 }
 
 LONG NtHive::Open(int memory, int flags)
@@ -141,10 +147,10 @@ LONG NtHive::Open(int memory, int flags)
     return m_hive ? ERROR_SUCCESS : HivexStatus(errno);
 }
 
-LONG NtHive::Open(const HiveCopy& copy)
+LONG NtHive::OpenToChange(int memory)
 {
     // Writable, so that hivex reads the copy into memory of its own.
-    return Open(copy.memory.get(), HIVEX_OPEN_WRITE);
+    return Open(memory, HIVEX_OPEN_WRITE);
 }
 
 LONG NtHive::OpenToRead(int memory)

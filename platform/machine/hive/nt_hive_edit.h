@@ -39,16 +39,20 @@ public:
     NtHive& operator=(const NtHive&) = delete;
     ~NtHive();
 
-    // Opens the copy, checking its base block against it first, into memory
-    // of hivex's own: ERROR_BADDB for a file that is no hive or that hivex
-    // refuses, ERROR_REGISTRY_IO_FAILED for a hive whose base block says
-    // changes still wait in its logs, ERROR_REGISTRY_CORRUPT for a base block
-    // that the file does not bear out, ERROR_NOT_ENOUGH_MEMORY.
-    LONG Open(const HiveCopy& copy);
+    // Opens the hive in the memory file `memory`, checking its base block
+    // against it first, into memory of hivex's own, to change it:
+    // ERROR_BADDB for a file that is no hive or that hivex refuses,
+    // ERROR_REGISTRY_IO_FAILED for a hive whose base block says changes
+    // still wait in its logs, ERROR_REGISTRY_CORRUPT for a base block that
+    // the file does not bear out, ERROR_NOT_ENOUGH_MEMORY.
+    LONG OpenToChange(int memory);
 
     // Opens the hive in the memory file `memory` as it is, to read it, with
     // the same checks.
     LONG OpenToRead(int memory);
+
+    // Lets hivex's memory of the hive go; Open it again to use it.
+    void Close();
 
     // Every key and value that the hive holds, sorted: ERROR_REGISTRY_CORRUPT
     // for a key reached twice, the status of a failed read otherwise.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,6 @@ std::set<std::string> HiveFolder::Names() const
     for (const fs::directory_entry& entry : fs::directory_iterator(m_path))
         names.insert(entry.path().filename());
     return names;
-}
-
-fs::path FixturePath(const std::string& name)
-{
-    return fs::path(ORVANE_FIXTURES) / name;
 }
 
 std::string Utf16(std::u16string_view text)
@@ -107,9 +103,8 @@ void WriteBytes(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string MarkedDirty(std::string hive)
+std::string WithChecksumMadeRight(std::string hive)
 {
-    hive[8] = static_cast<char>(hive[8] + 1);  // the secondary sequence number
     std::uint32_t checksum = 0;
     for (std::size_t at = 0; at < 508; at += 4) {
         std::uint32_t word;
@@ -118,4 +113,10 @@ std::string MarkedDirty(std::string hive)
     }
     std::memcpy(hive.data() + 508, &checksum, 4);
     return hive;
+}
+
+std::string MarkedDirty(std::string hive)
+{
+    hive[8] = static_cast<char>(hive[8] + 1);  // the secondary sequence number
+    return WithChecksumMadeRight(std::move(hive));
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_path.h"
+
 struct HiveTestValue {
     std::string name;
     hive_type type;
@@ -38,9 +40,6 @@ private:
     int m_fd = -1;
 };
 
-// The committed fixture of this name.
-std::filesystem::path FixturePath(const std::string& name);
-
 // UTF-16LE bytes of text with a NUL unit, as REG_SZ stores it.
 std::string Utf16(std::u16string_view text);
 
@@ -53,6 +52,10 @@ std::multiset<std::string> ReglookupDump(const std::filesystem::path& hive, bool
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The bytes of a hive with its base block's checksum made right for what
+// the base block holds now.
+std::string WithChecksumMadeRight(std::string hive);
 
 // The bytes of a hive whose base block's sequence numbers differ, with its
 // checksum made right again.

@@ -16,8 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/hive/hive_replace.h"
@@ -298,14 +300,7 @@ std::string WithBinsSizeMoved(std::string hive, std::int32_t delta)
     std::memcpy(&size, hive.data() + 0x28, 4);
     size += static_cast<std::uint32_t>(delta);
     std::memcpy(hive.data() + 0x28, &size, 4);
-    std::uint32_t checksum = 0;
-    for (std::size_t at = 0; at < 508; at += 4) {
-        std::uint32_t word;
-        std::memcpy(&word, hive.data() + at, 4);
-        checksum ^= word;
-    }
-    std::memcpy(hive.data() + 508, &checksum, 4);
-    return hive;
+    return WithChecksumMadeRight(std::move(hive));
 }
 
 TEST(NtHiveTest, ABinsSizeTheFileDoesNotBearOutIsRefusedAndTheFileKept)
@@ -325,6 +320,64 @@ TEST(NtHiveTest, ABinsSizeTheFileDoesNotBearOutIsRefusedAndTheFileKept)
         EXPECT_TRUE(ReadBytes(folder / SOFTWARE) == damaged) << "the bytes changed";
         EXPECT_EQ(folder.Names(), std::set<std::string>{SOFTWARE});
     }
+}
+
+// A real hive with a few bytes changed at random: in its base block (with
+// the checksum made right again, or not), or anywhere in its bins. The
+// repair either leaves the file byte for byte as it was or makes exactly its
+// own changes, as a second reader sees them; a file hivex cannot open again
+// is never written.
+TEST(NtHiveTest, MutatedHivesAreLeftAsTheyWereOrChangedExactly)
+{
+    const std::string oldStartPage = "/Microsoft/Internet Explorer/Main/Start Page,";
+    const std::string worm = "/Microsoft/Windows/CurrentVersion/Run/MSKernel32,";
+    HiveFolder source;
+    BuildHive(source / SOFTWARE, LargeSoftware());
+    const std::string good = ReadBytes(source / SOFTWARE);
+    std::mt19937 random(20261213);
+    int kept = 0, changed = 0;
+    for (int run = 0; run < 200; ++run) {
+        SCOPED_TRACE(run);
+        std::string mutated = good;
+        bool inBaseBlock = run % 2 == 0;
+        for (int n = 1 + random() % 4; n > 0; --n) {
+            std::size_t at = inBaseBlock ? random() % 512 : 4096 + random() % (good.size() - 4096);
+            mutated[at] = static_cast<char>(random() % 4 == 0 ? 0xFF : random());
+        }
+        if (inBaseBlock && run % 4 == 0)
+            mutated = WithChecksumMadeRight(mutated);
+        HiveFolder folder;
+        WriteBytes(folder / SOFTWARE, mutated);
+
+        HiveBeginReading();
+        LONG deleted = Delete(folder.fd(), RUN, "MSKernel32");
+        LONG set = Set(folder.fd(), MAIN, "Start Page");
+        LONG flushed = HiveFlush();
+        HiveEndReading();
+
+        const std::string after = ReadBytes(folder / SOFTWARE);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{SOFTWARE});
+        if (after == mutated) {
+            ++kept;
+            continue;
+        }
+        ++changed;
+        EXPECT_EQ(flushed, ERROR_SUCCESS) << "written, yet a failure told";
+        hive_h* reopened = hivex_open((folder / SOFTWARE).c_str(), 0);
+        EXPECT_NE(reopened, nullptr) << "hivex cannot open what was written";
+        if (reopened)
+            hivex_close(reopened);
+        WriteBytes(source / "before", mutated);
+        Lines expected = ReglookupDump(source / "before");
+        std::erase_if(expected, [&](const std::string& line) {
+            return (deleted == ERROR_SUCCESS && line.starts_with(worm)) ||
+                   (set == ERROR_SUCCESS && line.starts_with(oldStartPage));
+        });
+        if (set == ERROR_SUCCESS)
+            expected.insert(oldStartPage + "SZ,about:blank");
+        EXPECT_EQ(ReglookupDump(folder / SOFTWARE), expected);
+    }
+    std::printf("[ counts   ] 200 mutated hives: %d left byte for byte, %d changed exactly\n", kept, changed);
 }
 
 TEST(NtHiveTest, KeepsOwnerGroupAndMode)
