@@ -25,7 +25,35 @@ stage() {  # stage NAME COMMAND...: runs the command and notes its time
   stages+=("$(printf '%5d s  %s' $((SECONDS - started)) "$name")$( ((status == 0)) || echo ': FAILED')")
   return $status
 }
+# A stage that runs beside the others, on the core they leave: its output
+# is kept in a file and shown, with its time, when it is waited for.
+background_pid=0 background_name="" background_log=""
+stage_in_background() {  # stage_in_background NAME COMMAND...
+  background_name=$1 background_log=$(mktemp)
+  shift
+  echo "== $background_name (beside what follows)"
+  (status=0
+    stage "$background_name" "$@" >"$background_log" 2>&1 || status=$?
+    printf '%s\n' "${stages[-1]}" >"$background_log.time"
+    exit $status) &
+  background_pid=$!
+}
+wait_for_background_stage() {
+  local status=0
+  wait "$background_pid" || status=$?
+  background_pid=0
+  cat "$background_log"
+  stages+=("$(cat "$background_log.time")")
+  rm -f "$background_log" "$background_log.time"
+  return $status
+}
 print_stage_times() {
+  if ((background_pid != 0)); then
+    # The fuzzer itself ends within its minute.
+    pkill -P "$background_pid" 2>/dev/null || true
+    kill "$background_pid" 2>/dev/null || true
+    stages+=("    -  $background_name: stopped, a stage beside it failed")
+  fi
   echo "== stage times"
   printf '%s\n' "${stages[@]}"
   printf '%5d s  in all\n' "$SECONDS"
@@ -59,9 +87,11 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests, with leak chec
   run_tests build-asan -LE 'e2e|install|bench' -E '^code_style$'
 unset ASAN_OPTIONS LSAN_OPTIONS
 
+# The fuzzing keeps one core for a minute: it runs beside the
+# ThreadSanitizer build and tests.
+stage_in_background "registry file fuzzing" tests/fuzz/run.sh 60 1
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp"
 stage "ThreadSanitizer build" build build-tsan orvane_threads_tests -DORVANE_SANITIZE=thread -DORVANE_BUILD_BENCH=OFF
 stage "ThreadSanitizer: threaded tests" run_tests build-tsan -L threads
 unset TSAN_OPTIONS
-
-stage "registry file fuzzing" tests/fuzz/run.sh 60 1
+wait_for_background_stage
