@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/name_escape.h"
