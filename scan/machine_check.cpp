@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/name_escape.h"
@@ -8,23 +9,21 @@
 
 using namespace win;
 
-ScanTarget MachineTarget()
+ScanTarget MachineTarget(std::shared_ptr<const machine::Machine> pMachine)
 {
     ScanTarget target;
-    switch (machine::Kind()) {
-    case machine::MachineKind::WinePrefix:
-        target.kind = ScanTarget::WINE_PREFIX;
+    switch (pMachine->RegistryKept()) {
+    case machine::Machine::Registry::WINE_FILES:
+        target.kind = pMachine->IsStartedAgain() ? ScanTarget::WINE_PREFIX : ScanTarget::OWN_MACHINE;
         break;
-    case machine::MachineKind::OwnDefault:
-        target.kind = ScanTarget::OWN_MACHINE;
-        break;
-    case machine::MachineKind::OfflineWindows:
+    case machine::Machine::Registry::HIVE:
         target.kind = ScanTarget::OFFLINE_WINDOWS;
         break;
-    case machine::MachineKind::Folder:
+    case machine::Machine::Registry::NONE:
         target.kind = ScanTarget::FOLDER;
         break;
     }
+    target.pMachine = std::move(pMachine);
     return target;
 }
 
@@ -32,15 +31,16 @@ ScanTarget MachineTarget()
 // all-clear for nothing: it is named instead.
 CString CScan::MachineProblem()
 {
-    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-    CString strName = "'" + CString(paths::ControlsEscaped(machine::Root().string()).c_str()) + "'";
-    if (root->fd < 0) {
-        if (root->error == ELOOP)
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+    const machine::OpenRoot& root = inUse->Folder();
+    CString strName = "'" + CString(paths::ControlsEscaped(inUse->Path().string()).c_str()) + "'";
+    if (root.fd < 0) {
+        if (root.error == ELOOP)
             return strName + " is a symbolic link: name the folder it leads to";
-        return strName + " cannot be opened: " + std::strerror(root->error);
+        return strName + " cannot be opened: " + std::strerror(root.error);
     }
-    if (machine::Kind() == machine::MachineKind::OfflineWindows &&
-        machine::OfflineInstallation()->family == machine::Installation::NONE)
+    if (inUse->RegistryKept() == machine::Machine::Registry::HIVE &&
+        inUse->Offline().family == machine::Installation::NONE)
         return strName +
                " holds no Windows installation: no WINDOWS or WINNT folder with System32\\config\\SOFTWARE "
                "or SYSTEM.DAT";

@@ -84,6 +84,12 @@ void CScan::Run()
     m_observer.ReportVerdict(VerdictText(), AllDone());
 }
 
+void CScan::UseTarget(const ScanTarget& target)
+{
+    m_target = target;
+    machine::Use(m_target.pMachine);
+}
+
 // The heads of the files ahead are read and examined by a reader of their
 // own while the files before them are handled here, in the order of the
 // sweep one file at a time, which gives the same events. Where no reader can

@@ -52,6 +52,9 @@ public:
     // the registry and reports the verdict. After m_bCancel is set it stops
     // at the next check point and reports nothing more.
     void Run();
+    // Takes the target of the next run; from now on the platform calls act
+    // on its machine.
+    void UseTarget(const ScanTarget& target);
 
     // The sweep of one folder, one file at a time (scan/scan_folder.cpp).
     void ScanFolder(LPCSTR lpszFolder);

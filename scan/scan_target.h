@@ -2,7 +2,10 @@
 // scan takes and which words are true of what it did.
 #pragma once
 
+#include <memory>
+
 #include "framework/string.h"
+#include "platform/machine/machine.h"
 
 struct ScanTarget {
     enum Kind {
@@ -15,6 +18,8 @@ struct ScanTarget {
     Kind kind = WINE_PREFIX;
     CString strFile;   // FILE: its path on drive C:, "C:\name"
     CString strShown;  // FOLDER and FILE: the Linux path of the folder that is drive C:
+    // The machine opened for the scan, which the platform calls act on.
+    std::shared_ptr<const win::machine::Machine> pMachine;
 
     // A machine has fixed drives and a registry (or a hive) to repair.
     bool IsMachine() const { return kind == WINE_PREFIX || kind == OWN_MACHINE || kind == OFFLINE_WINDOWS; }
@@ -22,5 +27,5 @@ struct ScanTarget {
     bool HasNextStart() const { return kind == WINE_PREFIX; }
 };
 
-// The machine in use, as the platform chose it.
-ScanTarget MachineTarget();
+// The scan of the whole of the machine opened, as what it has makes it.
+ScanTarget MachineTarget(std::shared_ptr<const win::machine::Machine> pMachine);

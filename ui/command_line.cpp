@@ -146,7 +146,7 @@ bool IsMachine(const win::machine::OpenRoot& root)
 std::string TargetName(const ScanOptions& options)
 {
     if (options.paths.empty())
-        return win::machine::Root().string();
+        return win::machine::InUse()->Path().string();
     std::string names;
     for (const std::filesystem::path& path : options.paths)
         names += (names.empty() ? "" : " ") + path.string();
@@ -177,7 +177,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
     ScanSummary summary;
     if (options.paths.empty()) {
         CScanCommand command(*report, lines, interrupts, extras);
-        summary = command.Run(options.bReportOnly, MachineTarget());
+        summary = command.Run(options.bReportOnly, MachineTarget(win::machine::InUse()));
     } else {
         summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts, extras);
     }
@@ -204,10 +204,12 @@ int ChooseMachineAndScan(const ScanOptions& options)
 {
     CInterruptWatch interrupts;
     if (options.windows)
-        win::machine::UseRoot(std::filesystem::absolute(*options.windows), win::machine::MachineKind::OfflineWindows);
+        win::machine::Use(win::machine::Machine::OpenOffline(std::filesystem::absolute(*options.windows)));
     if (options.machine) {
-        win::machine::UseRoot(std::filesystem::absolute(*options.machine));
-        if (!IsMachine(*win::machine::OpenedRoot()))
+        std::shared_ptr<const win::machine::Machine> pMachine =
+            win::machine::Machine::OpenPrefix(std::filesystem::absolute(*options.machine));
+        win::machine::Use(pMachine);
+        if (!IsMachine(pMachine->Folder()))
             return ScanUsageError(WithHint("'" + options.machine->string() +
                                                "' is not a Windows machine: it needs to be a folder, not a link, with "
                                                "a dosdevices folder and a system.reg file",

@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string_view(argv[1]) == "--windows") {
-        win::machine::UseRoot(std::filesystem::absolute(argv[2]), win::machine::MachineKind::OfflineWindows);
+        win::machine::Use(win::machine::Machine::OpenOffline(std::filesystem::absolute(argv[2])));
         return AfxWinMainOnDisplay(1, argv);
     }
     if (argc > 1)

@@ -54,14 +54,14 @@ ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& re
     ScanTarget target;
     struct stat info {};
     if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        machine::UseFolder(opened.object.Get());
+        target.pMachine = machine::Machine::OpenFolder(opened.object.Get());
         target.kind = ScanTarget::FOLDER;
     } else {
-        machine::UseFolder(opened.parent.Get());
+        target.pMachine = machine::Machine::OpenFolder(opened.parent.Get());
         target.kind = ScanTarget::FILE;
         target.strFile = ("C:\\" + paths::WindowsNameFromLinux(opened.name)).c_str();
     }
-    target.strShown = machine::Root().c_str();
+    target.strShown = target.pMachine->Path().c_str();
     return command.Run(bReportOnly, target);
 }
 

@@ -80,7 +80,7 @@ ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
 {
     m_started = std::chrono::steady_clock::now();
     bool bEngineMissing = CreateSignatureEngine() != 0;
-    m_scan.m_target = target;
+    m_scan.UseTarget(target);
     if (!bEngineMissing) {
         m_scan.m_nPlatform = CScan::PlatformKind();
         m_scan.m_bReportOnly = bReportOnly;
@@ -233,7 +233,7 @@ void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) 
 ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
 {
     ScanSummary summary;
-    summary.machine = machine::Root().string();
+    summary.machine = m_scan.m_target.pMachine->Path().string();
     summary.nExamined = m_scan.m_nExamined;
     summary.nInfected = m_scan.m_nInfected;
     summary.nDeleted = m_scan.m_nDeleted;

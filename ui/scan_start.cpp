@@ -17,7 +17,7 @@ void CScannerDlg::OnOK()
         return;
     }
     m_btnScan.EnableWindow(FALSE);
-    m_target = MachineTarget();
+    UseTarget(MachineTarget(machine::InUse()));
     m_pScanThread = AfxBeginThread(ScanThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
     if (m_pScanThread == nullptr)
         m_btnScan.EnableWindow(TRUE);

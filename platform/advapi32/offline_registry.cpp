@@ -32,12 +32,13 @@ std::optional<std::string_view> InSoftwareHive(std::string_view keyPath)
 
 bool InUse()
 {
-    return machine::Kind() == machine::MachineKind::OfflineWindows;
+    return machine::InUse()->RegistryKept() == machine::Machine::Registry::HIVE;
 }
 
 LONG QueryValue(std::string_view keyPath, std::string_view valueName, bool& exists, std::string& text)
 {
-    std::shared_ptr<const Installation> found = machine::OfflineInstallation();
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+    const Installation* found = &inUse->Offline();
     exists = false;
     if (found->family == Installation::WIN95) {
         LONG status = hive::Win95ValueExists(found->registryFolderFd, found->registryFile, keyPath, valueName, exists);
@@ -63,7 +64,8 @@ LONG KeyExists(std::string_view keyPath)
 
 LONG DeleteValue(std::string_view keyPath, std::string_view valueName)
 {
-    std::shared_ptr<const Installation> found = machine::OfflineInstallation();
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+    const Installation* found = &inUse->Offline();
     if (found->family == Installation::NT) {
         std::optional<std::string_view> path = InSoftwareHive(keyPath);
         return path ? hive::HiveDeleteValue(found->registryFolderFd, found->registryFile, *path, valueName)
@@ -79,7 +81,8 @@ LONG DeleteValue(std::string_view keyPath, std::string_view valueName)
 
 LONG SetString(std::string_view keyPath, std::string_view valueName, std::string_view text)
 {
-    std::shared_ptr<const Installation> found = machine::OfflineInstallation();
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+    const Installation* found = &inUse->Offline();
     if (found->family == Installation::NT) {
         std::optional<std::string_view> path = InSoftwareHive(keyPath);
         return path ? hive::HiveSetString(found->registryFolderFd, found->registryFile, *path, valueName, text)

@@ -11,7 +11,7 @@
 
 namespace win::offline {
 
-// True while the machine in use is an offline installation.
+// True while the machine in use keeps its registry in hive files.
 bool InUse();
 
 LONG KeyExists(std::string_view keyPath);

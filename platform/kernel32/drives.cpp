@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/base/call_boundary.h"
-#include "platform/kernel32/directory_entries.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/mounts.h"
 #include "platform/kernel32/name_order.h"
@@ -68,22 +67,7 @@ UINT TypeOfStorage(paths::StorageKind kind)
 
 DWORD GetLogicalDrives()
 {
-    return CallBoundary(DWORD{0}, [&]() -> DWORD {
-        DWORD mask = 0;
-        std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-        if (root->fd < 0)
-            return mask;
-        if (machine::IsOneDrive())
-            return DWORD{1} << ('c' - 'a');
-        paths::UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!dosdevices.Valid())
-            return mask;
-        paths::ForEachDirectoryEntry(dosdevices.Get(), [&](std::string_view name) {
-            if (name.size() == 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
-                mask |= DWORD{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
-        });
-        return mask;
-    });
+    return CallBoundary(DWORD{0}, [&]() -> DWORD { return DWORD{machine::InUse()->DriveLetters()}; });
 }
 
 UINT GetDriveTypeA(LPCSTR rootPathName)
@@ -92,10 +76,11 @@ UINT GetDriveTypeA(LPCSTR rootPathName)
         char letter = rootPathName ? DriveLetterOfRoot(rootPathName) : 0;
         if (!letter)
             return DRIVE_NO_ROOT_DIR;
-        paths::UniqueFd root = paths::OpenDriveRoot(letter, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+        paths::UniqueFd root(inUse->OpenDriveRoot(letter, O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!root.Valid())
             return DRIVE_NO_ROOT_DIR;
-        if (machine::IsOneDrive())
+        if (!inUse->HasDriveLinks())
             return DRIVE_FIXED;  // named by the user, whatever storage holds it
         if (std::optional<UINT> overridden = OverriddenType(letter))
             return *overridden;

@@ -77,7 +77,7 @@ BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags)
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        if (!machine::IsStartedAgain()) {
+        if (!machine::InUse()->IsStartedAgain()) {
             SetLastError(ERROR_NOT_SUPPORTED);
             return FALSE;
         }

@@ -341,22 +341,7 @@ std::optional<std::string> ShortPath(std::string_view windowsPath)
 // folder that was opened at the start, and dosdevices/ is not a link.
 UniqueFd OpenDriveRoot(char drive, int flags)
 {
-    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
-    if (root->fd < 0) {
-        errno = root->error;
-        return UniqueFd();
-    }
-    if (machine::IsOneDrive()) {
-        if (std::toupper(static_cast<unsigned char>(drive)) == 'C')
-            return UniqueFd(::openat(root->fd, ".", flags & ~O_NOFOLLOW));
-        errno = ENOENT;
-        return UniqueFd();
-    }
-    UniqueFd dosdevices(::openat(root->fd, "dosdevices", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dosdevices.Valid())
-        return UniqueFd();
-    char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(drive))), ':', '\0'};
-    return UniqueFd(::openat(dosdevices.Get(), name, flags));
+    return UniqueFd(machine::InUse()->OpenDriveRoot(drive, flags));
 }
 
 std::optional<fs::path> DriveRootPath(char letter)
@@ -371,10 +356,7 @@ std::optional<fs::path> DriveRootPath(char letter)
 
 fs::path DriveLink(char letter)
 {
-    if (machine::IsOneDrive())
-        return machine::Root();
-    char name[] = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':', '\0'};
-    return machine::Root() / "dosdevices" / name;
+    return machine::InUse()->DriveLink(letter);
 }
 
 std::optional<fs::path> LinuxPathOf(std::string_view windowsPath)

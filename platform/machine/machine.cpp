@@ -1,13 +1,14 @@
 #include "platform/machine/machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <system_error>
 
 namespace win::machine {
@@ -15,36 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_rootMutex;
-std::optional<fs::path> g_root;
-std::shared_ptr<const OpenRoot> g_opened;
-std::shared_ptr<const Installation> g_installation = std::make_shared<Installation>();
-MachineKind g_kind = MachineKind::WinePrefix;
+std::mutex g_machineMutex;
+std::shared_ptr<const Machine> g_machine;
 
-std::shared_ptr<const OpenRoot> Open(const fs::path& root, MachineKind kind)
+// Opens the folder as `root` with `flags`, noting its identity or why it could not be.
+void OpenFolderInto(OpenRoot& root, int dirFd, const char* path, int flags)
 {
-    auto opened = std::make_shared<OpenRoot>();
-    int noFollow = kind == MachineKind::OfflineWindows ? 0 : O_NOFOLLOW;
-    opened->fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC);
+    root.fd = ::openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
     struct stat st {};
-    if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
-        opened->error = errno;
-        if (opened->error == ENOTDIR && ::lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-            opened->error = ELOOP;
-        return opened;
-    }
-    opened->device = st.st_dev;
-    opened->inode = st.st_ino;
-    return opened;
-}
-
-// Chooses the root on first use; the caller holds g_rootMutex.
-void ChooseOnce()
-{
-    if (g_root)
+    if (root.fd < 0 || ::fstat(root.fd, &st) != 0) {
+        root.error = errno;
+        if (root.error == ENOTDIR && (flags & O_NOFOLLOW) != 0 &&
+            ::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            root.error = ELOOP;
         return;
-    g_root = ChooseRoot(&g_kind);
-    g_opened = Open(*g_root, g_kind);
+    }
+    root.device = st.st_dev;
+    root.inode = st.st_ino;
 }
 
 fs::path HomeDirectory()
@@ -68,7 +56,114 @@ void LinkDrive(const fs::path& dosdevices, const char* name, const fs::path& tar
         fs::create_directory_symlink(target, link, ec);
 }
 
+// The name of a drive's link in dosdevices/: "c:".
+std::string LinkName(char drive)
+{
+    return {static_cast<char>(std::tolower(static_cast<unsigned char>(drive))), ':'};
+}
+
+bool IsDriveC(char drive)
+{
+    return std::toupper(static_cast<unsigned char>(drive)) == 'C';
+}
+
+// The machine the environment names.
+std::shared_ptr<const Machine> Chosen()
+{
+    bool bStartedAgain = true;
+    fs::path root = ChooseRoot(&bStartedAgain);
+    return Machine::OpenPrefix(root, bStartedAgain);
+}
+
 }  // namespace
+
+OpenRoot::~OpenRoot()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::shared_ptr<const Machine> Machine::OpenPrefix(const fs::path& root, bool bStartedAgain)
+{
+    std::shared_ptr<Machine> machine(new Machine());
+    machine->m_path = root;
+    OpenFolderInto(machine->m_folder, AT_FDCWD, root.c_str(), O_NOFOLLOW);
+    machine->m_registry = Registry::WINE_FILES;
+    machine->m_bStartedAgain = bStartedAgain;
+    machine->m_bDriveLinks = true;
+    return machine;
+}
+
+std::shared_ptr<const Machine> Machine::OpenOffline(const fs::path& volume)
+{
+    std::shared_ptr<Machine> machine(new Machine());
+    machine->m_path = volume;
+    OpenFolderInto(machine->m_folder, AT_FDCWD, volume.c_str(), 0);
+    machine->m_registry = Registry::HIVE;
+    if (machine->m_folder.fd >= 0)
+        FindInstallation(machine->m_folder.fd, machine->m_offline);
+    return machine;
+}
+
+std::shared_ptr<const Machine> Machine::OpenFolder(int folder)
+{
+    std::shared_ptr<Machine> machine(new Machine());
+    std::error_code ec;
+    machine->m_path = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
+    OpenFolderInto(machine->m_folder, folder, ".", 0);
+    return machine;
+}
+
+std::uint32_t Machine::DriveLetters() const
+{
+    if (m_folder.fd < 0)
+        return 0;
+    if (!m_bDriveLinks)
+        return std::uint32_t{1} << ('c' - 'a');
+    int fd = ::openat(m_folder.fd, "dosdevices", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    std::uint32_t letters = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && name[2] == '\0')
+            letters |= std::uint32_t{1} << (std::tolower(static_cast<unsigned char>(name[0])) - 'a');
+    }
+    ::closedir(dir);
+    return letters;
+}
+
+int Machine::OpenDriveRoot(char drive, int flags) const
+{
+    if (m_folder.fd < 0) {
+        errno = m_folder.error;
+        return -1;
+    }
+    if (!m_bDriveLinks) {
+        if (IsDriveC(drive))
+            return ::openat(m_folder.fd, ".", flags & ~O_NOFOLLOW);
+        errno = ENOENT;
+        return -1;
+    }
+    int dosdevices = ::openat(m_folder.fd, "dosdevices", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dosdevices < 0)
+        return -1;
+    int root = ::openat(dosdevices, LinkName(drive).c_str(), flags);
+    int error = errno;
+    ::close(dosdevices);
+    errno = error;
+    return root;
+}
+
+fs::path Machine::DriveLink(char drive) const
+{
+    return m_bDriveLinks ? m_path / "dosdevices" / LinkName(drive) : m_path;
+}
 
 void CreateDefaultMachine(const fs::path& root)
 {
@@ -79,10 +174,10 @@ void CreateDefaultMachine(const fs::path& root)
     LinkDrive(root / "dosdevices", "z:", "/");
 }
 
-fs::path ChooseRoot(MachineKind* kind)
+fs::path ChooseRoot(bool* pbStartedAgain)
 {
-    if (kind)
-        *kind = MachineKind::WinePrefix;
+    if (pbStartedAgain)
+        *pbStartedAgain = true;
     if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix)
         return fs::path(prefix);
     fs::path wine = HomeDirectory() / ".wine";
@@ -91,89 +186,23 @@ fs::path ChooseRoot(MachineKind* kind)
         return wine;
     fs::path own = DefaultMachinePath();
     CreateDefaultMachine(own);
-    if (kind)
-        *kind = MachineKind::OwnDefault;
+    if (pbStartedAgain)
+        *pbStartedAgain = false;
     return own;
 }
 
-OpenRoot::~OpenRoot()
+std::shared_ptr<const Machine> InUse()
 {
-    if (fd >= 0)
-        ::close(fd);
+    std::lock_guard lock(g_machineMutex);
+    if (!g_machine)
+        g_machine = Chosen();
+    return g_machine;
 }
 
-fs::path Root()
+void Use(std::shared_ptr<const Machine> machine)
 {
-    std::lock_guard lock(g_rootMutex);
-    ChooseOnce();
-    return *g_root;
-}
-
-void UseRoot(const fs::path& root, MachineKind kind)
-{
-    std::shared_ptr<const OpenRoot> opened = Open(root, kind);
-    auto installation = std::make_shared<Installation>();
-    if (kind == MachineKind::OfflineWindows && opened->fd >= 0)
-        FindInstallation(opened->fd, *installation);
-    std::lock_guard lock(g_rootMutex);
-    g_root = root;
-    g_kind = kind;
-    g_opened = std::move(opened);
-    g_installation = std::move(installation);
-}
-
-void UseFolder(int folder)
-{
-    auto opened = std::make_shared<OpenRoot>();
-    opened->fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st {};
-    if (opened->fd < 0 || ::fstat(opened->fd, &st) != 0) {
-        opened->error = errno;
-    } else {
-        opened->device = st.st_dev;
-        opened->inode = st.st_ino;
-    }
-    std::error_code ec;
-    fs::path shown = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
-    std::lock_guard lock(g_rootMutex);
-    g_root = shown;
-    g_kind = MachineKind::Folder;
-    g_opened = std::move(opened);
-    g_installation = std::make_shared<Installation>();
-}
-
-std::shared_ptr<const OpenRoot> OpenedRoot()
-{
-    std::lock_guard lock(g_rootMutex);
-    ChooseOnce();
-    return g_opened;
-}
-
-MachineKind Kind()
-{
-    std::lock_guard lock(g_rootMutex);
-    ChooseOnce();
-    return g_kind;
-}
-
-bool IsOneDrive()
-{
-    MachineKind kind = Kind();
-    return kind == MachineKind::Folder || kind == MachineKind::OfflineWindows;
-}
-
-std::shared_ptr<const Installation> OfflineInstallation()
-{
-    std::lock_guard lock(g_rootMutex);
-    ChooseOnce();
-    return g_installation;
-}
-
-bool IsStartedAgain()
-{
-    std::lock_guard lock(g_rootMutex);
-    ChooseOnce();
-    return g_kind == MachineKind::WinePrefix;
+    std::lock_guard lock(g_machineMutex);
+    g_machine = std::move(machine);
 }
 
 }  // namespace win::machine

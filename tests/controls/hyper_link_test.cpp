@@ -149,7 +149,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(m_programs.dir() / "machine");
-        machine::UseRoot(m_programs.dir() / "machine");
+        machine::Use(machine::Machine::OpenPrefix(m_programs.dir() / "machine"));
         OpenerExits(0);
     }
 

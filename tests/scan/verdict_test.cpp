@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
              "winxp",
              [](Machine& m) {
                  m.temp.WriteFile("love.vbs", InfectedBytes());
-                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+                 win::machine::Use(win::machine::Machine::OpenPrefix(m.temp.Root(), false));
              },
              {{"C:\\love.vbs", "VBS.LoveLetter.A"}, {"C:\\love.vbs", "Deleted"}},
              "Infected files were found and deleted.",
@@ -157,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"undeletable_on_the_default_machine", "winxp",
              [](Machine& m) {
                  PlantStuck(m);
-                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+                 win::machine::Use(win::machine::Machine::OpenPrefix(m.temp.Root(), false));
              },
              STUCK_NOT_DELETED, std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_on_the_default_machine_95", "win98",
              [](Machine& m) {
                  PlantStuck(m);
-                 win::machine::UseRoot(m.temp.Root(), win::machine::MachineKind::OwnDefault);
+                 win::machine::Use(win::machine::Machine::OpenPrefix(m.temp.Root(), false));
              },
              STUCK_NOT_DELETED, std::string(NOT_CLEANED) + "\n\n1 infected file could not be deleted.", true},
         Case{"undeletable_while_a_wine_server_holds_the_prefix", "winxp",

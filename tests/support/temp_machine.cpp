@@ -39,7 +39,7 @@ TempMachine::TempMachine()
     fs::create_directories(DriveC() / "windows");
     fs::create_directories(m_root / "dosdevices");
     LinkDrive('c', "../drive_c");
-    win::machine::UseRoot(m_root);
+    win::machine::Use(win::machine::Machine::OpenPrefix(m_root));
 }
 
 TempMachine::TempMachine(const std::string& version) : TempMachine()

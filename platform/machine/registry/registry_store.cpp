@@ -205,15 +205,16 @@ std::string HiveCacheKey(const machine::OpenRoot& machineRoot, Hive hive)
 Snapshot LoadHive(Hive hive)
 {
     std::u16string_view root = hive == Hive::LocalMachine ? MACHINE_ROOT : USER_ROOT;
-    std::shared_ptr<const machine::OpenRoot> machineRoot = machine::OpenedRoot();
-    if (machine::IsOneDrive())
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+    if (inUse->RegistryKept() != machine::Machine::Registry::WINE_FILES)
         return Empty(root);  // a folder's own files are never Wine's registry
-    if (machineRoot->fd < 0)
-        return machineRoot->error == ENOENT ? Empty(root) : Snapshot{OpenStatus(machineRoot->error), nullptr};
-    FileDescriptor fd(::openat(machineRoot->fd, HiveName(hive), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const machine::OpenRoot& machineRoot = inUse->Folder();
+    if (machineRoot.fd < 0)
+        return machineRoot.error == ENOENT ? Empty(root) : Snapshot{OpenStatus(machineRoot.error), nullptr};
+    FileDescriptor fd(::openat(machineRoot.fd, HiveName(hive), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return errno == ENOENT ? Empty(root) : Snapshot{OpenStatus(errno), nullptr};
-    return LoadOpenFile(fd.get(), HiveCacheKey(*machineRoot, hive), root);
+    return LoadOpenFile(fd.get(), HiveCacheKey(machineRoot, hive), root);
 }
 
 // The machine directory, locked against the writers of other processes for
@@ -528,10 +529,11 @@ LONG WriteLocked(int directory, HeldSystemFile& held)
 
 // Why HKEY_LOCAL_MACHINE's file cannot be had on this machine; ERROR_SUCCESS
 // when it can.
-LONG MachineRefusal(const machine::OpenRoot& root)
+LONG MachineRefusal(const machine::Machine& opened)
 {
-    if (machine::IsOneDrive())
+    if (opened.RegistryKept() != machine::Machine::Registry::WINE_FILES)
         return ERROR_ACCESS_DENIED;
+    const machine::OpenRoot& root = opened.Folder();
     if (root.fd < 0)
         return root.error == ENOENT ? ERROR_PATH_NOT_FOUND : OpenStatus(root.error);
     return ERROR_SUCCESS;
@@ -557,17 +559,18 @@ HeldSystemFile& SystemCopy()
     if (g_reading.systemLoaded)
         return g_reading.system;
     g_reading.systemLoaded = true;
-    std::shared_ptr<const machine::OpenRoot> root = machine::OpenedRoot();
+    std::shared_ptr<const machine::Machine> inUse = machine::InUse();
     g_reading.system = {};
-    if (LONG refusal = MachineRefusal(*root); refusal != ERROR_SUCCESS) {
+    if (LONG refusal = MachineRefusal(*inUse); refusal != ERROR_SUCCESS) {
         g_reading.system.status = refusal;
         return g_reading.system;
     }
+    int rootFd = inUse->Folder().fd;
     struct stat folder {};
-    if (::fstat(root->fd, &folder) != 0)
+    if (::fstat(rootFd, &folder) != 0)
         g_reading.system.status = StatusOf(errno);
     else
-        g_reading.system = ReadSystemFile(root->fd, {folder.st_uid, folder.st_gid, 0644});
+        g_reading.system = ReadSystemFile(rootFd, {folder.st_uid, folder.st_gid, 0644});
     return g_reading.system;
 }
 
@@ -575,7 +578,8 @@ HeldSystemFile& SystemCopy()
 // registry of its own.
 Snapshot SnapshotOf(const HeldSystemFile& held)
 {
-    if (held.status == ERROR_PATH_NOT_FOUND || (held.status == ERROR_ACCESS_DENIED && machine::IsOneDrive()))
+    bool bNoFiles = machine::InUse()->RegistryKept() != machine::Machine::Registry::WINE_FILES;
+    if (held.status == ERROR_PATH_NOT_FOUND || (held.status == ERROR_ACCESS_DENIED && bNoFiles))
         return Empty(MACHINE_ROOT);
     return {held.status, held.status == ERROR_SUCCESS ? held.file : nullptr};
 }
@@ -608,7 +612,8 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
 {
     return OrOutOfMemory(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LONG {
         std::lock_guard writers(g_writeMutex);
-        if (LONG refusal = MachineRefusal(*machine::OpenedRoot()); refusal != ERROR_SUCCESS)
+        std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+        if (LONG refusal = MachineRefusal(*inUse); refusal != ERROR_SUCCESS)
             return refusal;
         {
             std::lock_guard lock(g_readingMutex);
@@ -627,9 +632,9 @@ LONG Modify(const std::function<LONG(RegistryFile&)>& change)
         // is held at most.
         {
             std::lock_guard cache(g_cacheMutex);
-            g_cache.erase(HiveCacheKey(*machine::OpenedRoot(), Hive::LocalMachine));
+            g_cache.erase(HiveCacheKey(inUse->Folder(), Hive::LocalMachine));
         }
-        LockedDirectory directory(machine::OpenedRoot()->fd);
+        LockedDirectory directory(inUse->Folder().fd);
         if (LONG status = LockForWrite(directory); status != ERROR_SUCCESS)
             return status;
         struct stat folder {};
@@ -652,7 +657,8 @@ LONG Flush()
         std::lock_guard lock(g_readingMutex);
         if (g_reading.depth == 0 || !g_reading.systemLoaded || g_reading.system.status != ERROR_SUCCESS)
             return ERROR_SUCCESS;
-        LockedDirectory directory(machine::OpenedRoot()->fd);
+        std::shared_ptr<const machine::Machine> inUse = machine::InUse();
+        LockedDirectory directory(inUse->Folder().fd);
         LONG status = LockForWrite(directory);
         if (status == ERROR_SUCCESS)
             status = WriteLocked(directory.get(), g_reading.system);

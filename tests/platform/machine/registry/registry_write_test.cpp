@@ -277,7 +277,7 @@ TEST_F(RegistryWrite, AMachineRootThatIsALinkIsNeitherReadNorWrittenThrough)
     fs::path link = m_outside / "machine";
     fs::create_directory_symlink(m_machine.Root(), link);
     std::string before = m_machine.SystemReg();
-    win::machine::UseRoot(link);
+    win::machine::Use(win::machine::Machine::OpenPrefix(link));
     EXPECT_EQ(SetStartPage("about:blank"), ERROR_BAD_FILE_TYPE);
     EXPECT_EQ(registry::AppendMultiString("Software\\New", "List", {"x"}), ERROR_BAD_FILE_TYPE);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -292,7 +292,7 @@ TEST_F(RegistryWrite, AMachineFolderSwappedAfterItWasOpenedIsStillTheOneWritten)
     TempMachine other;
     other.WriteSystemReg(WORM_RUN_SECTION);
     std::string otherBefore = other.SystemReg();
-    win::machine::UseRoot(m_machine.Root());
+    win::machine::Use(win::machine::Machine::OpenPrefix(m_machine.Root()));
     fs::path aside = m_outside / "aside";
     fs::rename(m_machine.Root(), aside);
     fs::create_directory_symlink(other.Root(), m_machine.Root());
