@@ -17,7 +17,7 @@ const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 // Removes the worm's three start-up entries and resets the start page. The
 // registry is read once, and the look and every step work on that one copy,
 // which is written back at the end; the first step that the registry refused
-// is kept for the verdict. Examining only, it tells which of the worm's
+// is kept for the result. Examining only, it tells which of the worm's
 // entries are there and changes nothing.
 void CScan::RepairRegistry()
 {

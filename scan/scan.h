@@ -73,7 +73,7 @@ public:
     // Whether the registry is there and holds anything the repair changes.
     RegistryState LookAtRegistry();
 
-    // The outcome beyond the rows (scan/scan_outcome.cpp).
+    // What the scan did and could not do, counted and told (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
     // True, telling the observer, when the entry is left out of the sweep.

@@ -1,8 +1,9 @@
-// The scan core through its observer alone, with no window: the sweep that
-// reads ahead tells exactly what the sweep of one file at a time tells, in
-// the same order, on trees built to trip it, and leaves the same files; a
-// file replaced after it was read ahead stays; a read that fails is told
-// with its reason; and a cancel with many reads in flight ends every thread.
+// The scan core through its observer alone, with no window: what it tells
+// of a small tree, event by event; the sweep that reads ahead tells exactly
+// what the sweep of one file at a time tells, in the same order, on trees
+// built to trip it, and leaves the same files; a file replaced after it was
+// read ahead stays; a read that fails is told with its reason; and a cancel
+// with many reads in flight ends every thread.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
