@@ -16,9 +16,9 @@ enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_
 
 // What came of the registry's repair, or, examining only, of reading it.
 struct RegistryOutcome {
-    RegistryState state = REGISTRY_NOT_PRESENT;
-    LONG lResult = 0;   // the first failure kept; ERROR_SUCCESS when none
-    CString strReason;  // why it failed, as a clause: "access to it was denied"
+    RegistryState state = REGISTRY_NOT_PRESENT;  // not looked at when examining only
+    LONG lResult = 0;                            // the first failure kept; ERROR_SUCCESS when none
+    CString strReason;                           // why it failed, as a clause: "access to it was denied"
 };
 
 // What a whole scan came to.

@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file replaced by another of the same name after the readers examined it
 // is not the file examined, even where the new file takes the old one's
-// number on the disk: it stays, and its row says why.
+// number on the disk: it stays, and its removal says why.
 TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
 {
     for (Sweep reader : READERS) {
