@@ -94,18 +94,10 @@ double Seconds(Clock::duration d)
 // dismisses it; gives the time from the press to the box.
 // The scan core alone, with an observer that keeps nothing: what the scan
 // costs without the dialog.
-class CNullObserver : public CScanObserver {
-public:
-    void SetStatusText(LPCSTR) override {}
-    void EnableScanButton(BOOL) override {}
-    void InsertResultRow(int, LPCSTR, LPCSTR) override {}
-    void ReportVerdict(LPCSTR, BOOL) override {}
-};
-
 double TimeCoreScan(BOOL bOneAtATime)
 {
     CreateSignatureEngine();
-    CNullObserver observer;
+    CScanObserver observer;
     CScan scan(observer);
     scan.m_nPlatform = CScan::PlatformKind();
     scan.m_bOneAtATime = bOneAtATime;
@@ -119,7 +111,7 @@ double TimeCoreScan(BOOL bOneAtATime)
 double TimeScan(ReadAheadKind readAhead = ChosenReadAhead())
 {
     CScannerDlg dlg;
-    dlg.m_readAhead = readAhead;
+    dlg.m_scan.m_readAhead = readAhead;
     double seconds = 0;
     std::thread driver([&] {
         while (dlg.m_hWnd == nullptr)

@@ -27,7 +27,7 @@ bool CScan::IsNewInfectedFile(const paths::FileIdentity& identity)
 // Examines one file by its path, one at a time.
 void CScan::CheckFile(LPCSTR lpszPath)
 {
-    m_observer.SetStatusText(lpszPath);
+    m_observer.OnExamining(lpszPath);
 
     ExaminedFile examined;
     FILE* pFile = win::fopen(lpszPath, "rb");
@@ -56,8 +56,8 @@ void CScan::CheckFile(LPCSTR lpszPath)
     HandleExamined(lpszPath, examined);
 }
 
-// An infected file gives a row with its detection, is removed through the
-// very entry examined, and gives a row with what came of it.
+// An infected file is told with its detection, removed through the very
+// entry examined, and told with what came of it.
 void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
 {
     switch (examined.outcome) {
@@ -81,16 +81,12 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (!m_bReportOnly)
         _chmod(lpszPath, _S_IREAD | _S_IWRITE);
 
-    m_observer.InsertResultRow(m_nRow, lpszPath, examined.pszDetection);
-    m_nRow++;
+    m_observer.OnFound(lpszPath, examined.pszDetection);
     if (m_bReportOnly)
         return;
 
     Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(lpszPath);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
-
-    m_observer.InsertResultRow(m_nRow, lpszPath, RemovalRowText(removal));
-    m_nRow++;
 }
 
 namespace {

@@ -17,7 +17,7 @@ const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 // Removes the worm's three start-up entries and resets the start page. The
 // registry is read once, and the look and every step work on that one copy,
 // which is written back at the end; the first step that the registry refused
-// is kept for the verdict. Examining only, it tells which of the worm's
+// is kept for the result. Examining only, it tells which of the worm's
 // entries are there and changes nothing.
 void CScan::RepairRegistry()
 {
@@ -34,7 +34,7 @@ void CScan::RepairRegistry()
             for (LPCSTR lpszValue : WORM_VALUES)
                 if (LONG lResult = bOpened ? key.LookUpValue(lpszValue) : ERROR_FILE_NOT_FOUND;
                     lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND)
-                    m_observer.ReportRegistryValue(RUN_KEY, lpszValue, lResult == ERROR_SUCCESS);
+                    m_observer.OnRegistryValue(RUN_KEY, lpszValue, lResult == ERROR_SUCCESS);
                 else
                     NoteRegistryResult(lResult);
         key.Close();
@@ -77,7 +77,7 @@ BOOL CScan::UserRegistryReadable()
 // Reads, before the repair, whether it will change anything: a worm's entry
 // to delete, or a start page that is not "about:blank" yet. A key or value
 // that could not be read is a failure, never taken for one that is missing.
-CScan::RegistryState CScan::LookAtRegistry()
+RegistryState CScan::LookAtRegistry()
 {
     CRegistryKey key(HKEY_LOCAL_MACHINE);
     if (!key.Open(HKEY_LOCAL_MACHINE, "Software")) {

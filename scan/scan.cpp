@@ -10,7 +10,6 @@ using namespace win;
 
 CScan::CScan(CScanObserver& observer) : m_observer(observer)
 {
-    m_nRow = 0;
     m_nInfected = 0;
     m_nPlatform = 0;
     m_bCancel = 0;
@@ -30,7 +29,6 @@ short CScan::PlatformKind()
 
 void CScan::ResetCounts()
 {
-    m_nRow = 0;
     m_nInfected = 0;
     m_nExamined = 0;
     m_nDeleted = 0;
@@ -41,7 +39,6 @@ void CScan::ResetCounts()
     m_nMoved = 0;
     m_lRegistryResult = ERROR_SUCCESS;
     m_bUserRegistryFailed = FALSE;
-    m_bRegistryBegun = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
     m_strRegistryNeeds.Empty();
     m_infectedFiles.clear();
@@ -50,8 +47,7 @@ void CScan::ResetCounts()
 void CScan::Run()
 {
     ResetCounts();
-    m_observer.SetStatusText("Scan files");
-    m_observer.EnableScanButton(FALSE);
+    m_observer.OnScanStarted();
 
     bool bOneFile = m_target.kind == ScanTarget::FILE;
     if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
@@ -73,15 +69,14 @@ void CScan::Run()
     if (m_bCancel)
         return;
 
+    // Once begun, the repair runs to its end, even when the scan is stopped
+    // meanwhile.
     if (m_target.IsMachine()) {
-        m_bRegistryBegun = TRUE;
-        m_observer.SetStatusText("Scan registry");
+        m_observer.OnRegistryBegun();
         RepairRegistry();
+        m_observer.OnRegistryOutcome(OutcomeOfRegistry());
     }
-    m_observer.EnableScanButton(TRUE);
-
-    m_observer.SetStatusText("System scan complete");
-    m_observer.ReportVerdict(VerdictText(), AllDone());
+    m_observer.OnScanFinished(Result());
 }
 
 void CScan::UseTarget(const ScanTarget& target)
@@ -113,10 +108,10 @@ void CScan::SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSwee
         }
         if (pEvent->kind == SweepEvent::EXCLUDED) {
             m_nExcluded++;
-            m_observer.ReportExcluded(pEvent->path.c_str(), pEvent->bFolder ? TRUE : FALSE);
+            m_observer.OnExcluded(pEvent->path.c_str(), pEvent->bFolder ? TRUE : FALSE);
             continue;
         }
-        m_observer.SetStatusText(pEvent->path.c_str());
+        m_observer.OnExamining(pEvent->path.c_str());
         HandleExamined(pEvent->path.c_str(), pEvent->examined);
     }
 }

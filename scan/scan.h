@@ -1,7 +1,8 @@
 // One scan of the machine: sweeps every fixed drive depth-first, examines
-// every file, removes the infected ones, repairs the registry and gives the
-// verdict, telling an observer everything as it goes. Run it on a thread of
-// its own; another thread may only set m_bCancel meanwhile.
+// every file, removes the infected ones and repairs the registry, telling an
+// observer everything as it goes and what it all came to. Run it on a thread
+// of its own; another thread may only set m_bCancel and read m_nExamined
+// meanwhile.
 #pragma once
 
 #include <atomic>
@@ -33,11 +34,7 @@ class CSweepAhead;
 
 class CScan {
 public:
-    // What the registry repair found.
-    enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
-
     explicit CScan(CScanObserver& observer);
-    virtual ~CScan() = default;
     CScan(const CScan&) = delete;
     CScan& operator=(const CScan&) = delete;
 
@@ -49,12 +46,14 @@ public:
     static short PlatformKind();
 
     // The whole scan: resets the counts, sweeps the fixed drives, repairs
-    // the registry and reports the verdict. After m_bCancel is set it stops
-    // at the next check point and reports nothing more.
+    // the registry and tells the result. After m_bCancel is set it stops at
+    // the next check point and tells nothing more.
     void Run();
     // Takes the target of the next run; from now on the platform calls act
     // on its machine.
     void UseTarget(const ScanTarget& target);
+    // What the scan came to, or has come to so far.
+    ScanResult Result() const;
 
     // The sweep of one folder, one file at a time (scan/scan_folder.cpp).
     void ScanFolder(LPCSTR lpszFolder);
@@ -77,21 +76,15 @@ public:
     // Whether the registry is there and holds anything the repair changes.
     RegistryState LookAtRegistry();
 
-    // The outcome beyond the rows (scan/scan_outcome.cpp).
+    // What the scan did and could not do, counted and told (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     void NoteRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
     // True, telling the observer, when the entry is left out of the sweep.
     bool NoteIfExcluded(const std::string& strPath, bool bFolder);
     void NoteRegistryResult(LONG lResult);
-    BOOL AllDone() const;
-    CString VerdictText() const;
-    // Why this scan's registry could not be repaired, as a clause, with what
-    // is still there where the registry could not be written at all.
-    CString RegistryFailure() const;
 
     int m_nInfected;
     short m_nPlatform;
-    int m_nRow;
     CCancelFlag m_bCancel;
 
     // What the current scan examined and could not do; set to 0 when a scan
@@ -103,9 +96,6 @@ public:
     int m_nNotExamined = 0;
     LONG m_lRegistryResult = 0;
     BOOL m_bUserRegistryFailed = FALSE;  // the failure kept is of the user registry
-    // Set just before the registry repair begins; once begun the repair runs
-    // to its end, even when the scan is stopped meanwhile.
-    std::atomic<BOOL> m_bRegistryBegun{FALSE};
     // The files counted as infected, by volume and file number.
     std::set<std::pair<unsigned long long, unsigned long long>> m_infectedFiles;
     CString m_strRemovalReason;
@@ -128,14 +118,16 @@ public:
     CMoveInstead* m_pMoveInstead = nullptr;
     int m_nMoved = 0;
 
-protected:
-    CScanObserver& m_observer;
-
 private:
     void ResetCounts();
     void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
-    CString Headline() const;
+    RegistryOutcome OutcomeOfRegistry() const;
+    // Why this scan's registry could not be repaired, as a clause, with what
+    // is still there where the registry could not be written at all.
+    CString RegistryFailure() const;
+
+    CScanObserver& m_observer;
 };
 
 // Words for a platform status, as the reason a file or folder was left:

@@ -1,17 +1,29 @@
 #include "scan/scan_observer.h"
 
-// An observer that shows only the rows and the verdict tells nothing more.
-void CScanObserver::ReportRemoval(LPCSTR, Removal, LPCSTR) {}
+using namespace win;
 
-void CScanObserver::ReportNotExamined(LPCSTR, LPCSTR) {}
-
-void CScanObserver::ReportExcluded(LPCSTR, BOOL) {}
-
-void CScanObserver::ReportRegistryValue(LPCSTR, LPCSTR, BOOL) {}
-
-LPCSTR RemovalRowText(Removal removal)
+bool ScanResult::AllDone() const
 {
-    if (removal == REMOVAL_MOVED)
-        return "Moved to quarantine";
-    return removal == REMOVAL_NOT_DELETED ? "Not deleted" : "Deleted";
+    return nNotDeleted == 0 && nNotExamined == 0 && registry.lResult == ERROR_SUCCESS;
 }
+
+// An observer hears only the events that it shows.
+void CScanObserver::OnScanStarted() {}
+
+void CScanObserver::OnExamining(LPCSTR) {}
+
+void CScanObserver::OnFound(LPCSTR, LPCSTR) {}
+
+void CScanObserver::OnRemoved(LPCSTR, Removal, LPCSTR) {}
+
+void CScanObserver::OnNotExamined(LPCSTR, LPCSTR) {}
+
+void CScanObserver::OnExcluded(LPCSTR, BOOL) {}
+
+void CScanObserver::OnRegistryBegun() {}
+
+void CScanObserver::OnRegistryValue(LPCSTR, LPCSTR, BOOL) {}
+
+void CScanObserver::OnRegistryOutcome(const RegistryOutcome&) {}
+
+void CScanObserver::OnScanFinished(const ScanResult&) {}

@@ -1,6 +1,8 @@
-// What a scan tells as it goes: the four report operations of the main
-// dialog, and what it did or could not do beyond the rows. The scan calls
-// them from the thread that runs it, one at a time, in the order of events.
+// What a scan tells as it goes, in the scan's own terms: what it found, how
+// it removed it, what it could not examine, what came of the registry and of
+// the whole scan. Each face decides what to show of it. The scan calls the
+// observer from the thread that runs it, one call at a time, in the order of
+// events; once cancelled it tells nothing more.
 #pragma once
 
 #include "framework/string.h"
@@ -9,24 +11,55 @@
 // How an infected file was removed.
 enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED, REMOVAL_MOVED };
 
-// The status row of a removal: "Deleted", "Not deleted", "Moved to quarantine".
-LPCSTR RemovalRowText(Removal removal);
+// What the registry held before its repair.
+enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
+
+// What came of the registry's repair, or, examining only, of reading it.
+struct RegistryOutcome {
+    RegistryState state = REGISTRY_NOT_PRESENT;  // not looked at when examining only
+    LONG lResult = 0;                            // the first failure kept; ERROR_SUCCESS when none
+    CString strReason;                           // why it failed, as a clause: "access to it was denied"
+};
+
+// What a whole scan came to.
+struct ScanResult {
+    int nExamined = 0;
+    int nInfected = 0;
+    int nDeleted = 0;
+    int nDeferred = 0;
+    int nNotDeleted = 0;
+    int nNotExamined = 0;
+    int nMoved = 0;
+    int nExcluded = 0;
+    BOOL bReportOnly = FALSE;  // nothing was to be deleted, deferred or repaired
+    RegistryOutcome registry;  // a target without a registry has none to report
+
+    // Whether everything was done: every infected file removed, every file
+    // and folder examined, the registry repaired.
+    bool AllDone() const;
+};
 
 class CScanObserver {
 public:
     virtual ~CScanObserver() = default;
 
-    virtual void SetStatusText(LPCSTR lpszText) = 0;
-    virtual void EnableScanButton(BOOL bEnable) = 0;
-    virtual void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) = 0;
-    // The final verdict; bAllDone is false when something could not be done.
-    virtual void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) = 0;
-
-    // lpszReason is empty unless the file was left for a reason of its own.
-    virtual void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
-    virtual void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
+    // The scan began; its counts are 0.
+    virtual void OnScanStarted();
+    // The file about to be examined.
+    virtual void OnExamining(LPCSTR lpszPath);
+    // An infected file, with the variant found in it.
+    virtual void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection);
+    // What became of the infected file last found; lpszReason is empty unless
+    // it was left for a reason of its own.
+    virtual void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);
+    virtual void OnNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
     // A file or folder left out of the sweep, unopened, as the scan was asked.
-    virtual void ReportExcluded(LPCSTR lpszPath, BOOL bFolder);
-    // With report-only: whether one of the worm's registry values is there.
-    virtual void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
+    virtual void OnExcluded(LPCSTR lpszPath, BOOL bFolder);
+    // The sweep is over and the registry's turn has come.
+    virtual void OnRegistryBegun();
+    // Examining only: whether one of the worm's registry values is there.
+    virtual void OnRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent);
+    virtual void OnRegistryOutcome(const RegistryOutcome& outcome);
+    // The scan ran to its end.
+    virtual void OnScanFinished(const ScanResult& result);
 };

@@ -8,6 +8,7 @@
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
 #include "platform/machine/machine.h"
+#include "ui/scan_words.h"
 #include "ui/terminal_text.h"
 
 using namespace win;
@@ -144,11 +145,6 @@ void CScanCommand::StopOnWriteFailure()
         Stop();
 }
 
-bool CScanCommand::Stopped() const
-{
-    return m_interrupts.FirstSignal() != 0 || m_lines.WriteError() != 0;
-}
-
 std::string CScanCommand::Shown(LPCSTR lpszPath) const
 {
     if (m_scan.m_target.IsMachine())
@@ -161,27 +157,31 @@ std::string CScanCommand::LinuxPath(LPCSTR lpszPath) const
     return m_scan.m_target.IsMachine() ? ShownLinuxPath(lpszPath) : Shown(lpszPath);
 }
 
-void CScanCommand::SetStatusText(LPCSTR lpszText)
+void CScanCommand::SetStatus(LPCSTR lpszText)
 {
     std::lock_guard lock(m_mutex);
     m_strStatus = lpszText;
 }
 
-void CScanCommand::EnableScanButton(BOOL) {}
-
-// A detection row comes first; the removal is told before its own row.
-void CScanCommand::InsertResultRow(int, LPCSTR lpszFile, LPCSTR lpszStatus)
+void CScanCommand::OnScanStarted()
 {
-    if (std::exchange(m_bRemovalRowNext, false))
-        return;
-    m_strFoundLinuxPath = LinuxPath(lpszFile);
-    m_report.Found(Shown(lpszFile), m_strFoundLinuxPath, lpszStatus);
+    SetStatus(SCAN_FILES_TEXT);
+}
+
+void CScanCommand::OnExamining(LPCSTR lpszPath)
+{
+    SetStatus(lpszPath);
+}
+
+void CScanCommand::OnFound(LPCSTR lpszPath, LPCSTR lpszDetection)
+{
+    m_strFoundLinuxPath = LinuxPath(lpszPath);
+    m_report.Found(Shown(lpszPath), m_strFoundLinuxPath, lpszDetection);
     StopOnWriteFailure();
 }
 
-void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
+void CScanCommand::OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
-    m_bRemovalRowNext = true;
     if (removal == REMOVAL_MOVED)
         m_report.Moved(Shown(lpszPath), m_strFoundLinuxPath, m_strMovedTo);
     else
@@ -189,13 +189,18 @@ void CScanCommand::ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszRe
     StopOnWriteFailure();
 }
 
-void CScanCommand::ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
+void CScanCommand::OnNotExamined(LPCSTR lpszPath, LPCSTR lpszReason)
 {
     m_report.NotExamined(Shown(lpszPath), LinuxPath(lpszPath), lpszReason);
     StopOnWriteFailure();
 }
 
-void CScanCommand::ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent)
+void CScanCommand::OnRegistryBegun()
+{
+    SetStatus(SCAN_REGISTRY_TEXT);
+}
+
+void CScanCommand::OnRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent)
 {
     m_report.RegistryValue(lpszKey, lpszValue, bPresent != FALSE);
     StopOnWriteFailure();
@@ -204,47 +209,53 @@ void CScanCommand::ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bP
     m_strRegistryEntries += std::string(lpszValue) + (bPresent ? " present" : " absent");
 }
 
-void CScanCommand::ReportVerdict(LPCSTR lpszText, BOOL)
+void CScanCommand::OnRegistryOutcome(const RegistryOutcome& outcome)
 {
-    m_strVerdict = lpszText;
+    m_registry = outcome;
+}
+
+void CScanCommand::OnScanFinished(const ScanResult& result)
+{
+    SetStatus(SCAN_COMPLETE_TEXT);
+    m_strVerdict = VerdictText(result, m_scan.m_target);
 }
 
 // What became of the registry: a repair that began is told as what it did,
 // even when the scan was stopped meanwhile.
-void CScanCommand::SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const
+void CScanCommand::SummarizeRegistry(ScanSummary& summary) const
 {
     if (!m_scan.m_target.IsMachine()) {
         summary.registry = "not present";
-    } else if (bEngineMissing || (Stopped() && !m_scan.m_bRegistryBegun)) {
+    } else if (!m_registry) {
         summary.registry = "not reached";
-    } else if (m_scan.m_lRegistryResult != ERROR_SUCCESS) {
+    } else if (m_registry->lResult != ERROR_SUCCESS) {
         summary.registry = m_scan.m_bReportOnly ? "could not be read" : "could not be repaired";
-        summary.registryReason = std::string(m_scan.RegistryFailure());
+        summary.registryReason = std::string(m_registry->strReason);
     } else if (m_scan.m_bReportOnly) {
         summary.registry = "not changed";
-    } else if (m_scan.m_registryState == CScan::REGISTRY_REPAIRED) {
+    } else if (m_registry->state == REGISTRY_REPAIRED) {
         summary.registry = "repaired";
     } else {
-        summary.registry =
-            m_scan.m_registryState == CScan::REGISTRY_NOTHING_TO_REPAIR ? "nothing to repair" : "not present";
+        summary.registry = m_registry->state == REGISTRY_NOTHING_TO_REPAIR ? "nothing to repair" : "not present";
     }
 }
 
 ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
 {
+    ScanResult result = m_scan.Result();
     ScanSummary summary;
     summary.machine = m_scan.m_target.pMachine->Path().string();
-    summary.nExamined = m_scan.m_nExamined;
-    summary.nInfected = m_scan.m_nInfected;
-    summary.nDeleted = m_scan.m_nDeleted;
-    summary.nDeferred = m_scan.m_nDeferred;
-    summary.nNotDeleted = m_scan.m_nNotDeleted;
-    summary.nNotExamined = m_scan.m_nNotExamined;
-    summary.nMoved = m_scan.m_nMoved;
-    summary.nExcluded = m_scan.m_nExcluded;
+    summary.nExamined = result.nExamined;
+    summary.nInfected = result.nInfected;
+    summary.nDeleted = result.nDeleted;
+    summary.nDeferred = result.nDeferred;
+    summary.nNotDeleted = result.nNotDeleted;
+    summary.nNotExamined = result.nNotExamined;
+    summary.nMoved = result.nMoved;
+    summary.nExcluded = result.nExcluded;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     summary.registryEntries = m_strRegistryEntries;
-    SummarizeRegistry(summary, bEngineMissing);
+    SummarizeRegistry(summary);
     if (bEngineMissing) {
         summary.verdict = "The virus signatures could not be loaded. No scan was started.";
         summary.exitStatus = 2;
@@ -261,7 +272,7 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
         return summary;
     }
     summary.verdict = m_strVerdict;
-    bool bFailed = m_scan.m_nNotExamined != 0 || (!m_scan.m_bReportOnly && !m_scan.AllDone());
-    summary.exitStatus = bFailed ? 2 : m_scan.m_nInfected != 0 ? 1 : 0;
+    bool bFailed = result.nNotExamined != 0 || (!result.bReportOnly && !result.AllDone());
+    summary.exitStatus = bFailed ? 2 : result.nInfected != 0 ? 1 : 0;
     return summary;
 }

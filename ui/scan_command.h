@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "scan/scan.h"
@@ -27,16 +28,19 @@ public:
     // Scans the target to the end or until an interrupt; the outcome.
     ScanSummary Run(BOOL bReportOnly, const ScanTarget& target);
 
-    void SetStatusText(LPCSTR lpszText) override;
-    void EnableScanButton(BOOL bEnable) override;
-    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
-    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override;
-    void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
-    void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
-    void ReportRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override;
-    void ReportExcluded(LPCSTR lpszPath, BOOL bFolder) override;
-
 private:
+    // What the scan tells, on its own thread.
+    void OnScanStarted() override;
+    void OnExamining(LPCSTR lpszPath) override;
+    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override;
+    void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
+    void OnNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
+    void OnExcluded(LPCSTR lpszPath, BOOL bFolder) override;
+    void OnRegistryBegun() override;
+    void OnRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override;
+    void OnRegistryOutcome(const RegistryOutcome& outcome) override;
+    void OnScanFinished(const ScanResult& result) override;
+
     MoveResult MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection) override;
     // Hands the scan what the extras ask of it (ui/scan_extras.cpp).
     void ApplyExtras();
@@ -46,12 +50,13 @@ private:
     std::string Shown(LPCSTR lpszPath) const;
     // The same path as a Linux path, for the JSON.
     std::string LinuxPath(LPCSTR lpszPath) const;
+    // The step or the file that the progress line shows.
+    void SetStatus(LPCSTR lpszText);
     void ShowProgress();
     void Stop();
     void StopOnWriteFailure();
-    bool Stopped() const;
     ScanSummary Summarize(bool bEngineMissing) const;
-    void SummarizeRegistry(ScanSummary& summary, bool bEngineMissing) const;
+    void SummarizeRegistry(ScanSummary& summary) const;
 
     CScan m_scan;
     CScanReport& m_report;
@@ -67,9 +72,10 @@ private:
     // Touched by the scan's thread alone while it runs.
     std::string m_strVerdict;
     std::string m_strFoundLinuxPath;
-    bool m_bRemovalRowNext = false;
     std::string m_strRegistryEntries;
     std::string m_strMovedTo;
+    // What came of the registry, once the scan reached it.
+    std::optional<RegistryOutcome> m_registry;
 
     ScanExtras m_extras;
     CDrivePaths m_drivePaths;

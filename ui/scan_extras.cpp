@@ -33,7 +33,7 @@ MoveResult CScanCommand::MoveAway(const win::paths::Entry& entry, LPCSTR lpszPat
     return moved;
 }
 
-void CScanCommand::ReportExcluded(LPCSTR lpszPath, BOOL bFolder)
+void CScanCommand::OnExcluded(LPCSTR lpszPath, BOOL bFolder)
 {
     m_report.Excluded(Shown(lpszPath), m_drivePaths.LinuxPathOf(lpszPath), bFolder != FALSE);
     StopOnWriteFailure();

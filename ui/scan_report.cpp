@@ -5,6 +5,7 @@
 
 #include "platform/kernel32/name_escape.h"
 #include "ui/json_line.h"
+#include "ui/scan_words.h"
 
 namespace {
 

@@ -17,20 +17,20 @@ void CScannerDlg::OnOK()
         return;
     }
     m_btnScan.EnableWindow(FALSE);
-    UseTarget(MachineTarget(machine::InUse()));
+    m_scan.UseTarget(MachineTarget(machine::InUse()));
     m_pScanThread = AfxBeginThread(ScanThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr);
     if (m_pScanThread == nullptr)
         m_btnScan.EnableWindow(TRUE);
 }
 
-// The scan worker: the scan of the machine, reported to the dialog. After
-// the user has chosen to exit it stops at the next check point and reports
-// nothing more. It changes the dialog only through the report operations,
-// which carry each change to the dialog's thread; it touches no window itself.
+// The scan worker: the scan of the machine, told to the dialog. After the
+// user has chosen to exit it stops at the next check point and tells nothing
+// more. It changes the dialog only through the report operations, which
+// carry each change to the dialog's thread; it touches no window itself.
 UINT ScanThreadProc(LPVOID pParam)
 {
     CScannerDlg* pDlg = static_cast<CScannerDlg*>(pParam);
     g_pScanDlg = pDlg;
-    pDlg->Run();
+    pDlg->m_scan.Run();
     return 1;
 }

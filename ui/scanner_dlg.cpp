@@ -11,11 +11,11 @@ BEGIN_MESSAGE_MAP(CScannerDlg, CDialog)
     ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
-CScannerDlg::CScannerDlg(CWnd* pParent)
-    : CDialog(IDD_SCANNER_DIALOG, pParent), CScan(static_cast<CScanObserver&>(*this))
+CScannerDlg::CScannerDlg(CWnd* pParent) : CDialog(IDD_SCANNER_DIALOG, pParent), m_scan(*this)
 {
     m_strCurrentFile = "";
     m_hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_nRow = 0;
 }
 
 // The worker is waited for first: it may still be finishing the file in
@@ -67,7 +67,7 @@ BOOL CScannerDlg::OnInitDialog()
     SetAccessibleName(m_lstResults.m_hWnd, "Results");
     SetAccessibleRole(m_ctlStatus.m_hWnd, ROLE_SYSTEM_STATUSBAR);
 
-    m_nPlatform = PlatformKind();
+    m_scan.m_nPlatform = CScan::PlatformKind();
 
     // The status line shows paths as they are: an "&" in one is no mnemonic.
     m_ctlStatus.ModifyStyle(0, SS_NOPREFIX);
@@ -92,7 +92,7 @@ void CScannerDlg::OnSysCommand(UINT nID, LPARAM lParam)
 void CScannerDlg::OnCancel()
 {
     if (MessageBox("Are you sure you want to exit ?", "Information", MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
-        m_bCancel = 1;
+        m_scan.m_bCancel = 1;
         CDialog::OnCancel();
     }
 }
@@ -140,10 +140,4 @@ void CScannerDlg::InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus)
 int CScannerDlg::ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
     return MessageBox(lpszText, lpszCaption, nType);
-}
-
-// What could not be done is told in the box only: the scan counts it.
-void CScannerDlg::ReportVerdict(LPCSTR lpszText, BOOL bAllDone)
-{
-    g_pScanDlg->ShowMessage(lpszText, "Information", (bAllDone ? MB_ICONINFORMATION : MB_ICONEXCLAMATION) | MB_OK);
 }

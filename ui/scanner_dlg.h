@@ -1,5 +1,6 @@
-// The main dialog: the whole user interface of a scan. It is the scan's
-// observer and holds the scan itself, whose worker it starts.
+// The main dialog: the whole user interface of a scan. It holds the scan,
+// starts its worker, and hears what the scan tells, which it turns into its
+// rows, its status line, its Scan button and its final box.
 #pragma once
 
 #include "controls/hyper_link.h"
@@ -7,27 +8,29 @@
 #include "framework/framework.h"
 #include "scan/scan.h"
 
-class CScannerDlg : public CDialog, public CScanObserver, public CScan {
+class CScannerDlg : public CDialog, private CScanObserver {
 public:
     // Construction and teardown (ui/scanner_dlg.cpp).
     explicit CScannerDlg(CWnd* pParent = nullptr);
     virtual ~CScannerDlg();
 
-    // Report operations: the only way the scan changes the dialog. The worker
+    // Report operations: the only way a scan changes the dialog. The worker
     // calls them from its own thread (ui/scanner_dlg.cpp).
-    void SetStatusText(LPCSTR lpszText) override;
-    void EnableScanButton(BOOL bEnable) override;
-    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override;
+    void SetStatusText(LPCSTR lpszText);
+    void EnableScanButton(BOOL bEnable);
+    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus);
     virtual int ShowMessage(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-    // The verdict in a message box owned by the dialog.
-    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override;
 
     // Waits until the running scan's worker, if any, has returned
     // (ui/scanner_dlg.cpp).
     void WaitForScanToEnd();
 
-    // The dialog's controls, set up in ui/scanner_dlg.cpp; the scan state
-    // is the scan's own (scan/scan.h).
+    // The scan, which tells the dialog what it does (ui/scan_events.cpp).
+    CScan m_scan;
+    // Where the next results-list row goes; set to 0 when a scan starts.
+    int m_nRow;
+
+    // The dialog's controls, set up in ui/scanner_dlg.cpp.
     CHyperLink m_wndLink;
     CStatic m_ctlStatus;
     CButton m_btnExit;
@@ -50,6 +53,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What the scan tells, on the worker's thread (ui/scan_events.cpp).
+    void OnScanStarted() override;
+    void OnExamining(LPCSTR lpszPath) override;
+    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override;
+    void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
+    void OnRegistryBegun() override;
+    void OnScanFinished(const ScanResult& result) override;
+
     // The running or last scan worker, waited for before the dialog goes.
     CWinThread* m_pScanThread = nullptr;
 };

@@ -80,9 +80,9 @@ Outcome CheckAll(CScannerDlg& dlg, const std::vector<std::string>& paths)
         DropPermissionOverrides();
         g_pScanDlg = &dlg;
         dlg.m_nRow = 0;
-        dlg.m_nInfected = 0;
+        dlg.m_scan.m_nInfected = 0;
         for (const std::string& path : paths)
-            dlg.CheckFile(path.c_str());
+            dlg.m_scan.CheckFile(path.c_str());
         OnDialogThread(dlg, [&] {
             for (int i = 0; i < dlg.m_lstResults.GetItemCount(); i++)
                 outcome.rows.push_back(
@@ -92,7 +92,7 @@ Outcome CheckAll(CScannerDlg& dlg, const std::vector<std::string>& paths)
             outcome.status = text;
             return LRESULT(0);
         });
-        outcome.infected = dlg.m_nInfected;
+        outcome.infected = dlg.m_scan.m_nInfected;
         outcome.nextRow = dlg.m_nRow;
     });
     return outcome;

@@ -258,7 +258,7 @@ TEST_F(ExitStressTest, ExitAtRandomMomentsLosesNoRowAndDeletesNoCleanFile)
                     std::this_thread::sleep_for(milliseconds(1));
                 }
             });
-            EXPECT_TRUE(dlg.m_bCancel);
+            EXPECT_TRUE(dlg.m_scan.m_bCancel);
         }  // the destructor waits for the worker
         const Rows& rows = g_watch.rows;
 

@@ -63,10 +63,10 @@ TEST_P(RepairRegistryTest, ChangesOnlyTheWormsEntries)
     WriteWholeFile(machine.SystemRegPath(), c.before);
 
     CScannerDlg dlg;
-    dlg.RepairRegistry();
+    dlg.m_scan.RepairRegistry();
     EXPECT_EQ(machine.SystemReg(), c.after);
 
-    dlg.RepairRegistry();
+    dlg.m_scan.RepairRegistry();
     EXPECT_EQ(machine.SystemReg(), c.after) << "a second run changes nothing further";
 }
 

@@ -1,8 +1,9 @@
-// The scan core through its observer alone, with no window: the sweep that
-// reads ahead tells exactly what the sweep of one file at a time tells, in
-// the same order, on trees built to trip it, and leaves the same files; a
-// file replaced after it was read ahead stays; a read that fails is told
-// with its reason; and a cancel with many reads in flight ends every thread.
+// The scan core through its observer alone, with no window: what it tells
+// of a small tree, event by event; the sweep that reads ahead tells exactly
+// what the sweep of one file at a time tells, in the same order, on trees
+// built to trip it, and leaves the same files; a file replaced after it was
+// read ahead stays; a read that fails is told with its reason; and a cancel
+// with many reads in flight ends every thread.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -38,35 +39,57 @@ namespace {
 
 const std::string CLEAN = "Dear friend, here is the letter you asked for.\n";
 
-// Every call of the scan, in order, as one line each.
+// Every event of the scan, in order, as one line each.
 class CRecordingObserver : public CScanObserver {
 public:
-    void SetStatusText(LPCSTR lpszText) override
+    void OnScanStarted() override { m_events.push_back("started"); }
+    void OnExamining(LPCSTR lpszPath) override
     {
-        m_events.push_back(std::string("status ") + lpszText);
-        if (m_onStatus)
-            m_onStatus(m_events.size());
+        m_events.push_back(std::string("examining ") + lpszPath);
+        if (m_onExamining)
+            m_onExamining(m_events.size());
     }
-    void EnableScanButton(BOOL bEnable) override { m_events.push_back("scan button " + std::to_string(bEnable)); }
-    void InsertResultRow(int nRow, LPCSTR lpszFile, LPCSTR lpszStatus) override
+    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override
     {
-        m_events.push_back("row " + std::to_string(nRow) + " " + lpszFile + " " + lpszStatus);
+        m_events.push_back("found " + std::string(lpszPath) + " " + lpszDetection);
     }
-    void ReportVerdict(LPCSTR lpszText, BOOL bAllDone) override
-    {
-        m_events.push_back("verdict " + std::to_string(bAllDone) + " " + lpszText);
-    }
-    void ReportRemoval(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override
+    void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override
     {
         m_events.push_back("removal " + std::string(lpszPath) + " " + std::to_string(removal) + " " + lpszReason);
     }
-    void ReportNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override
+    void OnNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override
     {
         m_events.push_back("not examined " + std::string(lpszPath) + ": " + lpszReason);
     }
+    void OnRegistryBegun() override { m_events.push_back("registry begun"); }
+    void OnRegistryValue(LPCSTR lpszKey, LPCSTR lpszValue, BOOL bPresent) override
+    {
+        m_events.push_back("registry value " + std::string(lpszKey) + " " + lpszValue + " " + std::to_string(bPresent));
+    }
+    void OnRegistryOutcome(const RegistryOutcome& outcome) override
+    {
+        m_events.push_back("registry " + Describe(outcome));
+    }
+    void OnScanFinished(const ScanResult& r) override
+    {
+        m_events.push_back("finished examined " + std::to_string(r.nExamined) + ", infected " +
+                           std::to_string(r.nInfected) + ", deleted " + std::to_string(r.nDeleted) + ", deferred " +
+                           std::to_string(r.nDeferred) + ", not deleted " + std::to_string(r.nNotDeleted) +
+                           ", not examined " + std::to_string(r.nNotExamined) + ", report only " +
+                           std::to_string(r.bReportOnly) + ", all done " + std::to_string(r.AllDone()) + ", registry " +
+                           Describe(r.registry));
+    }
 
     std::vector<std::string> m_events;
-    std::function<void(std::size_t)> m_onStatus;
+    std::function<void(std::size_t)> m_onExamining;
+
+private:
+    static std::string Describe(const RegistryOutcome& outcome)
+    {
+        std::string reason(outcome.strReason);
+        return std::to_string(outcome.state) + " " + std::to_string(outcome.lResult) +
+               (reason.empty() ? "" : ": " + reason);
+    }
 };
 
 void Write(const fs::path& path, const std::string& bytes)
@@ -216,7 +239,8 @@ TEST_P(ScanCoreDifferentialTest, ReadingAheadTellsWhatOneAtATimeTells)
         c.plant(machine);
         ahead = Scan(machine, reader);
     }
-    ASSERT_GT(oneAtATime.events.size(), 4u);
+    ASSERT_FALSE(oneAtATime.events.empty());
+    ASSERT_TRUE(oneAtATime.events.back().starts_with("finished")) << "the scan ran to its end";
     EXPECT_EQ(ahead.events, oneAtATime.events);
     for (const auto& [path, kind] : oneAtATime.machine)
         EXPECT_EQ(ahead.machine[path], kind) << path;
@@ -232,9 +256,82 @@ INSTANTIATE_TEST_SUITE_P(Trees, ScanCoreDifferentialTest,
                              return std::string(std::get<0>(run.param).name) + NameOf(std::get<1>(run.param));
                          });
 
+// What the core tells of a small tree, in order, with no window anywhere:
+// each infected file found and then how it was removed, a folder that could
+// not be listed with its reason, the registry's outcome and the result.
+struct ContractCase {
+    const char* name;
+    bool reportOnly;
+    std::vector<std::string> events;
+};
+
+void PrintTo(const ContractCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScanCoreContractTest : public ScanCoreTest, public ::testing::WithParamInterface<ContractCase> {};
+
+TEST_P(ScanCoreContractTest, TellsTheDomainEventsInOrder)
+{
+    const ContractCase& c = GetParam();
+    TempMachine machine("winxp");
+    machine.AddSystemRegKeys(WORM_RUN_SECTION);
+    machine.WriteFile("docs/letter.txt", CLEAN);
+    machine.WriteFile("docs/love.vbs", InfectedBytes());
+    machine.WriteFile("locked/love.vbs", InfectedBytes());
+    chmod((machine.DriveC() / "locked").c_str(), 0555);
+    machine.WriteFile("sealed/love.vbs", InfectedBytes());
+    chmod((machine.DriveC() / "sealed").c_str(), 0);
+
+    Scanned scanned = Scan(machine, Sweep::OneAtATime,
+                           [&](CScan& scan, CRecordingObserver&) { scan.m_bReportOnly = c.reportOnly ? TRUE : FALSE; });
+
+    EXPECT_EQ(scanned.events, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ScanCoreContractTest,
+    testing::Values(ContractCase{"Cleans",
+                                 false,
+                                 {
+                                     "started",
+                                     "examining C:\\docs\\letter.txt",
+                                     "examining C:\\docs\\love.vbs",
+                                     "found C:\\docs\\love.vbs VBS.LoveLetter.A",
+                                     "removal C:\\docs\\love.vbs 0 ",
+                                     "examining C:\\locked\\love.vbs",
+                                     "found C:\\locked\\love.vbs VBS.LoveLetter.A",
+                                     "removal C:\\locked\\love.vbs 1 ",
+                                     "not examined C:\\sealed: access denied",
+                                     "registry begun",
+                                     "registry 2 0",
+                                     "finished examined 3, infected 2, deleted 1, deferred 1, not deleted 0, "
+                                     "not examined 1, report only 0, all done 0, registry 2 0",
+                                 }},
+                    ContractCase{"ReportOnly",
+                                 true,
+                                 {
+                                     "started",
+                                     "examining C:\\docs\\letter.txt",
+                                     "examining C:\\docs\\love.vbs",
+                                     "found C:\\docs\\love.vbs VBS.LoveLetter.A",
+                                     "examining C:\\locked\\love.vbs",
+                                     "found C:\\locked\\love.vbs VBS.LoveLetter.A",
+                                     "not examined C:\\sealed: access denied",
+                                     "registry begun",
+                                     "registry value Software\\Microsoft\\Windows\\CurrentVersion\\Run MSKernel32 1",
+                                     "registry value Software\\Microsoft\\Windows\\CurrentVersion\\Run Win32DLL 0",
+                                     "registry value Software\\Microsoft\\Windows\\CurrentVersion\\Run WIN-BUGSFIX 0",
+                                     "registry 0 0",
+                                     "finished examined 3, infected 2, deleted 0, deferred 0, not deleted 0, "
+                                     "not examined 1, report only 1, all done 0, registry 0 0",
+                                 }}),
+    [](const testing::TestParamInfo<ContractCase>& run) { return std::string(run.param.name); });
+
 // A file replaced by another of the same name after the readers examined it
 // is not the file examined, even where the new file takes the old one's
-// number on the disk: it stays, and its row says why.
+// number on the disk: it stays, and its removal says why.
 TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
 {
     for (Sweep reader : READERS) {
@@ -258,8 +355,6 @@ TEST_F(ScanCoreTest, AFileReplacedAfterItWasReadAheadStays)
         EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(),
                             "removal C:\\love.vbs 2 it changed after it was examined"),
                   scanned.events.end());
-        EXPECT_NE(std::find(scanned.events.begin(), scanned.events.end(), "row 1 C:\\love.vbs Not deleted"),
-                  scanned.events.end());
     }
 }
 
@@ -282,9 +377,9 @@ TEST_F(ScanCoreTest, AReadThatFailsIsToldAndTheScanGoesOn)
     ::umount2(bad.c_str(), MNT_DETACH);
 
     const std::vector<std::string> expected = {
-        "status C:\\io\\bad.bin",      "not examined C:\\io\\bad.bin: I/O error",
-        "status C:\\io\\love.vbs",     "row 0 C:\\io\\love.vbs VBS.LoveLetter.A",
-        "removal C:\\io\\love.vbs 0 ", "row 1 C:\\io\\love.vbs Deleted",
+        "examining C:\\io\\bad.bin",   "not examined C:\\io\\bad.bin: I/O error",
+        "examining C:\\io\\love.vbs",  "found C:\\io\\love.vbs VBS.LoveLetter.A",
+        "removal C:\\io\\love.vbs 0 ",
     };
     for (const Scanned& scanned : scans) {
         auto first = std::find(scanned.events.begin(), scanned.events.end(), expected[0]);
@@ -326,12 +421,12 @@ TEST_F(ScanCoreTest, ACancelWithReadsInFlightEndsEveryThread)
         CScan* pScan = nullptr;
         Scanned scanned = Scan(machine, reader, [&](CScan& scan, CRecordingObserver& observer) {
             pScan = &scan;
-            observer.m_onStatus = [&, cancelAt](std::size_t nEvents) {
+            observer.m_onExamining = [&, cancelAt](std::size_t nEvents) {
                 if (nEvents == cancelAt)
                     std::thread([pScan] { pScan->m_bCancel = 1; }).join();
             };
         });
-        EXPECT_EQ(scanned.events.size(), cancelAt) << "nothing after the status line of the file in hand";
+        EXPECT_EQ(scanned.events.size(), cancelAt) << "nothing after the file in hand";
         EXPECT_EQ(ThreadCount(), threadsBefore);
     }
 }

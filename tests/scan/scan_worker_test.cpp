@@ -272,7 +272,7 @@ TEST_F(ScanAgainTest, SecondScanInsertsItsRowsAboveTheFirst)
                           {"C:\\first.vbs", "VBS.LoveLetter.A"},
                           {"C:\\first.vbs", "Deleted"}}));
     EXPECT_EQ(dlg.m_nRow, 4);
-    EXPECT_EQ(dlg.m_nInfected, 2);
+    EXPECT_EQ(dlg.m_scan.m_nInfected, 2);
 }
 
 TEST_F(ScanAgainTest, SecondPressWhileTheWorkerStartsIsIgnored)
@@ -355,7 +355,7 @@ TEST_P(ScanCancelTest, ExitStopsTheSweepAndReportsNothing)
             WaitUntil([hwnd] { return !win::IsWindow(hwnd); }, "the dialog to end after the exit was confirmed");
         });
         deletedWhenDialogEnded = deletedCount();
-        EXPECT_TRUE(dlg.m_bCancel);
+        EXPECT_TRUE(dlg.m_scan.m_bCancel);
     }  // the destructor waits for the worker
     int deleted = deletedCount();
 

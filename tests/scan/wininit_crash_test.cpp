@@ -52,7 +52,7 @@ protected:
 
     std::string Wininit() const { return ReadWholeFile(m_machine.DriveC() / "windows" / "wininit.ini"); }
 
-    int Append() { return m_dlg.WriteWininitEntry("[rename]", STUCK, ""); }
+    int Append() { return m_dlg.m_scan.WriteWininitEntry("[rename]", STUCK, ""); }
 
     // A later run finds the file as the interrupted one left it and adds its entry.
     void ExpectLaterRunAppends(const std::string& left)
@@ -79,7 +79,7 @@ TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
                 if (step == at)
                     raise(SIGKILL);
             });
-            dlg.WriteWininitEntry("[rename]", STUCK, "");
+            dlg.m_scan.WriteWininitEntry("[rename]", STUCK, "");
         };
     };
     const Stop stops[] = {
@@ -87,7 +87,7 @@ TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
         {"written", killedAt(AppendStep::Written)},
         {"closed",
          [](CScannerDlg& dlg) {
-             dlg.WriteWininitEntry("[rename]", STUCK, "");
+             dlg.m_scan.WriteWininitEntry("[rename]", STUCK, "");
              raise(SIGKILL);
          }},
     };

@@ -87,8 +87,8 @@ TEST_F(ScannerDlgTest, OpensReadyToScan)
     EXPECT_EQ(bigIcon, dlg.m_hIcon);
     EXPECT_EQ(dragIcon, dlg.m_hIcon) << "WM_QUERYDRAGICON answers the icon";
     EXPECT_EQ(dlg.m_nRow, 0);
-    EXPECT_EQ(dlg.m_nInfected, 0);
-    EXPECT_EQ(dlg.m_bCancel, 0);
+    EXPECT_EQ(dlg.m_scan.m_nInfected, 0);
+    EXPECT_EQ(dlg.m_scan.m_bCancel, 0);
 }
 
 TEST(ScannerDlgPlatform, KindFollowsTheMachinesWindowsVersion)
@@ -106,9 +106,9 @@ TEST(ScannerDlgPlatform, KindFollowsTheMachinesWindowsVersion)
     for (const Case& c : cases) {
         TempMachine machine(c.version);
         CScannerDlg dlg;
-        dlg.m_nPlatform = -1;
+        dlg.m_scan.m_nPlatform = -1;
         RunWithDialog(dlg, [] {});
-        EXPECT_EQ(dlg.m_nPlatform, c.kind) << c.version;
+        EXPECT_EQ(dlg.m_scan.m_nPlatform, c.kind) << c.version;
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(ScannerDlgTest, EnterPressesScanUnlessExitHasTheFocus)
             WaitUntilGone(box.hwnd);
         });
         EXPECT_EQ(box.text, c.boxText) << "Enter with the focus on " << c.focus;
-        EXPECT_EQ(dlg.m_bCancel, 0) << c.focus;
+        EXPECT_EQ(dlg.m_scan.m_bCancel, 0) << c.focus;
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
             Answer(first, IDNO);
             WaitUntilGone(first.hwnd);
             afterNo = ViewOf(dlg, hwnd);
-            cancelAfterNo = dlg.m_bCancel;
+            cancelAfterNo = dlg.m_scan.m_bCancel;
 
             c.fire(hwnd, FocusOn(hwnd), dlg.m_btnExit.m_hWnd);
             second = WaitForBox(hwnd);
@@ -197,7 +197,7 @@ TEST_F(ScannerDlgTest, EveryWayOutAsksFirstNoStaysYesCloses)
         EXPECT_EQ(afterNo, before) << "No leaves the dialog and its contents";
         EXPECT_EQ(cancelAfterNo, 0);
         EXPECT_TRUE(closed) << "Yes closes the dialog by itself";
-        EXPECT_EQ(dlg.m_bCancel, 1);
+        EXPECT_EQ(dlg.m_scan.m_bCancel, 1);
         EXPECT_EQ(dlg.m_nEndCode, IDCANCEL);
     }
 }
@@ -224,7 +224,7 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
     EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(box.defaultId, IDYES);
     EXPECT_EQ(box.focusId, IDYES);
-    EXPECT_EQ(dlg.m_bCancel, 1) << "Enter in the box said Yes";
+    EXPECT_EQ(dlg.m_scan.m_bCancel, 1) << "Enter in the box said Yes";
     EXPECT_EQ(dlg.m_nEndCode, IDCANCEL);
 
     // The box shows the platform's exclamation icon, a yellow sign, whole.

@@ -1,0 +1,19 @@
+// The words that the dialog and the command line both use for what a scan
+// does: its steps, a removal's row, and the verdict, true for the target.
+#pragma once
+
+#include "framework/string.h"
+#include "scan/scan_observer.h"
+#include "scan/scan_target.h"
+
+// The steps of a scan, as the status line shows them.
+inline constexpr LPCSTR SCAN_FILES_TEXT = "Scan files";
+inline constexpr LPCSTR SCAN_REGISTRY_TEXT = "Scan registry";
+inline constexpr LPCSTR SCAN_COMPLETE_TEXT = "System scan complete";
+
+// The status of a removal's row: "Deleted", "Not deleted", "Moved to quarantine".
+LPCSTR RemovalRowText(Removal removal);
+
+// The verdict: its first line, then one line for each kind of thing that
+// could not be done.
+CString VerdictText(const ScanResult& result, const ScanTarget& target);
