@@ -113,8 +113,8 @@ std::uintmax_t WriteHive(const fs::path& path, std::uintmax_t size)
     setString(run, "MSKernel32", "C:\\WINDOWS\\SYSTEM32\\MSKernel32.vbs");
     setString(child(child(microsoft, "Internet Explorer"), "Main"), "Start Page", "http://www.example.com/");
     hive_node_h clsid = child(child(hivex_root(hive), "Classes"), "CLSID");
-    // About 400 bytes a key; a few hundred keys a parent keep hivex quick.
-    for (std::uintmax_t index = 0; index * 400 < size; ++index) {
+    // About 1600 bytes a key; a few hundred keys a parent keep hivex quick.
+    for (std::uintmax_t index = 0; index * 1600 < size; ++index) {
         char name[64];
         std::snprintf(name, sizeof name, "{%05ju}", index / 256);
         hive_node_h group = child(clsid, name);
@@ -192,7 +192,13 @@ int main(int argc, char** argv)
         });
         return status == ERROR_SUCCESS;
     });
-    std::uintmax_t hiveSize = WriteHive(machine.Root() / "SOFTWARE", megabytes << 20);
+    // Made in a child process: what hivex takes and gives back while making
+    // it would change how this process's allocator serves the repair (glibc
+    // then serves blocks of the hive's size from its heap, where growing one
+    // means copying it).
+    fs::path hive = machine.Root() / "SOFTWARE";
+    bool made = PeakGrowthKiB([&] { return WriteHive(hive, megabytes << 20) > 0; }) >= 0;
+    std::uintmax_t hiveSize = made ? fs::file_size(hive) : 0;
     std::printf("hive: %ju bytes\n", hiveSize);
     long hiveRepair = PeakGrowthKiB([&] {
         int folder = ::open(machine.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
