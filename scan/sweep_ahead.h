@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -110,7 +111,7 @@ private:
 
     CCancelFlag& m_bCancel;
     const std::function<bool(const std::string&, bool)> m_isExcluded;
-    bool m_bStop = false;
+    std::atomic<bool> m_bStop{false};  // set under m_mutex, read by the walker without it
 
     std::mutex m_mutex;
     std::condition_variable m_room;   // the walker waits for room in the window
