@@ -6,7 +6,11 @@
 # TIMEOUT, 30 s unless given, bounds each of its tests (ctest runs every one
 # in a process of its own): about five times the slowest one's run under the
 # slowest sanitizer, or more where a busy disk has been seen to slow it. A
-# watchdog names the test that outlives nine tenths of it. FIXTURE names the ctest fixture that every test of it needs.
+# watchdog names the test that outlives nine tenths of it, and ctest starts
+# the tests of longer deadlines first (their COST), so that a long test does
+# not start last and hold up the end of a parallel run where no earlier
+# run's times are known. FIXTURE names the ctest fixture that every test of
+# it needs.
 # Every test executable joins orvane_tests, and those labelled "threads" also
 # orvane_threads_tests, so that a sanitizer build compiles only what it runs.
 find_package(GTest REQUIRED)
@@ -27,7 +31,7 @@ function(orvane_add_test name)
   if(nLabels GREATER 1)
     message(FATAL_ERROR "orvane_add_test(${name}): one label at most, not ${T_LABELS}")
   endif()
-  set(properties TIMEOUT ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
+  set(properties TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT ORVANE_TEST_TIMEOUT=${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND properties LABELS ${T_LABELS})
   endif()
