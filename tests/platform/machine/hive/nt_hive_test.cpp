@@ -369,9 +369,15 @@ TEST(NtHiveTest, MutatedHivesAreLeftAsTheyWereOrChangedExactly)
             hivex_close(reopened);
         WriteBytes(source / "before", mutated);
         Lines expected = ReglookupDump(source / "before");
+        // The values changed go, with reglookup's warnings about their data.
+        auto about = [](const std::string& line, const std::string& value) {
+            return line.starts_with(value) ||
+                   (line.starts_with("WARN:") &&
+                    line.find("'" + value.substr(0, value.size() - 1) + "'") != std::string::npos);
+        };
         std::erase_if(expected, [&](const std::string& line) {
-            return (deleted == ERROR_SUCCESS && line.starts_with(worm)) ||
-                   (set == ERROR_SUCCESS && line.starts_with(oldStartPage));
+            return (deleted == ERROR_SUCCESS && about(line, worm)) ||
+                   (set == ERROR_SUCCESS && about(line, oldStartPage));
         });
         if (set == ERROR_SUCCESS)
             expected.insert(oldStartPage + "SZ,about:blank");
