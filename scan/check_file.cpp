@@ -10,7 +10,6 @@
 #include "platform/crt/io.h"
 #include "platform/kernel32/errhandlingapi.h"
 #include "platform/kernel32/examined_file.h"
-#include "platform/kernel32/fileapi.h"
 #include "scan/examine_entry.h"
 #include "scan/scan.h"
 
@@ -77,15 +76,14 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (IsNewInfectedFile(*examined.entry.examined))
         m_nInfected++;
 
-    paths::ExaminedFileScope handed(examined.entry, lpszPath);
     if (!m_bReportOnly)
-        _chmod(lpszPath, _S_IREAD | _S_IWRITE);
+        crt::ChmodExamined(examined.entry, _S_IREAD | _S_IWRITE);
 
     m_observer.OnFound(lpszPath, examined.pszDetection);
     if (m_bReportOnly)
         return;
 
-    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(lpszPath);
+    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(examined.entry);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
 }
 
@@ -103,25 +101,28 @@ bool NoOneCanDelete(DWORD dwError)
 // the target has one. Tells which of the three it came to. A file that
 // changed after it was examined, or that the next start could not delete
 // either, is left where it is, and m_strRemovalReason says why.
-Removal CScan::RemoveFile(CString strPath)
+Removal CScan::RemoveFile(const paths::Entry& examined)
 {
     m_strRemovalReason.Empty();
-    if (DeleteFileA(strPath))
+    DWORD dwError = paths::DeleteExamined(examined);
+    if (dwError == static_cast<DWORD>(ERROR_SUCCESS))
         return REMOVAL_DELETED;
-    DWORD dwError = GetLastError();
     BOOL bDeferred = FALSE;
     if (m_target.HasNextStart() && dwError != static_cast<DWORD>(ERROR_FILE_INVALID) && !NoOneCanDelete(dwError)) {
-        SetLastError(ERROR_SUCCESS);
-        if (m_nPlatform == 1)
-            bDeferred = WriteWininitEntry("[rename]", strPath, "") == 1;
-        else
-            bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        if (NoOneCanDelete(GetLastError()))
-            dwError = GetLastError();
+        DWORD dwDeferError = ERROR_SUCCESS;
+        if (m_nPlatform == 1) {
+            SetLastError(ERROR_SUCCESS);
+            bDeferred = WriteWininitEntry("[rename]", examined, "") == 1;
+            dwDeferError = GetLastError();
+        } else {
+            dwDeferError = paths::DeferDeletionOfExamined(examined);
+            bDeferred = dwDeferError == static_cast<DWORD>(ERROR_SUCCESS);
+        }
+        if (NoOneCanDelete(dwDeferError))
+            dwError = dwDeferError;
     }
     if (bDeferred)
         return REMOVAL_DEFERRED;
-    if (dwError != static_cast<DWORD>(ERROR_SUCCESS))
-        m_strRemovalReason = RemovalReason(dwError, m_target);
+    m_strRemovalReason = RemovalReason(dwError, m_target);
     return REMOVAL_NOT_DELETED;
 }

@@ -62,15 +62,14 @@ public:
     // Counts, reports and removes what examining the file at lpszPath found;
     // the status line shows the path already.
     void HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined);
-    // Deletes the examined file handed over for the path, or has it deleted
-    // at the next start of Windows. m_strRemovalReason tells why a file was
-    // left where it is.
-    Removal RemoveFile(CString strPath);
+    // Deletes the examined file, or has it deleted at the next start of
+    // Windows. m_strRemovalReason tells why a file was left where it is.
+    Removal RemoveFile(const win::paths::Entry& examined);
     // With m_pMoveInstead: moves the examined file away in place of deleting
     // it, or, where it cannot leave its folder now, removes it as RemoveFile
     // does (scan/move_removal.cpp).
     Removal MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined);
-    int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
+    int WriteWininitEntry(CString strHeader, const win::paths::Entry& existing, CString strNew);
     void RepairRegistry();
     BOOL UserRegistryReadable();
     // Whether the registry is there and holds anything the repair changes.

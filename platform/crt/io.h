@@ -1,4 +1,5 @@
-// File attributes and directory searches by Windows path, and writes to descriptors.
+// File attributes of examined files, directory searches by Windows path, and
+// writes to descriptors.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,19 @@ namespace win {
 constexpr int _S_IWRITE = 0x80;
 constexpr int _S_IREAD = 0x100;
 
+namespace paths {
+struct Entry;
+}
+
+namespace crt {
+
 // Sets or clears the read-only attribute (the owner's write permission) of
-// the examined file handed over for the path (see ExaminedFileScope):
-// _S_IWRITE in mode makes the file writable and leaves its other permissions
-// as they are. 0 on success, -1 with errno and the last error set.
-int _chmod(const char* path, int mode);
+// the examined file of the entry: _S_IWRITE in mode makes the file writable
+// and leaves its other permissions as they are. 0 on success, -1 with errno
+// and the last error set.
+int ChmodExamined(const paths::Entry& examined, int mode);
+
+}  // namespace crt
 
 // Writes count bytes of buffer to a descriptor; count, or -1 with errno set.
 // To a file opened for appending it writes all or nothing: what a failing

@@ -14,7 +14,6 @@
 
 #include "platform/kernel32/directory_entries.h"
 #include "platform/kernel32/directory_listing.h"
-#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/short_names.h"
@@ -198,12 +197,10 @@ Entry EntryOfCurrent(CurrentEntry current, std::string_view windowsPath)
     return entry;
 }
 
-// The entry that a path names without walking it: the examined file handed
-// over, or the current entry of a directory search.
+// The entry that a path names without walking it: the current entry of a
+// directory search.
 std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
 {
-    if (const Entry* examined = HandedEntryNamed(windowsPath))
-        return *examined;
     std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
     if (!current)
         return std::nullopt;
@@ -274,8 +271,6 @@ std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedA
     listedAsRegular = current && current->isRegularFile;
     if (current)
         return EntryOfCurrent(std::move(*current), windowsPath);
-    if (const Entry* examined = HandedEntryNamed(windowsPath))
-        return *examined;
     std::optional<Located> located = Locate(windowsPath, false);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }

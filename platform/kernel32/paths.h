@@ -1,11 +1,10 @@
 // The path layer: Windows paths (C:\dir\file.txt) to the Linux files behind
 // them, through the drive links ROOT/dosdevices/<letter>:. A path that names
-// the examined file handed over, or the current entry of a directory search, is
-// served through the directory that is already open. Any other path is
-// walked one name at a time from its drive's root, following no symbolic
-// link but the drive link: each name is matched exactly first, then without
-// regard to case, then as a short name that ShortPath handed out. Paths of
-// any length are supported.
+// the current entry of a directory search is served through the directory
+// that is already open. Any other path is walked one name at a time from its
+// drive's root, following no symbolic link but the drive link: each name is
+// matched exactly first, then without regard to case, then as a short name
+// that ShortPath handed out. Paths of any length are supported.
 #pragma once
 
 #include <sys/types.h>
