@@ -23,13 +23,14 @@ bool CScan::IsNewInfectedFile(const paths::FileIdentity& identity)
     return m_infectedFiles.insert({identity.device, identity.inode}).second;
 }
 
-// Examines one file by its path, one at a time.
-void CScan::CheckFile(LPCSTR lpszPath)
+// Examines one file, one at a time: the one the search hFind found last,
+// or the one lpszPath names when there is no search (-1).
+void CScan::CheckFile(LPCSTR lpszPath, intptr_t hFind)
 {
     m_observer.OnExamining(lpszPath);
 
     ExaminedFile examined;
-    FILE* pFile = win::fopen(lpszPath, "rb");
+    FILE* pFile = hFind == -1 ? win::fopen(lpszPath, "rb") : crt::OpenFoundForExamination(hFind);
     if (pFile == nullptr) {
         // A file named on its own is what the user asked for: it is never
         // passed over in silence.

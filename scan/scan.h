@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -55,10 +56,12 @@ public:
     // What the scan came to, or has come to so far.
     ScanResult Result() const;
 
-    // The sweep of one folder, one file at a time (scan/scan_folder.cpp).
-    void ScanFolder(LPCSTR lpszFolder);
-    // Examines one file by its path and handles what was found.
-    void CheckFile(LPCSTR lpszPath);
+    // The sweep of one folder, one file at a time (scan/scan_folder.cpp);
+    // hParentFind is the search that found the folder, -1 for a drive root.
+    void ScanFolder(LPCSTR lpszFolder, intptr_t hParentFind);
+    // Examines one file and handles what was found: the file that the search
+    // hFind found last, shown as lpszPath, or with -1 the file lpszPath names.
+    void CheckFile(LPCSTR lpszPath, intptr_t hFind);
     // Counts, reports and removes what examining the file at lpszPath found;
     // the status line shows the path already.
     void HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined);

@@ -66,4 +66,14 @@ int _findnext(intptr_t handle, _finddata_t* findData);
 
 int _findclose(intptr_t handle);
 
+namespace crt {
+
+// As _findfirst, for the subdirectory that the search `parent` found last:
+// it is opened through the parent's open directory by its listed name, never
+// by its path. ENOTDIR when that entry is no directory, EINVAL when the
+// search found none.
+intptr_t FindFirstInSubdirectory(intptr_t parent, _finddata_t* findData);
+
+}  // namespace crt
+
 }  // namespace win

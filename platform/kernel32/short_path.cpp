@@ -8,8 +8,7 @@
 
 namespace win {
 
-// The current entry of a search gets the short path of the directories it
-// was reached by; any other path is walked.
+// The path is walked from its drive's root, following no link.
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferSize)
 {
     return CallBoundary(DWORD{0}, [&]() -> DWORD {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/examined_file.h"
@@ -76,7 +77,7 @@ TEST(FopenTest, AFileThatVanishedAfterListingCannotBeOpened)
     fs::remove(file);
     do {
         if (std::string(found.name) == "gone.vbs") {
-            EXPECT_EQ(win::fopen("C:\\gone.vbs", "rb"), nullptr);
+            EXPECT_EQ(win::crt::OpenFoundForExamination(search), nullptr);
         }
     } while (win::_findnext(search, &found) == 0);
     win::_findclose(search);
