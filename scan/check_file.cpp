@@ -80,7 +80,7 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (!m_bReportOnly)
         crt::ChmodExamined(examined.entry, _S_IREAD | _S_IWRITE);
 
-    m_observer.OnFound(lpszPath, examined.pszDetection);
+    m_observer.OnFound(lpszPath, examined.entry, examined.pszDetection);
     if (m_bReportOnly)
         return;
 

@@ -302,14 +302,28 @@ UniqueFd OpenDriveRoot(char drive, int flags)
     return UniqueFd(machine::InUse()->OpenDriveRoot(drive, flags));
 }
 
+namespace {
+
+std::optional<fs::path> LinuxPathOfFd(int fd)
+{
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::nullopt : std::optional(path);
+}
+
+}  // namespace
+
 std::optional<fs::path> DriveRootPath(char letter)
 {
     UniqueFd root = OpenDriveRoot(letter, DIRECTORY_FLAGS);
     if (!root.Valid())
         return std::nullopt;
-    std::error_code ec;
-    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(root.Get()), ec);
-    return ec ? std::nullopt : std::optional(path);
+    return LinuxPathOfFd(root.Get());
+}
+
+std::optional<fs::path> LinuxPathOfOpenDirectory(const DirectoryHandle& directory)
+{
+    return LinuxPathOfFd(directory.fd.Get());
 }
 
 fs::path DriveLink(char letter)

@@ -75,6 +75,10 @@ UniqueFd OpenDriveRoot(char drive, int flags);
 // names the open directory; for showing only.
 std::optional<std::filesystem::path> DriveRootPath(char letter);
 
+// The Linux path of an open directory, as the kernel names it; for showing
+// only.
+std::optional<std::filesystem::path> LinuxPathOfOpenDirectory(const DirectoryHandle& directory);
+
 // The Linux path of a drive letter's link (not resolved); for showing only.
 std::filesystem::path DriveLink(char letter);
 
