@@ -10,6 +10,7 @@
 #include "platform/crt/io.h"
 #include "platform/kernel32/errhandlingapi.h"
 #include "platform/kernel32/examined_file.h"
+#include "platform/kernel32/fileapi.h"
 #include "scan/examine_entry.h"
 #include "scan/scan.h"
 
@@ -78,7 +79,7 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
         m_nInfected++;
 
     if (!m_bReportOnly)
-        crt::ChmodExamined(examined.entry, _S_IREAD | _S_IWRITE);
+        _chmod(examined.entry, _S_IREAD | _S_IWRITE);
 
     m_observer.OnFound(lpszPath, examined.entry, examined.pszDetection);
     if (m_bReportOnly)
@@ -105,22 +106,18 @@ bool NoOneCanDelete(DWORD dwError)
 Removal CScan::RemoveFile(const paths::Entry& examined)
 {
     m_strRemovalReason.Empty();
-    DWORD dwError = paths::DeleteExamined(examined);
-    if (dwError == static_cast<DWORD>(ERROR_SUCCESS))
+    if (DeleteFileA(examined))
         return REMOVAL_DELETED;
+    DWORD dwError = GetLastError();
     BOOL bDeferred = FALSE;
     if (m_target.HasNextStart() && dwError != static_cast<DWORD>(ERROR_FILE_INVALID) && !NoOneCanDelete(dwError)) {
-        DWORD dwDeferError = ERROR_SUCCESS;
-        if (m_nPlatform == 1) {
-            SetLastError(ERROR_SUCCESS);
+        SetLastError(ERROR_SUCCESS);
+        if (m_nPlatform == 1)
             bDeferred = WriteWininitEntry("[rename]", examined, "") == 1;
-            dwDeferError = GetLastError();
-        } else {
-            dwDeferError = paths::DeferDeletionOfExamined(examined);
-            bDeferred = dwDeferError == static_cast<DWORD>(ERROR_SUCCESS);
-        }
-        if (NoOneCanDelete(dwDeferError))
-            dwError = dwDeferError;
+        else
+            bDeferred = MoveFileExA(examined, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        if (NoOneCanDelete(GetLastError()))
+            dwError = GetLastError();
     }
     if (bDeferred)
         return REMOVAL_DEFERRED;

@@ -14,15 +14,11 @@ namespace paths {
 struct Entry;
 }
 
-namespace crt {
-
 // Sets or clears the read-only attribute (the owner's write permission) of
-// the examined file of the entry: _S_IWRITE in mode makes the file writable
-// and leaves its other permissions as they are. 0 on success, -1 with errno
-// and the last error set.
-int ChmodExamined(const paths::Entry& examined, int mode);
-
-}  // namespace crt
+// the file that a scan examined, handed over as its entry: _S_IWRITE in mode
+// makes the file writable and leaves its other permissions as they are. 0 on
+// success, -1 with errno and the last error set.
+int _chmod(const paths::Entry& examined, int mode);
 
 // Writes count bytes of buffer to a descriptor; count, or -1 with errno set.
 // To a file opened for appending it writes all or nothing: what a failing

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/base/call_boundary.h"
+#include "platform/kernel32/errhandlingapi.h"
 #include "platform/kernel32/exact_unlink.h"
 #include "platform/kernel32/examined_file.h"
+#include "platform/kernel32/fileapi.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/registry/machine_registry.h"
 
@@ -62,3 +64,23 @@ DWORD DeferDeletionOfExamined(const Entry& examined)
 }
 
 }  // namespace win::paths
+
+namespace win {
+
+BOOL DeleteFileA(const paths::Entry& examined)
+{
+    DWORD status = paths::DeleteExamined(examined);
+    SetLastError(status);
+    return status == ERROR_SUCCESS;
+}
+
+BOOL MoveFileExA(const paths::Entry& examined, LPCSTR lpNewFileName, DWORD dwFlags)
+{
+    DWORD status = lpNewFileName == nullptr && dwFlags == MOVEFILE_DELAY_UNTIL_REBOOT
+                       ? paths::DeferDeletionOfExamined(examined)
+                       : static_cast<DWORD>(ERROR_INVALID_PARAMETER);
+    SetLastError(status);
+    return status == ERROR_SUCCESS;
+}
+
+}  // namespace win

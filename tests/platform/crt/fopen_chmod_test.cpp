@@ -133,7 +133,7 @@ TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
         std::string path = "C:\\" + std::string(c.name);
         std::optional<win::paths::Entry> handed = HandedEntry(path);
         ASSERT_TRUE(handed) << c.name;
-        EXPECT_EQ(win::crt::ChmodExamined(*handed, c.mode), 0) << c.name;
+        EXPECT_EQ(win::_chmod(*handed, c.mode), 0) << c.name;
         EXPECT_EQ(PermissionsOf(file), c.after) << c.name;
     }
 }
@@ -150,10 +150,10 @@ TEST(ChmodTest, NeverChangesTheTargetOfALink)
     ASSERT_TRUE(handed);
     fs::rename(target, machine.DriveC() / "real.vbs");
     fs::create_symlink("real.vbs", target);
-    EXPECT_EQ(win::crt::ChmodExamined(*handed, win::_S_IREAD | win::_S_IWRITE), -1) << "a link in its place";
+    EXPECT_EQ(win::_chmod(*handed, win::_S_IREAD | win::_S_IWRITE), -1) << "a link in its place";
     std::optional<win::paths::Entry> found = win::paths::FindEntry("C:\\real.vbs");
     ASSERT_TRUE(found);
-    EXPECT_EQ(win::crt::ChmodExamined(*found, win::_S_IREAD | win::_S_IWRITE), -1) << "never examined";
+    EXPECT_EQ(win::_chmod(*found, win::_S_IREAD | win::_S_IWRITE), -1) << "never examined";
     EXPECT_EQ(PermissionsOf(machine.DriveC() / "real.vbs"), fs::perms::owner_read);
 }
 
@@ -166,7 +166,7 @@ TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
     std::optional<win::paths::Entry> handed = HandedEntry("C:\\Worm.vbs");
     ASSERT_TRUE(handed);
     EXPECT_NE(win::paths::DeleteExamined(*handed), static_cast<win::DWORD>(win::ERROR_SUCCESS));
-    EXPECT_EQ(win::crt::ChmodExamined(*handed, win::_S_IREAD | win::_S_IWRITE), 0);
+    EXPECT_EQ(win::_chmod(*handed, win::_S_IREAD | win::_S_IWRITE), 0);
     EXPECT_EQ(win::paths::DeleteExamined(*handed), static_cast<win::DWORD>(win::ERROR_SUCCESS));
     EXPECT_FALSE(fs::exists(file));
 }

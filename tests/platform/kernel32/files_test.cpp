@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/kernel32/errhandlingapi.h"
 #include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
@@ -139,6 +140,32 @@ TEST(DeleteExaminedTest, RefusesWhatWasNotExamined)
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(fs::is_symlink(machine.DriveC() / "Other.vbs"));
     EXPECT_EQ(MultiStringInSystemReg(machine, "PendingFileRenameOperations"), "");
+}
+
+// The Win32-named calls tell the status as the last error; MoveFileExA does
+// nothing but defer a deletion.
+TEST(DeleteFileTest, TellsTheStatusAsTheLastError)
+{
+    TempMachine machine;
+    machine.WriteSystemReg("");
+    fs::path file = machine.WriteFile("Worm.vbs", "x");
+
+    std::optional<Entry> handed = HandedEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(handed);
+    EXPECT_FALSE(win::MoveFileExA(*handed, "C:\\Elsewhere.vbs", win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(win::MoveFileExA(*handed, nullptr, 0));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(win::MoveFileExA(*handed, nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_TRUE(fs::exists(file)) << "only deferred";
+
+    std::optional<Entry> found = FindEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(win::DeleteFileA(*found));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_ACCESS_DENIED)) << "never examined";
+    EXPECT_TRUE(win::DeleteFileA(*handed));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_SUCCESS));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(DrivesTest, MaskAndTypesComeFromTheLinksAndTheOverrides)
