@@ -40,6 +40,7 @@
 #include "bench/raw_walk.h"
 #include "bench/uring_reads.h"
 #include "framework/framework.h"
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "platform/display/display.h"
@@ -58,21 +59,22 @@ namespace {
 constexpr int RUNS = 3;
 
 // The baseline: the same sweep and the same reads, no examination.
-int Walk(const std::string& folder, std::vector<char>& head)
+int Walk(const std::string& folder, std::vector<char>& head, intptr_t hParent)
 {
     int files = 0;
     win::_finddata_t findData;
-    intptr_t hFind = win::_findfirst((folder + "\\*.*").c_str(), &findData);
+    intptr_t hFind = hParent == -1 ? win::_findfirst((folder + "\\*.*").c_str(), &findData)
+                                   : win::crt::FindFirstInSubdirectory(hParent, &findData);
     if (hFind == -1)
         return 0;
     for (int result = 0; result == 0; result = win::_findnext(hFind, &findData)) {
         std::string path = folder + "\\" + findData.name;
         if (findData.attrib & win::_A_SUBDIR) {
             if (std::strcmp(findData.name, ".") != 0 && std::strcmp(findData.name, "..") != 0)
-                files += Walk(path, head);
+                files += Walk(path, head, hFind);
             continue;
         }
-        FILE* file = win::fopen(path.c_str(), "rb");
+        FILE* file = win::crt::OpenFoundForExamination(hFind);
         if (file == nullptr)
             continue;
         std::memset(head.data(), 0, head.size());
@@ -227,7 +229,7 @@ int main(int argc, char** argv)
     MakeTree(root / "drive_c", files);
 
     std::vector<char> head(HEAD_SIZE);
-    int walked = Walk("C:", head);  // warms the cache
+    int walked = Walk("C:", head, -1);  // warms the cache
     std::printf("files on C: %d\n", walked);
 
     double scanSeconds = 0;
@@ -247,7 +249,7 @@ int main(int argc, char** argv)
     }
     // The scan deleted the infected files; the baselines walk what is left.
     Clock::time_point start = Clock::now();
-    int platformFiles = Walk("C:", head);
+    int platformFiles = Walk("C:", head, -1);
     double platformSeconds = Seconds(Clock::now() - start);
     start = Clock::now();
     int rawFiles = RawWalk(root / "drive_c");

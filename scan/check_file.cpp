@@ -24,13 +24,14 @@ bool CScan::IsNewInfectedFile(const paths::FileIdentity& identity)
     return m_infectedFiles.insert({identity.device, identity.inode}).second;
 }
 
-// Examines one file by its path, one at a time.
-void CScan::CheckFile(LPCSTR lpszPath)
+// Examines one file, one at a time: the one the search hFind found last,
+// or the one lpszPath names when there is no search (-1).
+void CScan::CheckFile(LPCSTR lpszPath, intptr_t hFind)
 {
     m_observer.OnExamining(lpszPath);
 
     ExaminedFile examined;
-    FILE* pFile = win::fopen(lpszPath, "rb");
+    FILE* pFile = hFind == -1 ? win::fopen(lpszPath, "rb") : crt::OpenFoundForExamination(hFind);
     if (pFile == nullptr) {
         // A file named on its own is what the user asked for: it is never
         // passed over in silence.
@@ -77,15 +78,14 @@ void CScan::HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined)
     if (IsNewInfectedFile(*examined.entry.examined))
         m_nInfected++;
 
-    paths::ExaminedFileScope handed(examined.entry, lpszPath);
     if (!m_bReportOnly)
-        _chmod(lpszPath, _S_IREAD | _S_IWRITE);
+        _chmod(examined.entry, _S_IREAD | _S_IWRITE);
 
-    m_observer.OnFound(lpszPath, examined.pszDetection);
+    m_observer.OnFound(lpszPath, examined.entry, examined.pszDetection);
     if (m_bReportOnly)
         return;
 
-    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(lpszPath);
+    Removal removal = m_pMoveInstead ? MoveOrRemove(lpszPath, examined) : RemoveFile(examined.entry);
     NoteRemoval(lpszPath, removal, m_strRemovalReason);
 }
 
@@ -103,25 +103,24 @@ bool NoOneCanDelete(DWORD dwError)
 // the target has one. Tells which of the three it came to. A file that
 // changed after it was examined, or that the next start could not delete
 // either, is left where it is, and m_strRemovalReason says why.
-Removal CScan::RemoveFile(CString strPath)
+Removal CScan::RemoveFile(const paths::Entry& examined)
 {
     m_strRemovalReason.Empty();
-    if (DeleteFileA(strPath))
+    if (DeleteFileA(examined))
         return REMOVAL_DELETED;
     DWORD dwError = GetLastError();
     BOOL bDeferred = FALSE;
     if (m_target.HasNextStart() && dwError != static_cast<DWORD>(ERROR_FILE_INVALID) && !NoOneCanDelete(dwError)) {
         SetLastError(ERROR_SUCCESS);
         if (m_nPlatform == 1)
-            bDeferred = WriteWininitEntry("[rename]", strPath, "") == 1;
+            bDeferred = WriteWininitEntry("[rename]", examined, "") == 1;
         else
-            bDeferred = MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            bDeferred = MoveFileExA(examined, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         if (NoOneCanDelete(GetLastError()))
             dwError = GetLastError();
     }
     if (bDeferred)
         return REMOVAL_DEFERRED;
-    if (dwError != static_cast<DWORD>(ERROR_SUCCESS))
-        m_strRemovalReason = RemovalReason(dwError, m_target);
+    m_strRemovalReason = RemovalReason(dwError, m_target);
     return REMOVAL_NOT_DELETED;
 }

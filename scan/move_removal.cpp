@@ -12,7 +12,7 @@ Removal CScan::MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined)
     if (moved.kind == MoveResult::MOVED)
         return REMOVAL_MOVED;
     if (moved.kind == MoveResult::LEFT_IN_PLACE)
-        return RemoveFile(lpszPath);
+        return RemoveFile(examined.entry);
     if (moved.dwError == static_cast<DWORD>(ERROR_FILE_INVALID))
         m_strRemovalReason = "it changed after it was examined";
     else

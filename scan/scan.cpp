@@ -51,7 +51,7 @@ void CScan::Run()
 
     bool bOneFile = m_target.kind == ScanTarget::FILE;
     if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
-        CheckFile(m_target.strFile);
+        CheckFile(m_target.strFile, -1);
     std::unique_ptr<CSweepAhead> pSweepAhead;  // made for the first drive, kept for the others
     DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
@@ -98,7 +98,7 @@ void CScan::SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSwee
         }
     }
     if (m_bOneAtATime || !pSweepAhead || !pSweepAhead->Sweep(lpszDriveRoot)) {
-        ScanFolder(lpszDriveRoot);
+        ScanFolder(lpszDriveRoot, -1);
         return;
     }
     while (SweepEvent* pEvent = pSweepAhead->Next()) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -55,22 +56,23 @@ public:
     // What the scan came to, or has come to so far.
     ScanResult Result() const;
 
-    // The sweep of one folder, one file at a time (scan/scan_folder.cpp).
-    void ScanFolder(LPCSTR lpszFolder);
-    // Examines one file by its path and handles what was found.
-    void CheckFile(LPCSTR lpszPath);
+    // The sweep of one folder, one file at a time (scan/scan_folder.cpp);
+    // hParentFind is the search that found the folder, -1 for a drive root.
+    void ScanFolder(LPCSTR lpszFolder, intptr_t hParentFind);
+    // Examines one file and handles what was found: the file that the search
+    // hFind found last, shown as lpszPath, or with -1 the file lpszPath names.
+    void CheckFile(LPCSTR lpszPath, intptr_t hFind);
     // Counts, reports and removes what examining the file at lpszPath found;
     // the status line shows the path already.
     void HandleExamined(LPCSTR lpszPath, const ExaminedFile& examined);
-    // Deletes the examined file handed over for the path, or has it deleted
-    // at the next start of Windows. m_strRemovalReason tells why a file was
-    // left where it is.
-    Removal RemoveFile(CString strPath);
+    // Deletes the examined file, or has it deleted at the next start of
+    // Windows. m_strRemovalReason tells why a file was left where it is.
+    Removal RemoveFile(const win::paths::Entry& examined);
     // With m_pMoveInstead: moves the examined file away in place of deleting
     // it, or, where it cannot leave its folder now, removes it as RemoveFile
     // does (scan/move_removal.cpp).
     Removal MoveOrRemove(LPCSTR lpszPath, const ExaminedFile& examined);
-    int WriteWininitEntry(CString strHeader, CString strExisting, CString strNew);
+    int WriteWininitEntry(CString strHeader, const win::paths::Entry& existing, CString strNew);
     void RepairRegistry();
     BOOL UserRegistryReadable();
     // Whether the registry is there and holds anything the repair changes.

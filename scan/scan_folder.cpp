@@ -9,14 +9,16 @@
 using namespace win;
 
 // Sweeps one directory depth-first and hands every file below it to
-// CheckFile, one at a time; what m_isExcluded names is left out, unopened. The sweep that reads ahead gives the same
-// events.
-void CScan::ScanFolder(LPCSTR lpszFolder)
+// CheckFile, one at a time; what m_isExcluded names is left out, unopened.
+// The sweep that reads ahead gives the same events. A subfolder and a file
+// are opened through the search that found them.
+void CScan::ScanFolder(LPCSTR lpszFolder, intptr_t hParentFind)
 {
     CString strPattern = CString(lpszFolder) + "\\*.*";
 
     _finddata_t findData;
-    intptr_t hFind = _findfirst(strPattern, &findData);
+    intptr_t hFind =
+        hParentFind == -1 ? _findfirst(strPattern, &findData) : crt::FindFirstInSubdirectory(hParentFind, &findData);
     if (hFind == -1) {
         // Missing or empty folders, and mounts of storage that is not fixed,
         // are passed over on purpose.
@@ -34,10 +36,10 @@ void CScan::ScanFolder(LPCSTR lpszFolder)
                 if (IsTooDeep(static_cast<LPCSTR>(strFullPath)))
                     NoteNotExamined(strFullPath, "too deep");
                 else
-                    ScanFolder(strFullPath);
+                    ScanFolder(strFullPath, hFind);
             }
         } else if (!NoteIfExcluded(std::string(strFullPath), false)) {
-            CheckFile(strFullPath);
+            CheckFile(strFullPath, hFind);
         }
         nResult = _findnext(hFind, &findData);
         if (nResult != 0 && errno != ENOENT)

@@ -12,7 +12,7 @@ void CScanObserver::OnScanStarted() {}
 
 void CScanObserver::OnExamining(LPCSTR) {}
 
-void CScanObserver::OnFound(LPCSTR, LPCSTR) {}
+void CScanObserver::OnFound(LPCSTR, const win::paths::Entry&, LPCSTR) {}
 
 void CScanObserver::OnRemoved(LPCSTR, Removal, LPCSTR) {}
 

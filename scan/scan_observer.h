@@ -7,6 +7,7 @@
 
 #include "framework/string.h"
 #include "platform/base/windef.h"
+#include "platform/kernel32/paths.h"
 
 // How an infected file was removed.
 enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED, REMOVAL_MOVED };
@@ -47,8 +48,9 @@ public:
     virtual void OnScanStarted();
     // The file about to be examined.
     virtual void OnExamining(LPCSTR lpszPath);
-    // An infected file, with the variant found in it.
-    virtual void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection);
+    // An infected file, with the entry it was examined through and the
+    // variant found in it.
+    virtual void OnFound(LPCSTR lpszPath, const win::paths::Entry& examined, LPCSTR lpszDetection);
     // What became of the infected file last found; lpszReason is empty unless
     // it was left for a reason of its own.
     virtual void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason);

@@ -120,7 +120,7 @@ bool CSweepAhead::Sweep(LPCSTR lpszDriveRoot)
         m_walker = std::thread([this] {
             bool bFailed = false;
             try {
-                Walk(m_root);
+                Walk(m_root, nullptr);
                 Flush();
             } catch (const std::bad_alloc&) {
                 bFailed = true;

@@ -84,8 +84,10 @@ private:
     bool Stopping() const;
 
     // The walker (scan/sweep_ahead_walk.cpp).
-    void Walk(const std::string& folder);
-    std::shared_ptr<win::paths::DirectoryListing> OpenListing(const std::string& folder);
+    // pParent: the listing that found the folder, null for a drive root.
+    void Walk(const std::string& folder, const win::paths::DirectoryListing* pParent);
+    std::shared_ptr<win::paths::DirectoryListing> OpenListing(const std::string& folder,
+                                                              const win::paths::DirectoryListing* pParent);
     bool Push(SweepEvent event);
     void Flush();
     void WaitForDescriptor(std::unique_lock<std::mutex>& lock);

@@ -39,10 +39,11 @@ SweepEvent Excluded(std::string path, bool bFolder)
 
 // The walk of ScanFolder, with the same events in the same order: each file
 // of a folder in listing order, each subfolder walked where it is listed,
-// and what could not be listed where the listing found out.
-void CSweepAhead::Walk(const std::string& folder)
+// and what could not be listed where the listing found out. A subfolder is
+// listed through the open folder of the listing that found it.
+void CSweepAhead::Walk(const std::string& folder, const paths::DirectoryListing* pParent)
 {
-    std::shared_ptr<paths::DirectoryListing> listing = OpenListing(folder);
+    std::shared_ptr<paths::DirectoryListing> listing = OpenListing(folder, pParent);
     int nError = !listing ? errno : listing->AtEnd() ? (listing->ReadError() ? listing->ReadError() : ENOENT) : 0;
     if (nError != 0) {
         // Missing or empty folders, and mounts of storage that is not fixed,
@@ -67,7 +68,7 @@ void CSweepAhead::Walk(const std::string& folder)
                 Push(NotExamined(path, "too deep"));
             } else {
                 Flush();
-                Walk(path);
+                Walk(path, listing.get());
             }
             continue;
         }
@@ -87,14 +88,16 @@ void CSweepAhead::Walk(const std::string& folder)
 
 // Lists the folder once a descriptor is free for it; an open refused for
 // want of descriptors is tried again once the window has freed some.
-std::shared_ptr<paths::DirectoryListing> CSweepAhead::OpenListing(const std::string& folder)
+std::shared_ptr<paths::DirectoryListing> CSweepAhead::OpenListing(const std::string& folder,
+                                                                  const paths::DirectoryListing* pParent)
 {
     Flush();
     std::unique_lock lock(m_mutex);
     WaitForDescriptor(lock);
     for (int nAttempt = 1;; nAttempt++) {
         lock.unlock();
-        std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(folder);
+        std::shared_ptr<paths::DirectoryListing> listing =
+            pParent ? paths::DirectoryListing::OpenSubdirectory(*pParent) : paths::DirectoryListing::Open(folder);
         int nError = errno;
         lock.lock();
         if (listing) {

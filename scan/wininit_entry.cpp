@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
 #include "scan/scan.h"
@@ -31,6 +34,13 @@ CString EntryName(const CString& strPath)
     return strPath.IsEmpty() ? CString("NUL") : ShortPathNameOf(strPath);
 }
 
+// The short form of the examined file's path; empty when it cannot be had.
+CString EntryName(const paths::Entry& examined)
+{
+    std::optional<std::string> shortPath = paths::ShortPathOfExamined(examined);
+    return shortPath ? CString(shortPath->c_str()) : CString();
+}
+
 }  // namespace
 
 // Appends a "[rename]" header line and one entry line to wininit.ini in the
@@ -38,7 +48,7 @@ CString EntryName(const CString& strPath)
 // cannot be had, so the file never receives an entry that names no file.
 // Both lines go out in one write that lands whole or not at all, so the
 // file never holds a torn entry that the next start of Windows would misread.
-int CScan::WriteWininitEntry(CString strHeader, CString strExisting, CString strNew)
+int CScan::WriteWininitEntry(CString strHeader, const paths::Entry& existing, CString strNew)
 {
     char szWindows[MAX_PATH];
     UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
@@ -47,7 +57,7 @@ int CScan::WriteWininitEntry(CString strHeader, CString strExisting, CString str
     CString strIniPath = CString(szWindows) + "\\wininit.ini";
 
     CString strDestination = EntryName(strNew);
-    CString strSource = EntryName(strExisting);
+    CString strSource = EntryName(existing);
     if (strDestination.IsEmpty() || strSource.IsEmpty())
         return 0;
     CString strLines = strHeader + "\r\n" + strDestination + "=" + strSource + "\r\n";

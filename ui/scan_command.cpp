@@ -17,6 +17,14 @@ namespace {
 
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(200);
 
+// The Linux path of the entry's open folder as the kernel names it, and its
+// name there; for showing only.
+std::string ShownLinuxPathOf(const paths::Entry& entry)
+{
+    std::optional<std::filesystem::path> folder = paths::LinuxPathOfOpenDirectory(*entry.directory);
+    return folder ? (*folder / entry.linuxName).string() : std::string();
+}
+
 // The file's Linux path from the root of its drive as it was opened; for
 // showing only.
 std::string ShownLinuxPath(LPCSTR lpszPath)
@@ -173,9 +181,9 @@ void CScanCommand::OnExamining(LPCSTR lpszPath)
     SetStatus(lpszPath);
 }
 
-void CScanCommand::OnFound(LPCSTR lpszPath, LPCSTR lpszDetection)
+void CScanCommand::OnFound(LPCSTR lpszPath, const win::paths::Entry& examined, LPCSTR lpszDetection)
 {
-    m_strFoundLinuxPath = LinuxPath(lpszPath);
+    m_strFoundLinuxPath = m_scan.m_target.IsMachine() ? ShownLinuxPathOf(examined) : Shown(lpszPath);
     m_report.Found(Shown(lpszPath), m_strFoundLinuxPath, lpszDetection);
     StopOnWriteFailure();
 }

@@ -32,7 +32,7 @@ private:
     // What the scan tells, on its own thread.
     void OnScanStarted() override;
     void OnExamining(LPCSTR lpszPath) override;
-    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override;
+    void OnFound(LPCSTR lpszPath, const win::paths::Entry& examined, LPCSTR lpszDetection) override;
     void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
     void OnNotExamined(LPCSTR lpszPath, LPCSTR lpszReason) override;
     void OnExcluded(LPCSTR lpszPath, BOOL bFolder) override;

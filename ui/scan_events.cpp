@@ -19,7 +19,7 @@ void CScannerDlg::OnExamining(LPCSTR lpszPath)
 
 // An infected file gives two adjacent rows: its detection, then what came
 // of it.
-void CScannerDlg::OnFound(LPCSTR lpszPath, LPCSTR lpszDetection)
+void CScannerDlg::OnFound(LPCSTR lpszPath, const win::paths::Entry&, LPCSTR lpszDetection)
 {
     InsertResultRow(m_nRow, lpszPath, lpszDetection);
     m_nRow++;

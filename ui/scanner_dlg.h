@@ -56,7 +56,7 @@ private:
     // What the scan tells, on the worker's thread (ui/scan_events.cpp).
     void OnScanStarted() override;
     void OnExamining(LPCSTR lpszPath) override;
-    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override;
+    void OnFound(LPCSTR lpszPath, const win::paths::Entry& examined, LPCSTR lpszDetection) override;
     void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
     void OnRegistryBegun() override;
     void OnScanFinished(const ScanResult& result) override;

@@ -7,23 +7,20 @@
 #include "platform/crt/failure.h"
 #include "platform/crt/io.h"
 #include "platform/kernel32/examined_file.h"
-#include "platform/kernel32/paths.h"
 
 namespace win {
 
-// Acts only on the examined file handed over for the path, while its name
-// still names the file examined and it is a regular file: the permission
-// change goes through the file held open since its examination, never
-// through a link, and never to a file with other names. Any other path is
-// refused.
-int _chmod(const char* path, int mode)
+// Acts only while the entry's name still names the file examined and it is
+// a regular file: the permission change goes through the file held open
+// since its examination, never through a link, and never to a file with
+// other names.
+int _chmod(const paths::Entry& examined, int mode)
 {
     return CallBoundary(int{-1}, [&]() -> int {
-        const paths::Entry* entry = path ? paths::HandedEntryNamed(path) : nullptr;
-        if (!entry)
+        if (!examined.examined)
             return crt::detail::Fail(EACCES, -1);
         struct stat info {};
-        if (!paths::StillNamesExaminedFile(*entry, info))
+        if (!paths::StillNamesExaminedFile(examined, info))
             return crt::detail::Fail(ENOENT, -1);
         if (!S_ISREG(info.st_mode))
             return crt::detail::Fail(EPERM, -1);
@@ -31,7 +28,7 @@ int _chmod(const char* path, int mode)
         // perhaps another user's, keeps it.
         if (info.st_nlink > 1)
             return crt::detail::Fail(EMLINK, -1);
-        int file = entry->examined->held->Get();
+        int file = examined.examined->held->Get();
         mode_t permissions = info.st_mode & 07777;
         permissions = (mode & _S_IWRITE) ? permissions | S_IWUSR : permissions & ~(S_IWUSR | S_IWGRP | S_IWOTH);
         return ::fchmod(file, permissions) == 0 ? 0 : crt::detail::Fail(errno, -1);

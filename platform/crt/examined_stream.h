@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -21,6 +22,12 @@ namespace win::crt {
 // file, and the system's code when the file cannot be opened.
 // *pnSize, when asked for, receives the file's size as it was opened.
 int OpenForExamination(paths::Entry& entry, bool listedAsRegular, off_t* pnSize = nullptr);
+
+// Opens the file that the directory search found last, as fopen does in
+// mode "rb": through the search's open directory, by its listed name, never
+// by its path. Null with errno on failure; EINVAL when the search found no
+// file.
+::FILE* OpenFoundForExamination(intptr_t search);
 
 // The entry that the stream, opened by fopen in mode "rb" and not yet closed,
 // was examined through, holding the file open on a descriptor of its own;

@@ -8,6 +8,7 @@
 #include "platform/base/call_boundary.h"
 #include "platform/crt/failure.h"
 #include "platform/crt/io.h"
+#include "platform/crt/searches.h"
 #include "platform/kernel32/directory_listing.h"
 
 namespace win {
@@ -45,6 +46,18 @@ bool FillNext(paths::DirectoryListing& listing, _finddata_t& findData)
     return true;
 }
 
+// Fills the record from the listing's first entry and hands out a handle
+// for the search; -1 with errno when there is none.
+intptr_t BeginSearch(std::shared_ptr<paths::DirectoryListing> listing, _finddata_t& findData)
+{
+    if (!listing || !FillNext(*listing, findData))
+        return crt::detail::Fail<intptr_t>(errno, -1);
+    std::lock_guard lock(g_searchesMutex);
+    intptr_t handle = ++g_lastHandle;
+    g_searches.emplace(handle, std::move(listing));
+    return handle;
+}
+
 }  // namespace
 
 intptr_t _findfirst(const char* pattern, _finddata_t* findData)
@@ -53,30 +66,40 @@ intptr_t _findfirst(const char* pattern, _finddata_t* findData)
         std::optional<std::string_view> directory = pattern && findData ? DirectoryOfPattern(pattern) : std::nullopt;
         if (!directory)
             return crt::detail::Fail<intptr_t>(EINVAL, -1);
-        std::shared_ptr<paths::DirectoryListing> listing = paths::DirectoryListing::Open(*directory);
-        if (!listing || !FillNext(*listing, *findData))
-            return crt::detail::Fail<intptr_t>(errno, -1);
-        std::lock_guard lock(g_searchesMutex);
-        intptr_t handle = ++g_lastHandle;
-        g_searches.emplace(handle, std::move(listing));
-        return handle;
+        return BeginSearch(paths::DirectoryListing::Open(*directory), *findData);
     });
 }
 
 int _findnext(intptr_t handle, _finddata_t* findData)
 {
     return CallBoundary(int{-1}, [&]() -> int {
-        std::shared_ptr<paths::DirectoryListing> listing;
-        {
-            std::lock_guard lock(g_searchesMutex);
-            auto search = g_searches.find(handle);
-            if (search == g_searches.end() || !findData)
-                return crt::detail::Fail<int>(EINVAL, -1);
-            listing = search->second;
-        }
+        std::shared_ptr<paths::DirectoryListing> listing = crt::detail::SearchOf(handle);
+        if (!listing || !findData)
+            return crt::detail::Fail<int>(EINVAL, -1);
         return FillNext(*listing, *findData) ? 0 : crt::detail::Fail<int>(errno, -1);
     });
 }
+
+namespace crt {
+
+intptr_t FindFirstInSubdirectory(intptr_t parent, _finddata_t* findData)
+{
+    return CallBoundary(intptr_t{-1}, [&]() -> intptr_t {
+        std::shared_ptr<paths::DirectoryListing> parentListing = detail::SearchOf(parent);
+        if (!parentListing || !findData)
+            return detail::Fail<intptr_t>(EINVAL, -1);
+        return BeginSearch(paths::DirectoryListing::OpenSubdirectory(*parentListing), *findData);
+    });
+}
+
+std::shared_ptr<paths::DirectoryListing> detail::SearchOf(intptr_t handle)
+{
+    std::lock_guard lock(g_searchesMutex);
+    auto search = g_searches.find(handle);
+    return search == g_searches.end() ? nullptr : search->second;
+}
+
+}  // namespace crt
 
 int _findclose(intptr_t handle)
 {

@@ -14,6 +14,7 @@
 #include "platform/crt/failure.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/own_copy.h"
+#include "platform/crt/searches.h"
 #include "platform/kernel32/paths.h"
 
 namespace win {
@@ -87,6 +88,21 @@ int OpenForAppend(const paths::Entry& entry)
     return crt::detail::ReplaceWithOwnCopy(directory, name, fd.Get(), info);
 }
 
+// Opens the entry's file for examination as a stream in mode "rb",
+// remembering the entry it was opened through.
+::FILE* OpenExaminedStream(paths::Entry&& entry, bool listedAsRegular)
+{
+    paths::UniqueFd fd(crt::OpenForExamination(entry, listedAsRegular));
+    if (!fd.Valid())
+        return crt::detail::Fail<::FILE*>(errno, nullptr);
+    ::FILE* stream = ::fdopen(fd.Get(), "rb");
+    if (!stream)
+        return crt::detail::Fail<::FILE*>(errno, nullptr);
+    fd.Release();
+    RememberExamined(stream, std::move(entry));
+    return stream;
+}
+
 }  // namespace
 
 ::FILE* fopen(const char* fileName, const char* mode)
@@ -98,24 +114,23 @@ int OpenForAppend(const paths::Entry& entry)
         if (!append && std::strcmp(mode, "rb") != 0)
             return crt::detail::Fail<::FILE*>(EINVAL, nullptr);
 
-        bool listedAsRegular = false;
-        std::optional<paths::Entry> entry =
-            append ? paths::FindOrNameEntry(fileName) : paths::FindListedEntry(fileName, listedAsRegular);
+        if (!append) {
+            std::optional<paths::Entry> entry = paths::FindEntry(fileName);
+            return entry ? OpenExaminedStream(std::move(*entry), false) : crt::detail::Fail<::FILE*>(ENOENT, nullptr);
+        }
+        std::optional<paths::Entry> entry = paths::FindOrNameEntry(fileName);
         if (!entry)
             return crt::detail::Fail<::FILE*>(ENOENT, nullptr);
-        if (int error = append ? CheckBeforeOpening(*entry, false) : 0)
+        if (int error = CheckBeforeOpening(*entry, false))
             return crt::detail::Fail<::FILE*>(error, nullptr);
-        paths::UniqueFd fd(append ? OpenForAppend(*entry) : crt::OpenForExamination(*entry, listedAsRegular));
+        paths::UniqueFd fd(OpenForAppend(*entry));
         if (!fd.Valid())
             return crt::detail::Fail<::FILE*>(errno, nullptr);
-        ::FILE* stream = ::fdopen(fd.Get(), append ? "ab+" : "rb");
+        ::FILE* stream = ::fdopen(fd.Get(), "ab+");
         if (!stream)
             return crt::detail::Fail<::FILE*>(errno, nullptr);
         fd.Release();
-        if (append)
-            crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);
-        else
-            RememberExamined(stream, std::move(*entry));
+        crt::detail::RunAppendHook(crt::detail::AppendStep::Opened);
         return stream;
     });
 }
@@ -153,6 +168,17 @@ int OpenForExamination(paths::Entry& entry, bool listedAsRegular, off_t* pnSize)
     if (pnSize)
         *pnSize = info.st_size;
     return fd.Release();
+}
+
+::FILE* OpenFoundForExamination(intptr_t search)
+{
+    return CallBoundary(static_cast<::FILE*>(nullptr), [&]() -> ::FILE* {
+        std::shared_ptr<paths::DirectoryListing> listing = detail::SearchOf(search);
+        std::optional<paths::CurrentEntry> current = listing ? listing->Current() : std::nullopt;
+        if (!current)
+            return detail::Fail<::FILE*>(EINVAL, nullptr);
+        return OpenExaminedStream(std::move(current->entry), current->isRegularFile);
+    });
 }
 
 std::optional<paths::Entry> ExaminedEntryOf(::FILE* stream)

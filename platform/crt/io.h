@@ -1,4 +1,5 @@
-// File attributes and directory searches by Windows path, and writes to descriptors.
+// File attributes of examined files, directory searches by Windows path, and
+// writes to descriptors.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,15 @@ namespace win {
 constexpr int _S_IWRITE = 0x80;
 constexpr int _S_IREAD = 0x100;
 
+namespace paths {
+struct Entry;
+}
+
 // Sets or clears the read-only attribute (the owner's write permission) of
-// the examined file handed over for the path (see ExaminedFileScope):
-// _S_IWRITE in mode makes the file writable and leaves its other permissions
-// as they are. 0 on success, -1 with errno and the last error set.
-int _chmod(const char* path, int mode);
+// the file that a scan examined, handed over as its entry: _S_IWRITE in mode
+// makes the file writable and leaves its other permissions as they are. 0 on
+// success, -1 with errno and the last error set.
+int _chmod(const paths::Entry& examined, int mode);
 
 // Writes count bytes of buffer to a descriptor; count, or -1 with errno set.
 // To a file opened for appending it writes all or nothing: what a failing
@@ -56,5 +61,15 @@ intptr_t _findfirst(const char* pattern, _finddata_t* findData);
 int _findnext(intptr_t handle, _finddata_t* findData);
 
 int _findclose(intptr_t handle);
+
+namespace crt {
+
+// As _findfirst, for the subdirectory that the search `parent` found last:
+// it is opened through the parent's open directory by its listed name, never
+// by its path. ENOTDIR when that entry is no directory, EINVAL when the
+// search found none.
+intptr_t FindFirstInSubdirectory(intptr_t parent, _finddata_t* findData);
+
+}  // namespace crt
 
 }  // namespace win

@@ -22,27 +22,9 @@ namespace {
 
 constexpr int LIST_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-thread_local std::shared_ptr<DirectoryListing> t_currentListing;
-thread_local std::size_t t_currentIndex = 0;
-
-// The directory that a path names: through this thread's current entry when
-// the path names it, else walked from the drive's root.
-DirectoryRef OpenListedDirectory(std::string_view directoryPath, bool& isDriveRoot)
+// Fills in the device of a directory just opened; null when it was not.
+DirectoryRef Opened(std::shared_ptr<DirectoryHandle> handle)
 {
-    auto handle = std::make_shared<DirectoryHandle>();
-    handle->windowsPath = directoryPath;
-    isDriveRoot = false;
-    if (std::optional<CurrentEntry> current = CurrentEntryNamed(directoryPath)) {
-        if (!current->isDirectory) {
-            errno = ENOTDIR;
-            return nullptr;
-        }
-        handle->fd.Reset(::openat(current->directory->fd.Get(), current->linuxName.c_str(), LIST_FLAGS));
-        handle->parent = current->directory;
-        handle->linuxNameInParent = std::move(current->linuxName);
-    } else {
-        handle->fd = OpenDirectoryForListing(directoryPath, &isDriveRoot);
-    }
     if (!handle->fd.Valid())
         return nullptr;
     struct stat info {};
@@ -81,10 +63,35 @@ unsigned char TypeOf(int directoryFd, const char* linuxName, unsigned char type)
 
 std::shared_ptr<DirectoryListing> DirectoryListing::Open(std::string_view directoryPath)
 {
-    auto listing = std::make_shared<DirectoryListing>();
-    listing->m_directory = OpenListedDirectory(directoryPath, listing->m_isDriveRoot);
-    if (!listing->m_directory)
+    auto handle = std::make_shared<DirectoryHandle>();
+    handle->windowsPath = directoryPath;
+    bool isDriveRoot = false;
+    handle->fd = OpenDirectoryForListing(directoryPath, &isDriveRoot);
+    DirectoryRef directory = Opened(std::move(handle));
+    return directory ? List(std::move(directory), isDriveRoot) : nullptr;
+}
+
+std::shared_ptr<DirectoryListing> DirectoryListing::OpenSubdirectory(const DirectoryListing& parent)
+{
+    std::optional<CurrentEntry> current = parent.Current();
+    if (!current || !current->isDirectory) {
+        errno = current ? ENOTDIR : EINVAL;
         return nullptr;
+    }
+    auto handle = std::make_shared<DirectoryHandle>();
+    handle->windowsPath = std::move(current->entry.windowsPath);
+    handle->fd.Reset(::openat(parent.m_directory->fd.Get(), current->entry.linuxName.c_str(), LIST_FLAGS));
+    handle->parent = parent.m_directory;
+    handle->linuxNameInParent = std::move(current->entry.linuxName);
+    DirectoryRef directory = Opened(std::move(handle));
+    return directory ? List(std::move(directory), false) : nullptr;
+}
+
+std::shared_ptr<DirectoryListing> DirectoryListing::List(DirectoryRef directory, bool isDriveRoot)
+{
+    auto listing = std::make_shared<DirectoryListing>();
+    listing->m_directory = std::move(directory);
+    listing->m_isDriveRoot = isDriveRoot;
     if (!MayList(*listing->m_directory, listing->m_isDriveRoot)) {
         errno = EXDEV;
         return nullptr;
@@ -134,9 +141,6 @@ std::optional<ListedEntry> DirectoryListing::Next()
     if (AtEnd())
         return std::nullopt;
     const Item& item = m_entries[m_next++];
-    if (t_currentListing.get() != this)
-        t_currentListing = shared_from_this();
-    t_currentIndex = m_next - 1;
     std::string_view windowsName = WindowsNameOf(item);
     bool isHidden = windowsName.starts_with('.') && windowsName != "." && windowsName != "..";
     return ListedEntry{windowsName, LinuxNameOf(item), item.type == DT_DIR, item.type == DT_REG, isHidden};
@@ -170,25 +174,21 @@ std::string_view DirectoryListing::LinuxNameOf(const Item& item) const
     return std::string_view(m_names).substr(item.linuxOffset, item.linuxLength);
 }
 
-std::optional<CurrentEntry> CurrentEntryNamed(std::string_view windowsPath)
+std::optional<CurrentEntry> DirectoryListing::Current() const
 {
-    const DirectoryListing* listing = t_currentListing.get();
-    if (!listing)
+    if (m_next == 0)
         return std::nullopt;
-    return listing->EntryIfNamed(windowsPath, t_currentIndex);
-}
-
-std::optional<CurrentEntry> DirectoryListing::EntryIfNamed(std::string_view windowsPath, std::size_t index) const
-{
-    const std::string& directoryPath = m_directory->windowsPath;
-    const Item& item = m_entries[index];
+    const Item& item = m_entries[m_next - 1];
     std::string_view name = WindowsNameOf(item);
-    if (windowsPath.size() != directoryPath.size() + 1 + name.size() || !windowsPath.starts_with(directoryPath) ||
-        windowsPath[directoryPath.size()] != '\\' || !windowsPath.ends_with(name))
-        return std::nullopt;
     if (name == "." || name == "..")
         return std::nullopt;
-    return CurrentEntry{m_directory, std::string(LinuxNameOf(item)), item.type == DT_REG, item.type == DT_DIR};
+    CurrentEntry current{{}, item.type == DT_REG, item.type == DT_DIR};
+    current.entry.directory = m_directory;
+    current.entry.linuxName = LinuxNameOf(item);
+    const std::string& directoryPath = m_directory->windowsPath;
+    current.entry.windowsPath = directoryPath + (directoryPath.ends_with('\\') ? "" : "\\") + std::string(name);
+    current.entry.exists = true;
+    return current;
 }
 
 }  // namespace win::paths

@@ -1,7 +1,8 @@
 // The entries of one directory search, in listing order, read once through
 // a directory that stays open until the search ends. The entry handed out
-// last on a thread is that thread's current entry: a path that names it is
-// served through the open directory by its listed name, never walked again.
+// last is the search's current entry: it is opened through the open
+// directory by its listed name, and a subdirectory is listed from there,
+// never by walking its path again.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/kernel32/directory_handle.h"
+#include "platform/kernel32/paths.h"
 
 namespace win::paths {
 
@@ -24,13 +26,12 @@ struct ListedEntry {
 };
 
 struct CurrentEntry {
-    DirectoryRef directory;
-    std::string linuxName;
+    Entry entry;
     bool isRegularFile;
     bool isDirectory;
 };
 
-class DirectoryListing : public std::enable_shared_from_this<DirectoryListing> {
+class DirectoryListing {
 public:
     // Lists the directory that a Windows path names. Null when it cannot be
     // listed, with errno: ENOENT when it is missing, EXDEV when it is the
@@ -40,17 +41,22 @@ public:
     // and reports it as ReadError.
     static std::shared_ptr<DirectoryListing> Open(std::string_view directoryPath);
 
-    // The next entry, made this thread's current entry; nullopt at the end.
+    // As Open, for the current entry of `parent`, opened through the
+    // parent's open directory by its listed name; ENOTDIR when that entry
+    // is not a directory.
+    static std::shared_ptr<DirectoryListing> OpenSubdirectory(const DirectoryListing& parent);
+
+    // The next entry, made the current entry; nullopt at the end.
     std::optional<ListedEntry> Next();
+
+    // The entry that Next handed out last; nullopt before the first, and
+    // for "." and "..".
+    std::optional<CurrentEntry> Current() const;
 
     bool AtEnd() const { return m_next == m_entries.size(); }
     // The errno of a failure part way through the listing; 0 when whole.
     int ReadError() const { return m_readError; }
     const DirectoryRef& Directory() const { return m_directory; }
-
-    // The entry at index when `windowsPath` is this directory's path, a
-    // backslash and that entry's name.
-    std::optional<CurrentEntry> EntryIfNamed(std::string_view windowsPath, std::size_t index) const;
 
 private:
     struct Item {
@@ -61,6 +67,7 @@ private:
         std::uint8_t type;  // d_type
     };
 
+    static std::shared_ptr<DirectoryListing> List(DirectoryRef directory, bool isDriveRoot);
     void Add(std::string_view linuxName, unsigned char type);
     std::string_view WindowsNameOf(const Item& item) const;
     std::string_view LinuxNameOf(const Item& item) const;
@@ -73,9 +80,5 @@ private:
     std::size_t m_next = 0;
     int m_readError = 0;
 };
-
-// This thread's current entry of a directory search, when `windowsPath`
-// names it exactly as it was listed.
-std::optional<CurrentEntry> CurrentEntryNamed(std::string_view windowsPath);
 
 }  // namespace win::paths

@@ -1,36 +1,34 @@
-// The file a scan examined, handed to the calls that change or delete it.
-// Those calls act through the directory it was opened in, by the name it was
-// opened by, and only while that name still names the very file examined.
-// A call that was handed no examined entry for the path it names refuses.
+// The file a scan examined, handed as its entry to the calls that change or
+// delete it. Those calls act through the directory it was opened in, by the
+// name it was opened by, and only while that name still names the very file
+// examined. An entry that carries no examined identity is refused.
 #pragma once
 
 #include <sys/stat.h>
 
-#include <string_view>
+#include <optional>
+#include <string>
 
+#include "platform/base/windef.h"
 #include "platform/kernel32/paths.h"
 
 namespace win::paths {
 
-// Hands `examined`, examined as `windowsPath`, to the calls of this thread
-// that change or delete the file by that path, while the scope lasts. The
-// entry must carry the identity of the file examined, holding it open; both
-// must outlive the scope.
-class ExaminedFileScope {
-public:
-    ExaminedFileScope(const Entry& examined, std::string_view windowsPath);
-    ~ExaminedFileScope();
-    ExaminedFileScope(const ExaminedFileScope&) = delete;
-    ExaminedFileScope& operator=(const ExaminedFileScope&) = delete;
+// Deletes the very file examined: see UnlinkExactly. The read-only
+// attribute is the owner's write permission: a file without it is not
+// deleted, as on Windows. A directory or a symbolic link is never deleted.
+// ERROR_SUCCESS, or why the file stays.
+DWORD DeleteExamined(const Entry& examined);
 
-private:
-    const Entry* m_pPrevious;
-    std::string_view m_previousPath;
-};
+// Has the examined file deleted at the next start of the machine, as a
+// pending operation that names it by its path as listed. A machine that is
+// never started again carries out no pending operation: there it fails with
+// ERROR_NOT_SUPPORTED. ERROR_SUCCESS, or why nothing was recorded.
+DWORD DeferDeletionOfExamined(const Entry& examined);
 
-// The entry handed over on this thread, when `windowsPath` is the path it was
-// examined as; null otherwise.
-const Entry* HandedEntryNamed(std::string_view windowsPath);
+// The short (8.3) form of the examined file's path, through the directories
+// it was reached by; nullopt when its name no longer names it.
+std::optional<std::string> ShortPathOfExamined(const Entry& examined);
 
 // Fills info for what the entry's name names now; false when nothing is
 // there, when the entry carries no examined identity holding the file to

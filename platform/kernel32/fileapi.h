@@ -1,10 +1,14 @@
-// Files and drives: deletion, deferred deletion, short paths, the drive mask
-// and drive types.
+// Files and drives: deletion and deferred deletion of an examined file,
+// short paths, the drive mask and drive types.
 #pragma once
 
 #include "platform/base/windef.h"
 
 namespace win {
+
+namespace paths {
+struct Entry;
+}
 
 constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 
@@ -16,16 +20,14 @@ constexpr UINT DRIVE_REMOTE = 4;
 constexpr UINT DRIVE_CDROM = 5;
 constexpr UINT DRIVE_RAMDISK = 6;
 
-// Deletes the examined file handed over for the path (see
-// ExaminedFileScope); any other path is refused with ERROR_ACCESS_DENIED. A
-// read-only file, a directory or a symbolic link is not deleted. Failures
-// set the last error.
-BOOL DeleteFileA(LPCSTR fileName);
+// Deletes the file that a scan examined, handed over as its entry (see
+// paths::DeleteExamined); FALSE with the last error saying why it stays.
+BOOL DeleteFileA(const paths::Entry& examined);
 
-// With MOVEFILE_DELAY_UNTIL_REBOOT and no new name: has the examined file
-// handed over for the path deleted at the next start of the machine. Any
-// other use fails, and every failure sets the last error.
-BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+// With no new name and MOVEFILE_DELAY_UNTIL_REBOOT: has the examined file
+// deleted at the next start (see paths::DeferDeletionOfExamined). Anything
+// else is ERROR_INVALID_PARAMETER. FALSE with the last error on failure.
+BOOL MoveFileExA(const paths::Entry& examined, LPCSTR lpNewFileName, DWORD dwFlags);
 
 // The short (8.3) form of the path of an existing file or directory: its
 // length without the terminator, the size needed with the terminator when

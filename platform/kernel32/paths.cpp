@@ -13,8 +13,6 @@
 #include <system_error>
 
 #include "platform/kernel32/directory_entries.h"
-#include "platform/kernel32/directory_listing.h"
-#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/name_order.h"
 #include "platform/kernel32/short_names.h"
@@ -186,30 +184,6 @@ std::optional<Located> Locate(std::string_view windowsPath, bool allowMissing)
     return Located{std::move(parent->linuxNames), std::move(entry)};
 }
 
-// The entry that the current entry of a directory search, named by
-// windowsPath, stands for.
-Entry EntryOfCurrent(CurrentEntry current, std::string_view windowsPath)
-{
-    Entry entry;
-    entry.directory = std::move(current.directory);
-    entry.linuxName = std::move(current.linuxName);
-    entry.windowsPath = windowsPath;
-    entry.exists = true;
-    return entry;
-}
-
-// The entry that a path names without walking it: the examined file handed
-// over, or the current entry of a directory search.
-std::optional<Entry> OpenEntryNamed(std::string_view windowsPath)
-{
-    if (const Entry* examined = HandedEntryNamed(windowsPath))
-        return *examined;
-    std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
-    if (!current)
-        return std::nullopt;
-    return EntryOfCurrent(std::move(*current), windowsPath);
-}
-
 // The short form of a directory's path, without a backslash at its end.
 std::optional<std::string> ShortPathOfDirectory(const DirectoryHandle& directory)
 {
@@ -262,28 +236,12 @@ std::optional<WindowsPath> ParseWindowsPath(std::string_view text)
 
 std::optional<Entry> FindEntry(std::string_view windowsPath)
 {
-    if (std::optional<Entry> open = OpenEntryNamed(windowsPath))
-        return open;
-    std::optional<Located> located = Locate(windowsPath, false);
-    return located ? std::optional(std::move(located->entry)) : std::nullopt;
-}
-
-std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedAsRegular)
-{
-    std::optional<CurrentEntry> current = CurrentEntryNamed(windowsPath);
-    listedAsRegular = current && current->isRegularFile;
-    if (current)
-        return EntryOfCurrent(std::move(*current), windowsPath);
-    if (const Entry* examined = HandedEntryNamed(windowsPath))
-        return *examined;
     std::optional<Located> located = Locate(windowsPath, false);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }
 
 std::optional<Entry> FindOrNameEntry(std::string_view windowsPath)
 {
-    if (std::optional<Entry> open = OpenEntryNamed(windowsPath))
-        return open;
     std::optional<Located> located = Locate(windowsPath, true);
     return located ? std::optional(std::move(located->entry)) : std::nullopt;
 }
@@ -344,14 +302,28 @@ UniqueFd OpenDriveRoot(char drive, int flags)
     return UniqueFd(machine::InUse()->OpenDriveRoot(drive, flags));
 }
 
+namespace {
+
+std::optional<fs::path> LinuxPathOfFd(int fd)
+{
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec ? std::nullopt : std::optional(path);
+}
+
+}  // namespace
+
 std::optional<fs::path> DriveRootPath(char letter)
 {
     UniqueFd root = OpenDriveRoot(letter, DIRECTORY_FLAGS);
     if (!root.Valid())
         return std::nullopt;
-    std::error_code ec;
-    fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(root.Get()), ec);
-    return ec ? std::nullopt : std::optional(path);
+    return LinuxPathOfFd(root.Get());
+}
+
+std::optional<fs::path> LinuxPathOfOpenDirectory(const DirectoryHandle& directory)
+{
+    return LinuxPathOfFd(directory.fd.Get());
 }
 
 fs::path DriveLink(char letter)

@@ -1,11 +1,9 @@
 // The path layer: Windows paths (C:\dir\file.txt) to the Linux files behind
-// them, through the drive links ROOT/dosdevices/<letter>:. A path that names
-// the examined file handed over, or the current entry of a directory search, is
-// served through the directory that is already open. Any other path is
-// walked one name at a time from its drive's root, following no symbolic
-// link but the drive link: each name is matched exactly first, then without
-// regard to case, then as a short name that ShortPath handed out. Paths of
-// any length are supported.
+// them, through the drive links ROOT/dosdevices/<letter>:. A path is walked
+// one name at a time from its drive's root, following no symbolic link but
+// the drive link: each name is matched exactly first, then without regard to
+// case, then as a short name that ShortPath handed out. Paths of any length
+// are supported.
 #pragma once
 
 #include <sys/types.h>
@@ -54,11 +52,6 @@ struct Entry {
 // The existing entry that a path names (not a drive root).
 std::optional<Entry> FindEntry(std::string_view windowsPath);
 
-// As FindEntry, trying this thread's current entry of a directory search
-// first; listedAsRegular tells whether the search listed the entry as a
-// regular file.
-std::optional<Entry> FindListedEntry(std::string_view windowsPath, bool& listedAsRegular);
-
 // As FindEntry, or, when the last name is missing in an existing directory,
 // the entry that a new file of that name would be.
 std::optional<Entry> FindOrNameEntry(std::string_view windowsPath);
@@ -81,6 +74,10 @@ UniqueFd OpenDriveRoot(char drive, int flags);
 // The Linux path of the drive root that OpenDriveRoot opens, as the kernel
 // names the open directory; for showing only.
 std::optional<std::filesystem::path> DriveRootPath(char letter);
+
+// The Linux path of an open directory, as the kernel names it; for showing
+// only.
+std::optional<std::filesystem::path> LinuxPathOfOpenDirectory(const DirectoryHandle& directory);
 
 // The Linux path of a drive letter's link (not resolved); for showing only.
 std::filesystem::path DriveLink(char letter);

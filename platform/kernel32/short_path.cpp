@@ -8,23 +8,30 @@
 
 namespace win {
 
-// The examined file and the current entry of a search get the short path of
-// the directories they were reached by; any other path is walked. The
-// examined file has one only while its name still names it.
+// The path is walked from its drive's root, following no link.
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferSize)
 {
     return CallBoundary(DWORD{0}, [&]() -> DWORD {
         if (!longPath)
             return 0;
         std::optional<paths::Entry> entry = paths::FindEntry(longPath);
-        struct stat info {};
-        if (entry && entry->examined && !paths::StillNamesExaminedFile(*entry, info))
-            return 0;
         std::optional<std::string> result = entry ? paths::ShortPathOf(*entry) : paths::ShortPath(longPath);
         if (!result)
             return 0;
         return CopyStringResult(*result, shortPath, bufferSize);
     });
 }
+
+namespace paths {
+
+std::optional<std::string> ShortPathOfExamined(const Entry& examined)
+{
+    struct stat info {};
+    if (!StillNamesExaminedFile(examined, info))
+        return std::nullopt;
+    return ShortPathOf(examined);
+}
+
+}  // namespace paths
 
 }  // namespace win

@@ -82,7 +82,7 @@ Outcome CheckAll(CScannerDlg& dlg, const std::vector<std::string>& paths)
         dlg.m_nRow = 0;
         dlg.m_scan.m_nInfected = 0;
         for (const std::string& path : paths)
-            dlg.m_scan.CheckFile(path.c_str());
+            dlg.m_scan.CheckFile(path.c_str(), -1);
         OnDialogThread(dlg, [&] {
             for (int i = 0; i < dlg.m_lstResults.GetItemCount(); i++)
                 outcome.rows.push_back(

@@ -49,7 +49,7 @@ public:
         if (m_onExamining)
             m_onExamining(m_events.size());
     }
-    void OnFound(LPCSTR lpszPath, LPCSTR lpszDetection) override
+    void OnFound(LPCSTR lpszPath, const win::paths::Entry&, LPCSTR lpszDetection) override
     {
         m_events.push_back("found " + std::string(lpszPath) + " " + lpszDetection);
     }

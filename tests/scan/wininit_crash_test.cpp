@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "platform/crt/append_steps.h"
 #include "platform/kernel32/fileapi.h"
 #include "tests/support/dialog_harness.h"
+#include "tests/support/handed_file.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/worm_samples.h"
 
@@ -48,11 +50,13 @@ protected:
         char shortPath[1024];
         DWORD length = win::GetShortPathNameA(STUCK, shortPath, sizeof shortPath);
         m_entry = "[rename]\r\nNUL=" + std::string(shortPath, length) + "\r\n";
+        m_stuck = HandedEntry(STUCK);
+        ASSERT_TRUE(m_stuck);
     }
 
     std::string Wininit() const { return ReadWholeFile(m_machine.DriveC() / "windows" / "wininit.ini"); }
 
-    int Append() { return m_dlg.m_scan.WriteWininitEntry("[rename]", STUCK, ""); }
+    int Append() { return m_dlg.m_scan.WriteWininitEntry("[rename]", *m_stuck, ""); }
 
     // A later run finds the file as the interrupted one left it and adds its entry.
     void ExpectLaterRunAppends(const std::string& left)
@@ -64,6 +68,7 @@ protected:
     TempMachine m_machine{"win98"};
     CScannerDlg m_dlg;
     std::string m_entry;
+    std::optional<win::paths::Entry> m_stuck;
 };
 
 TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
@@ -71,30 +76,30 @@ TEST_P(WininitCrashTest, KilledAtEachStepLeavesOldBytesOrTheWholeEntry)
     const std::string& before = GetParam();
     struct Stop {
         const char* name;
-        std::function<void(CScannerDlg&)> run;
+        std::function<void()> run;
     };
-    auto killedAt = [](AppendStep at) {
-        return [at](CScannerDlg& dlg) {
+    auto killedAt = [this](AppendStep at) {
+        return [this, at] {
             win::crt::detail::SetAppendHook([at](AppendStep step) {
                 if (step == at)
                     raise(SIGKILL);
             });
-            dlg.m_scan.WriteWininitEntry("[rename]", STUCK, "");
+            Append();
         };
     };
     const Stop stops[] = {
         {"opened", killedAt(AppendStep::Opened)},
         {"written", killedAt(AppendStep::Written)},
         {"closed",
-         [](CScannerDlg& dlg) {
-             dlg.m_scan.WriteWininitEntry("[rename]", STUCK, "");
+         [this] {
+             Append();
              raise(SIGKILL);
          }},
     };
     std::string left = before;
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
-        int status = RunInChild([&] { stop.run(m_dlg); });
+        int status = RunInChild([&] { stop.run(); });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         std::string now = Wininit();
         EXPECT_TRUE(now == left || now == left + m_entry) << now;

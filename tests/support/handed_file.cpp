@@ -3,13 +3,12 @@
 #include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 
-HandedFile::HandedFile(std::string windowsPath) : m_path(std::move(windowsPath))
+std::optional<win::paths::Entry> HandedEntry(const std::string& windowsPath)
 {
-    ::FILE* stream = win::fopen(m_path.c_str(), "rb");
+    ::FILE* stream = win::fopen(windowsPath.c_str(), "rb");
     if (stream == nullptr)
-        return;
-    m_entry = win::crt::ExaminedEntryOf(stream);
+        return std::nullopt;
+    std::optional<win::paths::Entry> entry = win::crt::ExaminedEntryOf(stream);
     win::fclose(stream);
-    if (m_entry)
-        m_handed.emplace(*m_entry, m_path);
+    return entry;
 }

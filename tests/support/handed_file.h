@@ -1,21 +1,12 @@
-// A file examined as a scan examines it, and handed over to this thread's
-// calls that change or delete it, for as long as the object lives.
+// A file examined as a scan examines it, for the calls that change or delete
+// the examined file.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/kernel32/examined_file.h"
+#include "platform/kernel32/paths.h"
 
-class HandedFile {
-public:
-    explicit HandedFile(std::string windowsPath);
-
-    // False when the path names nothing that can be examined; nothing is handed over then.
-    bool Examined() const { return m_entry.has_value(); }
-
-private:
-    std::string m_path;
-    std::optional<win::paths::Entry> m_entry;
-    std::optional<win::paths::ExaminedFileScope> m_handed;
-};
+// The entry of the file at the path, examined and held open as a scan holds
+// it; nullopt when the path names nothing that can be examined.
+std::optional<win::paths::Entry> HandedEntry(const std::string& windowsPath);

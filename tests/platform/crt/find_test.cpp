@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
 #include "tests/platform/crt/sweep_walk.h"
@@ -145,6 +146,49 @@ TEST(FindTest, EveryListedNameOpensItsOwnFile)
     for (const Listed& entry : listed)
         contents.insert(ReadAll("C:\\" + entry.name));
     EXPECT_EQ(contents.size(), listed.size()) << "two listed names opened the same file";
+}
+
+// What a search found is opened through its open folder: a path that names
+// something else by now is never walked again.
+TEST(FindTest, WhatASearchFoundIsOpenedWhereItWasFound)
+{
+    TempMachine machine;
+    machine.WriteFile("Dir/Sub/found.txt", "found");
+    machine.WriteFile("Dir/file.txt", "listed");
+    machine.WriteFile("Other/Sub/other.txt", "other");
+    machine.WriteFile("Other/file.txt", "other");
+
+    win::_finddata_t found{};
+    intptr_t search = win::_findfirst("C:\\Dir\\*.*", &found);
+    ASSERT_NE(search, -1);
+    fs::rename(machine.DriveC() / "Dir", machine.DriveC() / "Moved");
+    fs::create_directory_symlink("Other", machine.DriveC() / "Dir");
+    std::vector<std::string> seen;
+    do {
+        std::string name = found.name;
+        if (name == "file.txt") {
+            ::FILE* stream = win::crt::OpenFoundForExamination(search);
+            ASSERT_NE(stream, nullptr);
+            std::string content(64, '\0');
+            content.resize(std::fread(content.data(), 1, content.size(), stream));
+            seen.push_back(content);
+            win::fclose(stream);
+        } else if (name == "Sub") {
+            win::_finddata_t inner{};
+            intptr_t subsearch = win::crt::FindFirstInSubdirectory(search, &inner);
+            ASSERT_NE(subsearch, -1);
+            do
+                seen.emplace_back(inner.name);
+            while (win::_findnext(subsearch, &inner) == 0);
+            win::_findclose(subsearch);
+        } else if (name == ".") {
+            win::_finddata_t none{};
+            EXPECT_EQ(win::crt::OpenFoundForExamination(search), nullptr);
+            EXPECT_EQ(win::crt::FindFirstInSubdirectory(search, &none), -1);
+        }
+    } while (win::_findnext(search, &found) == 0);
+    win::_findclose(search);
+    EXPECT_EQ(seen, (std::vector<std::string>{"listed", ".", "..", "found.txt"}));
 }
 
 TEST(FindTest, SweepsFiveHundredLevelsAndAHundredThousandEntries)

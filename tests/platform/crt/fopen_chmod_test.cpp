@@ -7,8 +7,10 @@
 
 #include <cstring>
 
+#include "platform/crt/examined_stream.h"
 #include "platform/crt/file_stream.h"
 #include "platform/crt/io.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "tests/support/handed_file.h"
 #include "tests/support/temp_machine.h"
@@ -75,7 +77,7 @@ TEST(FopenTest, AFileThatVanishedAfterListingCannotBeOpened)
     fs::remove(file);
     do {
         if (std::string(found.name) == "gone.vbs") {
-            EXPECT_EQ(win::fopen("C:\\gone.vbs", "rb"), nullptr);
+            EXPECT_EQ(win::crt::OpenFoundForExamination(search), nullptr);
         }
     } while (win::_findnext(search, &found) == 0);
     win::_findclose(search);
@@ -129,8 +131,9 @@ TEST(ChmodTest, ReadOnlyIsTheOwnerWriteBit)
         fs::path file = machine.WriteFile(c.name);
         fs::permissions(file, c.before);
         std::string path = "C:\\" + std::string(c.name);
-        HandedFile handed(path);
-        EXPECT_EQ(win::_chmod(path.c_str(), c.mode), 0) << c.name;
+        std::optional<win::paths::Entry> handed = HandedEntry(path);
+        ASSERT_TRUE(handed) << c.name;
+        EXPECT_EQ(win::_chmod(*handed, c.mode), 0) << c.name;
         EXPECT_EQ(PermissionsOf(file), c.after) << c.name;
     }
 }
@@ -142,12 +145,16 @@ TEST(ChmodTest, NeverChangesTheTargetOfALink)
     fs::permissions(target, fs::perms::owner_read);
     fs::create_symlink("target.vbs", machine.DriveC() / "link.vbs");
 
-    HandedFile link("C:\\link.vbs");
-    EXPECT_EQ(win::_chmod("C:\\link.vbs", win::_S_IREAD | win::_S_IWRITE), -1);
-    EXPECT_EQ(PermissionsOf(target), fs::perms::owner_read);
-    EXPECT_EQ(win::_chmod("C:\\missing.vbs", win::_S_IREAD | win::_S_IWRITE), -1);
-    EXPECT_EQ(win::_chmod("C:\\target.vbs", win::_S_IREAD | win::_S_IWRITE), -1) << "never handed over";
-    EXPECT_EQ(PermissionsOf(target), fs::perms::owner_read);
+    EXPECT_FALSE(HandedEntry("C:\\link.vbs")) << "a link is never examined";
+    std::optional<win::paths::Entry> handed = HandedEntry("C:\\target.vbs");
+    ASSERT_TRUE(handed);
+    fs::rename(target, machine.DriveC() / "real.vbs");
+    fs::create_symlink("real.vbs", target);
+    EXPECT_EQ(win::_chmod(*handed, win::_S_IREAD | win::_S_IWRITE), -1) << "a link in its place";
+    std::optional<win::paths::Entry> found = win::paths::FindEntry("C:\\real.vbs");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(win::_chmod(*found, win::_S_IREAD | win::_S_IWRITE), -1) << "never examined";
+    EXPECT_EQ(PermissionsOf(machine.DriveC() / "real.vbs"), fs::perms::owner_read);
 }
 
 TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
@@ -156,10 +163,11 @@ TEST(ChmodTest, AReadOnlyFileIsDeletedAfterItsAttributeIsCleared)
     fs::path file = machine.WriteFile("Worm.vbs", "x");
     fs::permissions(file, fs::perms::owner_read);
 
-    HandedFile handed("C:\\Worm.vbs");
-    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE);
-    EXPECT_EQ(win::_chmod("C:\\Worm.vbs", win::_S_IREAD | win::_S_IWRITE), 0);
-    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), TRUE);
+    std::optional<win::paths::Entry> handed = HandedEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(handed);
+    EXPECT_NE(win::paths::DeleteExamined(*handed), static_cast<win::DWORD>(win::ERROR_SUCCESS));
+    EXPECT_EQ(win::_chmod(*handed, win::_S_IREAD | win::_S_IWRITE), 0);
+    EXPECT_EQ(win::paths::DeleteExamined(*handed), static_cast<win::DWORD>(win::ERROR_SUCCESS));
     EXPECT_FALSE(fs::exists(file));
 }
 

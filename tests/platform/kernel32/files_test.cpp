@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <sstream>
-#include <thread>
 
 #include "platform/kernel32/errhandlingapi.h"
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/sysinfoapi.h"
 #include "tests/support/handed_file.h"
@@ -16,11 +16,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace win::paths;
 using win::BOOL;
 using win::DWORD;
 using win::UINT;
 
-TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
+TEST(DeleteExaminedTest, DeletesOnlyWritableRegularFiles)
 {
     TempMachine machine;
     fs::path plain = machine.WriteFile("plain.vbs", "x");
@@ -32,16 +33,16 @@ TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
 
     struct Case {
         const char* path;
-        BOOL deleted;
+        bool deleted;
         fs::path gone;
     };
     const Case cases[] = {
-        {"C:\\plain.vbs", TRUE, plain}, {"C:\\readonly.vbs", FALSE, {}}, {"C:\\link.vbs", FALSE, {}},
-        {"C:\\folder", FALSE, {}},      {"C:\\missing.vbs", FALSE, {}},
+        {"C:\\plain.vbs", true, plain}, {"C:\\readonly.vbs", false, {}}, {"C:\\link.vbs", false, {}},
+        {"C:\\folder", false, {}},      {"C:\\missing.vbs", false, {}},
     };
     for (const Case& c : cases) {
-        HandedFile handed(c.path);
-        EXPECT_EQ(win::DeleteFileA(c.path), c.deleted) << c.path;
+        std::optional<Entry> handed = HandedEntry(c.path);
+        EXPECT_EQ(handed && DeleteExamined(*handed) == static_cast<DWORD>(win::ERROR_SUCCESS), c.deleted) << c.path;
     }
     EXPECT_FALSE(fs::exists(plain));
     EXPECT_TRUE(fs::exists(readOnly));
@@ -50,7 +51,7 @@ TEST(DeleteFileTest, DeletesOnlyWritableRegularFiles)
     EXPECT_TRUE(fs::is_directory(machine.DriveC() / "folder"));
 }
 
-TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
+TEST(DeleteExaminedTest, AFileInAReadOnlyDirectoryStays)
 {
     TempMachine machine;
     fs::path file = machine.WriteFile("locked/worm.vbs", "x");
@@ -59,11 +60,10 @@ TEST(DeleteFileTest, AFileInAReadOnlyDirectoryStays)
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
 
     int result = RunUnprivileged([] {
-        const char* path = "C:\\locked\\worm.vbs";
-        HandedFile handed(path);
-        return !handed.Examined() ? 2 : win::DeleteFileA(path);
+        std::optional<Entry> handed = HandedEntry("C:\\locked\\worm.vbs");
+        return !handed ? 2 : DeleteExamined(*handed) == static_cast<DWORD>(win::ERROR_SUCCESS);
     });
-    EXPECT_EQ(result, FALSE) << "2: the file could not even be found";
+    EXPECT_EQ(result, 0) << "2: the file could not even be found";
     EXPECT_TRUE(fs::exists(file));
 }
 
@@ -103,54 +103,69 @@ std::string MultiStringInSystemReg(const TempMachine& machine, const std::string
     return data;
 }
 
-TEST(MoveFileExTest, RecordsAPendingDeletionUnderTheListedPath)
+TEST(DeferDeletionTest, RecordsAPendingDeletionUnderTheListedPath)
 {
     TempMachine machine;
     machine.WriteSystemReg("");
     machine.WriteFile("Dir/Worm.vbs", "x");
 
-    HandedFile handed("c:\\dir\\WORM.VBS");
-    EXPECT_EQ(win::MoveFileExA("c:\\dir\\WORM.VBS", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), TRUE);
+    std::optional<Entry> handed = HandedEntry("c:\\dir\\WORM.VBS");
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(DeferDeletionOfExamined(*handed), static_cast<DWORD>(win::ERROR_SUCCESS));
     std::string data = MultiStringInSystemReg(machine, "PendingFileRenameOperations");
     EXPECT_TRUE(data.starts_with(std::string("\\??\\C:\\Dir\\Worm.vbs\0\0", 21))) << data;
 }
 
-TEST(MoveFileExTest, RefusesWhatItCannotDo)
+// A removal acts only on the very file examined, while its name still
+// names it: an entry never examined, or one whose file was replaced, is
+// refused, and what is there stays.
+TEST(DeleteExaminedTest, RefusesWhatWasNotExamined)
 {
     TempMachine machine;
     machine.WriteSystemReg("");
-    machine.WriteFile("Worm.vbs", "x");
-    fs::create_symlink("Worm.vbs", machine.DriveC() / "link.vbs");
+    fs::path file = machine.WriteFile("Worm.vbs", "x");
+    machine.WriteFile("Other.vbs", "x");
 
-    HandedFile handed("C:\\Worm.vbs");
-    EXPECT_EQ(win::MoveFileExA("C:\\Worm.vbs", "C:\\Other.vbs", win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
-    EXPECT_EQ(win::MoveFileExA("C:\\Worm.vbs", nullptr, 0), FALSE);
-    EXPECT_EQ(win::MoveFileExA("C:\\missing.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
-    EXPECT_EQ(win::MoveFileExA("C:\\link.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
+    std::optional<Entry> found = FindEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(DeleteExamined(*found), static_cast<DWORD>(win::ERROR_ACCESS_DENIED)) << "never examined";
+    EXPECT_EQ(DeferDeletionOfExamined(*found), static_cast<DWORD>(win::ERROR_ACCESS_DENIED)) << "never examined";
+
+    std::optional<Entry> handed = HandedEntry("C:\\Other.vbs");
+    ASSERT_TRUE(handed);
+    fs::remove(machine.DriveC() / "Other.vbs");
+    fs::create_symlink("Worm.vbs", machine.DriveC() / "Other.vbs");
+    EXPECT_EQ(DeleteExamined(*handed), static_cast<DWORD>(win::ERROR_FILE_INVALID)) << "a link in its place";
+    EXPECT_EQ(DeferDeletionOfExamined(*handed), static_cast<DWORD>(win::ERROR_FILE_INVALID)) << "a link in its place";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::is_symlink(machine.DriveC() / "Other.vbs"));
     EXPECT_EQ(MultiStringInSystemReg(machine, "PendingFileRenameOperations"), "");
 }
 
-// A removal acts only on a file examined and handed over under the very path
-// it names, on the thread it was handed to: anything else is refused, and the
-// file stays.
-TEST(DeleteFileTest, RefusesAFileThatWasNotHandedOver)
+// The Win32-named calls tell the status as the last error; MoveFileExA does
+// nothing but defer a deletion.
+TEST(DeleteFileTest, TellsTheStatusAsTheLastError)
 {
     TempMachine machine;
+    machine.WriteSystemReg("");
     fs::path file = machine.WriteFile("Worm.vbs", "x");
 
-    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE) << "never examined";
-    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_ACCESS_DENIED));
-    {
-        HandedFile handed("C:\\Worm.vbs");
-        EXPECT_EQ(win::DeleteFileA("C:\\WORM.VBS"), FALSE) << "spelt otherwise";
-        EXPECT_EQ(win::MoveFileExA("C:\\.\\Worm.vbs", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT), FALSE);
-        BOOL otherThread = TRUE;
-        std::thread([&] { otherThread = win::DeleteFileA("C:\\Worm.vbs"); }).join();
-        EXPECT_EQ(otherThread, FALSE) << "from another thread";
-    }
-    EXPECT_EQ(win::DeleteFileA("C:\\Worm.vbs"), FALSE) << "after the hand-over ended";
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(MultiStringInSystemReg(machine, "PendingFileRenameOperations"), "");
+    std::optional<Entry> handed = HandedEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(handed);
+    EXPECT_FALSE(win::MoveFileExA(*handed, "C:\\Elsewhere.vbs", win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(win::MoveFileExA(*handed, nullptr, 0));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(win::MoveFileExA(*handed, nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_TRUE(fs::exists(file)) << "only deferred";
+
+    std::optional<Entry> found = FindEntry("C:\\Worm.vbs");
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(win::DeleteFileA(*found));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_ACCESS_DENIED)) << "never examined";
+    EXPECT_TRUE(win::DeleteFileA(*handed));
+    EXPECT_EQ(win::GetLastError(), static_cast<DWORD>(win::ERROR_SUCCESS));
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(DrivesTest, MaskAndTypesComeFromTheLinksAndTheOverrides)

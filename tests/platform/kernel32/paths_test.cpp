@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/kernel32/examined_file.h"
 #include "platform/kernel32/fileapi.h"
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/paths.h"
@@ -221,10 +222,9 @@ TEST(PathsTest, PathsOfAnyLengthAreNeitherTruncatedNorRefused)
         DWORD length = win::GetShortPathNameA(windowsPath.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         ASSERT_GT(length, 0u);
         EXPECT_EQ(LinuxNameAt(std::string(buffer.data(), length)), "Deep File.txt");
-        {
-            HandedFile handed(windowsPath);
-            EXPECT_EQ(win::DeleteFileA(windowsPath.c_str()), TRUE);
-        }
+        std::optional<Entry> handed = HandedEntry(windowsPath);
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(DeleteExamined(*handed), static_cast<DWORD>(win::ERROR_SUCCESS));
         EXPECT_EQ(LinuxNameAt(windowsPath), "<missing>");
     }
 }
