@@ -60,9 +60,14 @@ print_stage_times() {
 }
 trap print_stage_times EXIT
 
+# Every build links with lld, in half the time of the default linker, and
+# gives its objects line tables only (-g1), as the sanitized builds do: they
+# serve the tests, and full debug information costs a fifth of the compile.
 build() {  # build DIR TARGET [cmake options...]
   local dir=$1 target=$2; shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DBUILD_TESTING=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
     -DCMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-}" \
     -DCMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-}" "$@" >/dev/null &&
     cmake --build "$dir" -j "$jobs" --target "$target"

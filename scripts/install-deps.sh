@@ -18,7 +18,7 @@ test_packages=(
   xvfb xdotool x11-utils imagemagick
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
-  reglookup python3 ccache
+  reglookup python3 ccache lld
   dpkg-dev lintian ansible-core e2fsprogs
 )
 
