@@ -8,7 +8,9 @@
 namespace win::shell {
 
 // Starts the program with argv {program, arguments...} and the current
-// environment. 0 and the child's id in pid, or the errno of the failure.
+// environment; where this process has raised its soft limit on open files,
+// the child gets the one it started with. 0 and the child's id in pid, or
+// the errno of the failure.
 int StartProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& pid);
 
 // Reaps the child in the background once it ends, so it leaves no zombie.
