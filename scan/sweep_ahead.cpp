@@ -24,7 +24,7 @@ CSweepAhead::CSweepAhead(CCancelFlag& bCancel, ReadAheadKind kind,
     if (!m_bRing)
         StartPool();
     // Each reader holds one file at a time, besides the window; so does Next.
-    std::size_t nTransient = static_cast<std::size_t>(m_bRing ? 2 : m_nReaders) + 1;
+    std::size_t nTransient = static_cast<std::size_t>(m_nReaders) + 1;
     std::size_t nLimit = ReadAheadDescriptors();
     m_nDescriptors = nLimit > nTransient ? nLimit - nTransient : 0;
     m_bCancel.WakeOnCancel([this] { WakeAll(); });
@@ -44,25 +44,31 @@ CSweepAhead::~CSweepAhead()
         reader.join();
 }
 
-// One thread reads through the ring; where the kernel refuses the ring, or
+// A thread a ring reads through it; where the kernel refuses the ring, or
 // no thread can be made for it, the pool reads instead.
 void CSweepAhead::StartRing()
 {
-    std::lock_guard lock(m_mutex);  // the reader waits until it is counted
+    std::lock_guard lock(m_mutex);  // the readers wait until all are counted
+    int nRings = std::min(m_nProcessors, RING_READERS);
     try {
-        if (m_ring.Start() != 0)
-            return;
-        m_readers.emplace_back([this] {
-            try {
-                ReadThroughRing();
-            } catch (const std::exception&) {
-                // Out of memory before the first read: Next examines every file.
+        for (int i = 0; i < nRings; i++) {
+            CHeadRing& ring = m_rings.emplace_back();
+            if (ring.Start(RING_IN_FLIGHT / nRings, RING_KERNEL_WORKERS / nRings) != 0) {
+                m_rings.pop_back();
+                break;
             }
-        });
-        m_nReaders = 1;
-        m_bRing = true;
+            m_readers.emplace_back([this, &ring] {
+                try {
+                    ReadThroughRing(ring);
+                } catch (const std::exception&) {
+                    // Out of memory before the first read: the others read.
+                }
+            });
+            m_nReaders++;
+        }
     } catch (const std::exception&) {
     }
+    m_bRing = m_nReaders > 0;
 }
 
 // As many readers as can be made, up to READER_COUNT.

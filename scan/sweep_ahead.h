@@ -1,8 +1,8 @@
 // The sweep of the drives with the files ahead read and examined by a reader
 // of their own, so that a cold disk has many reads in flight. A walker
 // thread lists the folders depth-first, in listing order, as ScanFolder does;
-// the reader examines the files it lists: through io_uring where the kernel
-// grants it, else by a pool of threads. Next hands out the events in the
+// the readers examine the files it lists: through io_uring where the kernel
+// grants it, a ring a thread, else by a pool of threads. Next hands out the events in the
 // order of the walk, each file once its examination is done, and examines
 // the next file itself when no reader has taken it yet. At most a fixed
 // window of events is ahead of the one handed out, and at most a fixed
@@ -44,6 +44,11 @@ struct SweepEvent {
 class CSweepAhead {
 public:
     static constexpr int READER_COUNT = 32;
+    // The ring readers: one a processor, up to RING_READERS, sharing the
+    // chains in flight and the kernel workers between them.
+    static constexpr int RING_READERS = 4;
+    static constexpr unsigned RING_IN_FLIGHT = 256;
+    static constexpr unsigned RING_KERNEL_WORKERS = 32;
     static constexpr std::size_t WINDOW = 512;
     static constexpr std::size_t BATCH = 32;
     // Reads from the page cache in a row after which the pool's readers
@@ -95,7 +100,7 @@ private:
 
     // The readers (scan/sweep_ahead_read.cpp).
     void Read(int nIndex);
-    void ReadThroughRing();
+    void ReadThroughRing(CHeadRing& ring);
     // Examines a file whose chain is done; false when it is to be read
     // again through the ring, opened the way that changes its access time.
     bool FinishRingRead(const CHeadRing::Done& done, Examiner& examiner);
@@ -149,7 +154,7 @@ private:
     std::vector<SweepEvent> m_batch;  // the walker's, not yet handed on
     std::deque<SweepEvent> m_taken;   // Next's, the first one handed out last
 
-    CHeadRing m_ring;
+    std::deque<CHeadRing> m_rings;
     bool m_bRing = false;
 
     std::thread m_walker;

@@ -1,5 +1,5 @@
-// The readers of the sweep that reads ahead: one thread feeding an io_uring
-// ring, or a pool of threads that each examine one file at a time.
+// The readers of the sweep that reads ahead: threads that each feed an
+// io_uring ring, or a pool of threads that each examine one file at a time.
 #include <cerrno>
 #include <new>
 
@@ -93,22 +93,23 @@ void CSweepAhead::Read(int nIndex)
 // Claims the files of the walk as the ring has room for them and examines
 // each head as its chain is done. A file the listing did not show as a
 // regular file is examined here as the pool would, looked at before it is
-// opened. What the ring could not open or read is examined again as the pool
-// would, to tell the same reason; so is an infected file, which keeps the
-// descriptor it was examined through until its removal.
-void CSweepAhead::ReadThroughRing()
+// opened. What the ring could not open or read, or read nothing of, is
+// examined again as the pool would, to tell the same reason; so is an
+// infected file, which keeps the descriptor it was examined through until
+// its removal.
+void CSweepAhead::ReadThroughRing(CHeadRing& ring)
 {
     Examiner examiner;
     std::vector<SweepEvent*> done;
     std::vector<SweepEvent*> again;  // to be opened again, changing the access time
-    done.reserve(CHeadRing::IN_FLIGHT);
-    again.reserve(CHeadRing::IN_FLIGHT);
+    done.reserve(RING_IN_FLIGHT);
+    again.reserve(RING_IN_FLIGHT);
     std::unique_lock lock(m_mutex);
     for (;;) {
         for (SweepEvent* pEvent : again)
-            m_ring.Queue(pEvent->entry.directory->fd.Get(), pEvent->entry.linuxName.c_str(), false, pEvent);
+            ring.Queue(pEvent->entry.directory->fd.Get(), pEvent->entry.linuxName.c_str(), false, pEvent);
         again.clear();
-        while (!Stopping() && m_ring.HasRoom()) {
+        while (!Stopping() && ring.HasRoom()) {
             SweepEvent* pEvent = ClaimNextFile();
             if (pEvent == nullptr)
                 break;
@@ -119,9 +120,9 @@ void CSweepAhead::ReadThroughRing()
                 MarkDone(*pEvent);
                 continue;
             }
-            m_ring.Queue(pEvent->entry.directory->fd.Get(), pEvent->entry.linuxName.c_str(), true, pEvent);
+            ring.Queue(pEvent->entry.directory->fd.Get(), pEvent->entry.linuxName.c_str(), true, pEvent);
         }
-        if (!m_ring.Busy()) {
+        if (!ring.Busy()) {
             if (Stopping())
                 return;
             m_nWaitingForWork++;
@@ -130,9 +131,9 @@ void CSweepAhead::ReadThroughRing()
             continue;
         }
         // Waits in the kernel only when no more files can be claimed now.
-        bool bWait = Stopping() || !m_ring.HasRoom() || m_nUnclaimed == m_nFirst + m_events.size();
+        bool bWait = Stopping() || !ring.HasRoom() || m_nUnclaimed == m_nFirst + m_events.size();
         lock.unlock();
-        for (const CHeadRing::Done& chain : m_ring.Reap(bWait)) {
+        for (const CHeadRing::Done& chain : ring.Reap(bWait)) {
             auto* pEvent = static_cast<SweepEvent*>(chain.pUser);
             if (FinishRingRead(chain, examiner))
                 done.push_back(pEvent);
@@ -152,7 +153,9 @@ bool CSweepAhead::FinishRingRead(const CHeadRing::Done& chain, Examiner& examine
     // Only the owner (or root) may open a file without changing its access time.
     if (chain.bOpenFailed && chain.nResult == -EPERM && chain.bNoAtime)
         return false;
-    if (chain.nResult < 0 || ScanHead(*examiner.pEngine, chain.pHead, chain.nResult) != -1) {
+    // Nothing read may be an empty file or a FIFO put in its place: looked at
+    // again, as is what could not be read.
+    if (chain.nResult <= 0 || ScanHead(*examiner.pEngine, chain.pHead, chain.nResult) != -1) {
         ExamineUnlocked(event, examiner);
         return true;
     }

@@ -905,6 +905,50 @@ TEST(Attack, InterruptAtAnyMomentTellsTheTruth)
 }
 
 // ---------------------------------------------------------------------------
+// FIFOs, each with a writer that never writes, exchanged over and over with
+// the user's files: an open meant for a listed file may meet a FIFO, whose
+// read would wait for its writer. The scan ends all the same, with every
+// file examined.
+
+TEST(Attack, FifosExchangedWithListedFilesNeverHoldTheScan)
+{
+    SKIP_UNLESS_ROOT();
+    constexpr int RUNS = 6 / RUNS_DIVISOR;
+    constexpr int PAIRS = 16;
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path folder = base.Path() / "user" / "pipes";
+    fs::create_directories(home);
+    fs::create_directories(folder);
+    std::vector<std::string> files, fifos;
+    std::vector<int> writers;
+    for (int i = 0; i < PAIRS; ++i) {
+        files.push_back((folder / ("file" + std::to_string(i) + ".txt")).string());
+        fifos.push_back((folder / ("fifo" + std::to_string(i))).string());
+        WriteWholeFile(files.back(), CLEAN);
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0644), 0);
+        writers.push_back(::open(fifos.back().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_GE(writers.back(), 0);
+    }
+    ChownTree(base.Path() / "user", ATTACKER, ATTACKER_GROUP);
+
+    Attacker exchanger(
+        [&] {
+            for (int i = 0; i < PAIRS; ++i)
+                ::renameat2(AT_FDCWD, files[i].c_str(), AT_FDCWD, fifos[i].c_str(), RENAME_EXCHANGE);
+        },
+        ATTACKER, ATTACKER_GROUP);
+    for (int i = 0; i < RUNS; ++i) {
+        ScanRun run = RunScanAsRoot({folder.string()}, {}, home);
+        ASSERT_EQ(run.status, 0) << "run " << i << "\n" << run.out << run.err;
+        EXPECT_EQ(Field(run.out, "Not examined"), "0") << run.out;
+    }
+    exchanger.Stop();
+    for (int writer : writers)
+        ::close(writer);
+}
+
+// ---------------------------------------------------------------------------
 // Case twins swapped over and over: love.vbs (infected) and LOVE.VBS (clean).
 
 TEST(Attack, CaseTwinsSwappedDeleteOnlyTheExaminedFile)
