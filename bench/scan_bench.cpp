@@ -56,7 +56,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int RUNS = 3;
+constexpr int RUNS = 5;
 
 // The baseline: the same sweep and the same reads, no examination.
 int Walk(const std::string& folder, std::vector<char>& head, intptr_t hParent)
