@@ -22,8 +22,8 @@ struct RegistryOutcome {
     CString strReason;                           // why it failed, as a clause: "access to it was denied"
 };
 
-// What a whole scan came to.
-struct ScanResult {
+// The files a scan counted, by what became of them.
+struct ScanCounts {
     int nExamined = 0;
     int nInfected = 0;
     int nDeleted = 0;
@@ -32,6 +32,23 @@ struct ScanResult {
     int nNotExamined = 0;
     int nMoved = 0;
     int nExcluded = 0;
+
+    ScanCounts& operator+=(const ScanCounts& other)
+    {
+        nExamined += other.nExamined;
+        nInfected += other.nInfected;
+        nDeleted += other.nDeleted;
+        nDeferred += other.nDeferred;
+        nNotDeleted += other.nNotDeleted;
+        nNotExamined += other.nNotExamined;
+        nMoved += other.nMoved;
+        nExcluded += other.nExcluded;
+        return *this;
+    }
+};
+
+// What a whole scan came to.
+struct ScanResult : ScanCounts {
     BOOL bReportOnly = FALSE;  // nothing was to be deleted, deferred or repaired
     RegistryOutcome registry;  // a target without a registry has none to report
 

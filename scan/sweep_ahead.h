@@ -48,7 +48,7 @@ public:
     // chains in flight and the kernel workers between them.
     static constexpr int RING_READERS = 4;
     static constexpr unsigned RING_IN_FLIGHT = 256;
-    static constexpr unsigned RING_KERNEL_WORKERS = 32;
+    static constexpr unsigned RING_KERNEL_WORKERS = 64;
     static constexpr std::size_t WINDOW = 512;
     static constexpr std::size_t BATCH = 32;
     // Reads from the page cache in a row after which the pool's readers

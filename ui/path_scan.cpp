@@ -18,14 +18,7 @@ namespace {
 // The runs' counts added up; the verdict and exit status of the worst run.
 void Add(ScanSummary& total, const ScanSummary& run)
 {
-    total.nExamined += run.nExamined;
-    total.nInfected += run.nInfected;
-    total.nDeleted += run.nDeleted;
-    total.nDeferred += run.nDeferred;
-    total.nNotDeleted += run.nNotDeleted;
-    total.nNotExamined += run.nNotExamined;
-    total.nMoved += run.nMoved;
-    total.nExcluded += run.nExcluded;
+    static_cast<ScanCounts&>(total) += run;
     total.seconds += run.seconds;
     bool bStopped = run.exitStatus > 2;
     if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {

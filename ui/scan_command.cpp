@@ -252,15 +252,8 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
 {
     ScanResult result = m_scan.Result();
     ScanSummary summary;
+    static_cast<ScanCounts&>(summary) = result;
     summary.machine = m_scan.m_target.pMachine->Path().string();
-    summary.nExamined = result.nExamined;
-    summary.nInfected = result.nInfected;
-    summary.nDeleted = result.nDeleted;
-    summary.nDeferred = result.nDeferred;
-    summary.nNotDeleted = result.nNotDeleted;
-    summary.nNotExamined = result.nNotExamined;
-    summary.nMoved = result.nMoved;
-    summary.nExcluded = result.nExcluded;
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
     summary.registryEntries = m_strRegistryEntries;
     SummarizeRegistry(summary);

@@ -10,19 +10,11 @@
 #include "scan/scan_observer.h"
 #include "ui/terminal_lines.h"
 
-struct ScanSummary {
+struct ScanSummary : ScanCounts {
     std::string machine;             // the machine scanned, or
     std::vector<std::string> paths;  // the files and folders scanned
-    int nExamined = 0;
-    int nInfected = 0;
-    int nDeleted = 0;
-    int nDeferred = 0;
-    int nNotDeleted = 0;
-    int nNotExamined = 0;
-    int nMoved = 0;
-    int nExcluded = 0;
-    std::string quarantine;   // the folder infected files were moved to, if any
-    bool bExcluding = false;  // whether anything was to be left out
+    std::string quarantine;          // the folder infected files were moved to, if any
+    bool bExcluding = false;         // whether anything was to be left out
     // "repaired", "nothing to repair", "not present", "could not be repaired",
     // "not changed" (examining only) or "not reached" (interrupted)
     std::string registry;
