@@ -1,14 +1,14 @@
-// The sweep of the drives with the files ahead read and examined by a reader
+// The sweep of the drives with the files ahead read and examined by readers
 // of their own, so that a cold disk has many reads in flight. A walker
 // thread lists the folders depth-first, in listing order, as ScanFolder does;
 // the readers examine the files it lists: through io_uring where the kernel
-// grants it, a ring a thread, else by a pool of threads. Next hands out the events in the
-// order of the walk, each file once its examination is done, and examines
-// the next file itself when no reader has taken it yet. At most a fixed
-// window of events is ahead of the one handed out, and at most a fixed
-// number of descriptors is held for it, so neither memory nor descriptors
-// grow with the tree. The reader is made once for a scan and serves each
-// drive in turn; a cancel wakes every thread that waits.
+// grants it, a ring a thread, else by a pool of threads. Next hands out the
+// events in the order of the walk, each file once its examination is done,
+// and examines the next file itself when no reader has taken it yet. At most
+// a fixed window of events is ahead of the one handed out, and at most a
+// fixed number of descriptors is held for it, so neither memory nor
+// descriptors grow with the tree. The readers are made once for a scan and
+// serve each drive in turn; a cancel wakes every thread that waits.
 #pragma once
 
 #include <algorithm>
