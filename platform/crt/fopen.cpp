@@ -164,7 +164,7 @@ int OpenForExamination(paths::Entry& entry, bool listedAsRegular, off_t* pnSize)
         return -1;
     }
     entry.exists = true;
-    entry.examined = paths::FileIdentity{info.st_dev, info.st_ino, nullptr};
+    entry.examined = paths::FileIdentity{info.st_dev, info.st_ino, nullptr, info.st_mode & 07777};
     if (pnSize)
         *pnSize = info.st_size;
     return fd.Release();

@@ -29,22 +29,6 @@ bool IsImmutableOrAppendOnly(int directory, const char* name)
 
 constexpr const char* EXAMINED_NAME = "examined";
 
-// Renames, never over an existing entry. Where the file system cannot rename
-// without replacing, an existing entry is looked for first.
-int RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to)
-{
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return -1;
-    struct stat existing {};
-    if (::fstatat(toFolder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str());
-}
-
 // A folder of the deletion's own beside the entry (the same file system),
 // mode 0700 and held open, so that no one else can change what is in it.
 // Removed when it is empty again.
@@ -96,6 +80,20 @@ DWORD StatusOf(int error, const Entry& entry)
 }
 
 }  // namespace
+
+int RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to)
+{
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return -1;
+    struct stat existing {};
+    if (::fstatat(toFolder, to.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str());
+}
 
 LONG WhyNeverDeletable(const Entry& entry)
 {

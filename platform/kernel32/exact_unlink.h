@@ -2,10 +2,17 @@
 // its name meanwhile.
 #pragma once
 
+#include <string>
+
 #include "platform/base/windef.h"
 #include "platform/kernel32/paths.h"
 
 namespace win::paths {
+
+// Renames, never over an existing entry. Where the file system cannot rename
+// without replacing (EINVAL), an existing entry is looked for first, so use
+// it only into a folder that no one else can write.
+int RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to);
 
 // Moves the entry into a new folder of its own beside it (mode 0700, held
 // open, so no one else can change what is in it), checks there that it is

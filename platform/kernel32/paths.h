@@ -36,6 +36,7 @@ struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     std::shared_ptr<const UniqueFd> held;
+    mode_t mode = 0;  // permission bits as examined, before the scan changed any
 };
 
 // An entry named by a Windows path: the open directory that holds it, its
