@@ -24,10 +24,11 @@ public:
         m_first->NotExamined(path, linuxPath, reason);
         m_second->NotExamined(path, linuxPath, reason);
     }
-    void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo) override
+    void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo,
+               const std::string& name) override
     {
-        m_first->Moved(path, linuxPath, movedTo);
-        m_second->Moved(path, linuxPath, movedTo);
+        m_first->Moved(path, linuxPath, movedTo, name);
+        m_second->Moved(path, linuxPath, movedTo, name);
     }
     void Excluded(const std::string& path, const std::string& linuxPath, bool bFolder) override
     {

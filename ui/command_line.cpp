@@ -21,6 +21,7 @@
 #include "ui/path_scan.h"
 #include "ui/program_resources.h"
 #include "ui/quarantine.h"
+#include "ui/quarantine_list.h"
 #include "ui/restore_command.h"
 #include "ui/scan_command.h"
 #include "ui/scan_log.h"
@@ -36,7 +37,9 @@ const char* const USAGE =
     "Usage: orvane                 open the scanner's window\n"
     "       orvane --windows DIR     open it on the offline Windows installation at DIR\n"
     "       orvane scan [OPTION]...  scan and clean a Windows machine from the terminal\n"
-    "       orvane restore DIR [NAME]...\n"
+    "       orvane quarantine list DIR\n"
+    "                                list what the quarantine DIR holds\n"
+    "       orvane restore [--to FOLDER] DIR [ENTRY|PATH]...\n"
     "                                put back files moved to the quarantine DIR\n"
     "       orvane --help | --version\n"
     "\n"
@@ -338,6 +341,8 @@ int RunCommandLine(int argc, char** argv)
         return ParseScan(argc, argv);
     if (command == "restore")
         return RunRestore(argc, argv);
+    if (command == "quarantine")
+        return RunQuarantine(argc, argv);
     if (command == "--windows" && argc == 2)
         return UsageError("--windows needs a directory: the system volume of an offline Windows installation");
     return UsageError("unknown command '" + command + "'");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/base/errno_status.h"
@@ -13,7 +12,8 @@
 #include "platform/kernel32/exact_unlink.h"
 #include "platform/kernel32/examined_file.h"
 #include "ui/file_bytes.h"
-#include "ui/quarantine_manifest.h"
+#include "ui/quarantine_folder.h"
+#include "ui/quarantine_journal.h"
 
 namespace fs = std::filesystem;
 using namespace win;
@@ -29,23 +29,9 @@ MoveResult NotMoved(DWORD dwError)
     return {MoveResult::NOT_MOVED, dwError};
 }
 
-// Renames from one folder into another under a fresh name, never over an
-// entry. Where the file system cannot rename without replacing, the name is
-// one that nobody can know beforehand, in a folder of ours.
-int RenameInto(int fromFolder, const std::string& from, int toFolder, std::string& name)
+DWORD StatusOfLastError()
 {
-    return TakeUniqueName("", "", name, [&](const std::string& candidate) {
-        if (::renameat2(fromFolder, from.c_str(), toFolder, candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL)
-            return -1;
-        struct stat existing {};
-        if (::fstatat(toFolder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-            errno = EEXIST;
-            return -1;
-        }
-        return ::renameat(fromFolder, from.c_str(), toFolder, candidate.c_str());
-    });
+    return static_cast<DWORD>(StatusOfErrno(errno));
 }
 
 std::string UtcNow()
@@ -58,64 +44,70 @@ std::string UtcNow()
     return text;
 }
 
-}  // namespace
-
-int OpenQuarantineFolder(const fs::path& path, std::string& error)
+// A name free in the folder, which no one else can write, so it stays free
+// until the file takes it.
+int TakeFreeName(int folder, std::string& name)
 {
-    std::string named = "'" + path.string() + "'";
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = named + " cannot be made: " + std::strerror(errno);
-        return -1;
-    }
-    paths::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.Valid()) {
-        error = named + (errno == ELOOP ? " is a symbolic link: name the folder it leads to"
-                                        : " cannot be opened: " + std::string(std::strerror(errno)));
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(folder.Get(), &info) != 0 || info.st_uid != ::geteuid()) {
-        error = named + " belongs to another user: a quarantine must be a folder of your own";
-        return -1;
-    }
-    if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.Get(), 0700) != 0) {
-        error = named + " cannot be made private: " + std::strerror(errno);
-        return -1;
-    }
-    return folder.Release();
+    return TakeUniqueName("", "", name, [&](const std::string& candidate) {
+        struct stat existing {};
+        if (::fstatat(folder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        return errno == ENOENT ? 0 : -1;
+    });
 }
+
+// Whether the file arrived in the quarantine as name is the one examined and
+// holds the bytes hashed before it moved.
+bool ArrivedWhole(int folder, const std::string& name, const paths::Entry& entry, const FileBytes& bytes)
+{
+    struct stat arrived {};
+    FileBytes now;
+    return ::fstatat(folder, name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(arrived.st_mode) &&
+           arrived.st_dev == entry.examined->device && arrived.st_ino == entry.examined->inode &&
+           ReadFileBytes(entry.examined->held->Get(), now) && now.sha256 == bytes.sha256;
+}
+
+}  // namespace
 
 std::unique_ptr<CQuarantine> CQuarantine::Open(const fs::path& path, std::string& error)
 {
-    int folder = OpenQuarantineFolder(path, error);
-    if (folder < 0)
+    paths::UniqueFd folder = OpenPrivateFolder(path, true, error);
+    if (!folder.Valid())
         return nullptr;
-    int manifest =
-        ::openat(folder, MANIFEST_NAME, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    struct stat info {};
-    if (manifest < 0 || ::fstat(manifest, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "'" + (path / MANIFEST_NAME).string() +
-                "' cannot be written: " + (manifest < 0 ? std::strerror(errno) : "it is not a regular file");
-        if (manifest >= 0)
-            ::close(manifest);
-        ::close(folder);
+    paths::UniqueFd manifest = OpenManifest(folder.Get(), true, error);
+    if (!manifest.Valid()) {
+        error = "'" + path.string() + "': " + error;
         return nullptr;
     }
-    return std::unique_ptr<CQuarantine>(new CQuarantine(fs::absolute(path), folder, manifest));
+    return std::unique_ptr<CQuarantine>(new CQuarantine(fs::absolute(path), std::move(folder), std::move(manifest)));
 }
 
-CQuarantine::CQuarantine(fs::path path, int folder, int manifest)
-    : m_path(std::move(path)), m_folder(folder), m_manifest(manifest)
+CQuarantine::CQuarantine(fs::path path, paths::UniqueFd folder, paths::UniqueFd manifest)
+    : m_path(std::move(path)), m_folder(std::move(folder)), m_manifest(std::move(manifest))
 {
-    std::error_code ec;
-    m_linuxPath = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec).string();
+    struct stat info {};
+    if (::fstat(m_folder.Get(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
 }
 
 CQuarantine::~CQuarantine() = default;
 
+bool CQuarantine::IsItself(const std::string& linuxPath) const
+{
+    struct stat info {};
+    return ::lstat(linuxPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == m_device &&
+           info.st_ino == m_inode;
+}
+
 // Acts only while the entry's name still names the very file examined; one
 // that a deletion would not remove now (no write permission, as the
-// read-only attribute) stays for the deletion's own steps.
+// read-only attribute) stays for the deletion's own steps. Every failure
+// leaves the original where it was, or the file whole in the quarantine
+// after its "moving" line, which a restore takes as moved.
 MoveResult CQuarantine::MoveIn(const paths::Entry& entry, const std::string& linuxPath, const std::string& shownPath,
                                const std::string& detection, std::string& name)
 {
@@ -127,53 +119,79 @@ MoveResult CQuarantine::MoveIn(const paths::Entry& entry, const std::string& lin
     if (!(info.st_mode & S_IWUSR))
         return {MoveResult::LEFT_IN_PLACE, ERROR_ACCESS_DENIED};
     FileBytes bytes;
+    if (!ReadFileBytes(entry.examined->held->Get(), bytes) || TakeFreeName(m_folder.Get(), name) != 0)
+        return NotMoved(StatusOfLastError());
+    QuarantineRecord record;
+    record.name = name;
+    record.path = linuxPath;
+    record.shownPath = shownPath;
+    record.detection = detection;
+    record.size = bytes.size;
+    record.sha256 = bytes.sha256;
+    record.mode = entry.examined->mode;
+    record.uid = info.st_uid;
+    record.gid = info.st_gid;
+    record.time = UtcNow();
+    record.state = STATE_MOVING;
+    if (!AppendToJournal(m_manifest.Get(), record))
+        return NotMoved(StatusOfLastError());
     bool bOtherFileSystem = false;
     MoveResult moved = RenameIn(entry, name, bytes, bOtherFileSystem);
     if (bOtherFileSystem)
         moved = CopyIn(entry, info, name, bytes);
-    if (moved.kind == MoveResult::MOVED && !Record(bytes, info, name, linuxPath, shownPath, detection))
-        moved.dwError = static_cast<DWORD>(StatusOfErrno(errno));
+    // A move given up is told as such where the disk lets it; a move that
+    // ended whole is restorable even where its last line cannot be written.
+    record.state = moved.kind == MoveResult::MOVED ? STATE_MOVED : STATE_GIVEN_UP;
+    if (!AppendToJournal(m_manifest.Get(), record) && moved.kind == MoveResult::MOVED)
+        moved.dwError = StatusOfLastError();
     return moved;
 }
 
 // A rename checked after the fact, as a deletion's: what arrived must be the
-// file examined, or it goes back where it was.
-MoveResult CQuarantine::RenameIn(const paths::Entry& entry, std::string& name, FileBytes& bytes, bool& bOtherFileSystem)
+// file examined with the bytes hashed, or it goes back where it was.
+MoveResult CQuarantine::RenameIn(const paths::Entry& entry, const std::string& name, const FileBytes& bytes,
+                                 bool& bOtherFileSystem)
 {
     int source = entry.directory->fd.Get();
-    if (RenameInto(source, entry.linuxName, m_folder.Get(), name) != 0) {
+    if (paths::RenameWithoutReplacing(source, entry.linuxName, m_folder.Get(), name) != 0) {
         bOtherFileSystem = errno == EXDEV;
         if (errno == EXDEV)
             return NotMoved(ERROR_SUCCESS);
         if (errno == ENOENT)
             return NotMoved(ERROR_FILE_NOT_FOUND);
-        return {MoveResult::LEFT_IN_PLACE, static_cast<DWORD>(StatusOfErrno(errno))};
+        return {MoveResult::LEFT_IN_PLACE, StatusOfLastError()};
     }
-    struct stat arrived {};
-    if (::fstatat(m_folder.Get(), name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(arrived.st_mode) ||
-        arrived.st_dev != entry.examined->device || arrived.st_ino != entry.examined->inode) {
-        ::renameat2(m_folder.Get(), name.c_str(), source, entry.linuxName.c_str(), RENAME_NOREPLACE);
+    if (!ArrivedWhole(m_folder.Get(), name, entry, bytes)) {
+        paths::RenameWithoutReplacing(m_folder.Get(), name, source, entry.linuxName);
         return NotMoved(ERROR_FILE_INVALID);
     }
     int file = entry.examined->held->Get();
-    ::fchmod(file, arrived.st_mode & KEPT_MODE);
+    struct stat arrived {};
+    if (::fstat(file, &arrived) == 0)
+        ::fchmod(file, arrived.st_mode & KEPT_MODE);
     ::fsync(m_folder.Get());
-    if (!ReadFileBytes(file, bytes))
-        return {MoveResult::MOVED, static_cast<DWORD>(StatusOfErrno(errno))};
     return {MoveResult::MOVED, ERROR_SUCCESS};
 }
 
 // Across file systems: the bytes of the file held open since its examination
-// are copied and synced first; only then is the entry removed, as a deletion
-// removes it. A copy whose original stays is dropped again.
-MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& info, std::string& name, FileBytes& bytes)
+// are copied and synced first, and must be those hashed; only then is the
+// entry removed, as a deletion removes it. A copy whose original stays is
+// dropped again.
+MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& info, const std::string& name,
+                               const FileBytes& bytes)
 {
-    paths::UniqueFd copy(CreateWithUniqueName(m_folder.Get(), "", "", O_WRONLY, name));
+    paths::UniqueFd copy(
+        ::openat(m_folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!copy.Valid())
-        return NotMoved(static_cast<DWORD>(StatusOfErrno(errno)));
-    bool bCopied = ReadFileBytes(entry.examined->held->Get(), bytes, copy.Get()) && ::fsync(copy.Get()) == 0;
+        return NotMoved(StatusOfLastError());
+    FileBytes copied;
+    bool bCopied = ReadFileBytes(entry.examined->held->Get(), copied, copy.Get()) && ::fsync(copy.Get()) == 0;
     bCopied = bCopied && ::fchmod(copy.Get(), info.st_mode & KEPT_MODE) == 0 && ::fsync(m_folder.Get()) == 0;
     int nError = errno;
+    if (bCopied && copied.sha256 != bytes.sha256) {
+        ::unlinkat(m_folder.Get(), name.c_str(), 0);
+        return NotMoved(ERROR_FILE_INVALID);
+    }
     if (bCopied && ::geteuid() == 0)
         ::fchown(copy.Get(), info.st_uid, info.st_gid);
     if (!bCopied) {
@@ -187,23 +205,4 @@ MoveResult CQuarantine::CopyIn(const paths::Entry& entry, const struct stat& inf
     if (status == ERROR_FILE_INVALID || status == ERROR_FILE_NOT_FOUND)
         return NotMoved(status);
     return {MoveResult::LEFT_IN_PLACE, status};
-}
-
-// The manifest's line for the file now in the quarantine, synced.
-bool CQuarantine::Record(const FileBytes& bytes, const struct stat& info, const std::string& name,
-                         const std::string& linuxPath, const std::string& shownPath, const std::string& detection)
-{
-    QuarantineRecord record;
-    record.name = name;
-    record.path = linuxPath;
-    record.shownPath = shownPath;
-    record.detection = detection;
-    record.size = bytes.size;
-    record.sha256 = bytes.sha256;
-    record.mode = info.st_mode & 07777;
-    record.uid = info.st_uid;
-    record.gid = info.st_gid;
-    record.time = UtcNow();
-    std::string line = ManifestLine(record);
-    return WriteAll(m_manifest.Get(), line.data(), line.size()) && ::fsync(m_manifest.Get()) == 0;
 }

@@ -29,18 +29,17 @@ bool ParseString(const std::map<std::string, std::string>& object, const char* n
 
 }  // namespace
 
+bool IsEntryName(std::string_view name)
+{
+    return name.size() == 16 && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 std::string ManifestLine(const QuarantineRecord& record)
 {
-    nlohmann::json line = {{"name", record.name},
-                           {"path", record.path},
-                           {"shown_path", record.shownPath},
-                           {"detection", record.detection},
-                           {"size", record.size},
-                           {"sha256", record.sha256},
-                           {"mode", record.mode},
-                           {"uid", record.uid},
-                           {"gid", record.gid},
-                           {"time", record.time}};
+    nlohmann::json line = {{"name", record.name},           {"path", record.path},  {"shown_path", record.shownPath},
+                           {"detection", record.detection}, {"size", record.size},  {"sha256", record.sha256},
+                           {"mode", record.mode},           {"uid", record.uid},    {"gid", record.gid},
+                           {"time", record.time},           {"state", record.state}};
     return JsonLine(line) + "\n";
 }
 
@@ -54,5 +53,7 @@ std::optional<QuarantineRecord> ParseManifestLine(std::string_view line)
         !ParseNumber(*object, "mode", record.mode) || !ParseNumber(*object, "uid", record.uid) ||
         !ParseNumber(*object, "gid", record.gid) || !ParseString(*object, "time", record.time))
         return std::nullopt;
+    if (!ParseString(*object, "state", record.state))
+        record.state = STATE_MOVED;
     return record;
 }

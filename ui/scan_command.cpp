@@ -191,7 +191,7 @@ void CScanCommand::OnFound(LPCSTR lpszPath, const win::paths::Entry& examined, L
 void CScanCommand::OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason)
 {
     if (removal == REMOVAL_MOVED)
-        m_report.Moved(Shown(lpszPath), m_strFoundLinuxPath, m_strMovedTo);
+        m_report.Moved(Shown(lpszPath), m_strFoundLinuxPath, m_strMovedTo, m_strMovedName);
     else
         m_report.Removed(Shown(lpszPath), m_strFoundLinuxPath, removal, lpszReason);
     StopOnWriteFailure();

@@ -73,7 +73,8 @@ private:
     std::string m_strVerdict;
     std::string m_strFoundLinuxPath;
     std::string m_strRegistryEntries;
-    std::string m_strMovedTo;
+    std::string m_strMovedTo;    // the file moved to the quarantine, and
+    std::string m_strMovedName;  // its entry there
     // What came of the registry, once the scan reached it.
     std::optional<RegistryOutcome> m_registry;
 

@@ -6,7 +6,8 @@
 
 // Exclusions are matched against the Linux path made from the names of the
 // Windows path alone, so the sweep walks no path again to match them. The
-// quarantine folder is left out too: what it holds was handled already.
+// quarantine folder is left out too, by its identity, wherever the sweep
+// meets it: what it holds was handled already.
 void CScanCommand::ApplyExtras()
 {
     m_drivePaths.Load();
@@ -14,7 +15,7 @@ void CScanCommand::ApplyExtras()
     if (bExcluding || m_extras.pQuarantine != nullptr) {
         m_scan.m_isExcluded = [this](const std::string& strPath, bool bFolder) {
             std::string linuxPath = m_drivePaths.LinuxPathOf(strPath);
-            return (bFolder && m_extras.pQuarantine != nullptr && linuxPath == m_extras.pQuarantine->LinuxPath()) ||
+            return (bFolder && m_extras.pQuarantine != nullptr && m_extras.pQuarantine->IsItself(linuxPath)) ||
                    (m_extras.pExclusions != nullptr && m_extras.pExclusions->Excludes(linuxPath, bFolder));
         };
     }
@@ -24,12 +25,12 @@ void CScanCommand::ApplyExtras()
 
 MoveResult CScanCommand::MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection)
 {
-    std::string name;
-    MoveResult moved = m_extras.pQuarantine->MoveIn(entry, m_strFoundLinuxPath, Shown(lpszPath), lpszDetection, name);
-    m_strMovedTo = (m_extras.pQuarantine->Path() / name).string();
+    MoveResult moved =
+        m_extras.pQuarantine->MoveIn(entry, m_strFoundLinuxPath, Shown(lpszPath), lpszDetection, m_strMovedName);
+    m_strMovedTo = (m_extras.pQuarantine->Path() / m_strMovedName).string();
     if (moved.kind == MoveResult::MOVED && moved.dwError != 0)
-        m_lines.WriteErr("orvane: " + m_strMovedTo + ": the quarantine's manifest could not record it: " +
-                         std::string(ReasonText(moved.dwError)) + "\n");
+        m_lines.WriteErr("orvane: " + m_strMovedTo + ": the quarantine's manifest could not record that the move " +
+                         "ended (" + std::string(ReasonText(moved.dwError)) + "); its entry is whole and restorable\n");
     return moved;
 }
 

@@ -33,9 +33,9 @@ public:
     {
         Err(Escaped(path) + ": not examined: " + reason + "\n");
     }
-    void Moved(const std::string& path, const std::string&, const std::string&) override
+    void Moved(const std::string& path, const std::string&, const std::string&, const std::string& name) override
     {
-        Out(Escaped(path) + ": " + RemovalRowText(REMOVAL_MOVED) + "\n");
+        Out(Escaped(path) + ": " + RemovalRowText(REMOVAL_MOVED) + " as " + name + "\n");
     }
     void Excluded(const std::string&, const std::string&, bool) override {}
     void RegistryValue(const std::string&, const std::string&, bool) override {}
@@ -99,9 +99,14 @@ public:
     {
         Write({{"event", "not-examined"}, {"path", path}, {"linux_path", linuxPath}, {"reason", reason}});
     }
-    void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo) override
+    void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo,
+               const std::string& name) override
     {
-        Write({{"event", "moved"}, {"path", path}, {"linux_path", linuxPath}, {"quarantine_path", movedTo}});
+        Write({{"event", "moved"},
+               {"path", path},
+               {"linux_path", linuxPath},
+               {"quarantine_path", movedTo},
+               {"quarantine_name", name}});
     }
     void Excluded(const std::string& path, const std::string& linuxPath, bool bFolder) override
     {

@@ -35,8 +35,10 @@ public:
     virtual void Removed(const std::string& path, const std::string& linuxPath, Removal removal,
                          const std::string& reason) = 0;
     virtual void NotExamined(const std::string& path, const std::string& linuxPath, const std::string& reason) = 0;
-    // The removal of a file moved to the quarantine, where it is now movedTo.
-    virtual void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo) = 0;
+    // The removal of a file moved to the quarantine, where it is now movedTo,
+    // its entry `name`.
+    virtual void Moved(const std::string& path, const std::string& linuxPath, const std::string& movedTo,
+                       const std::string& name) = 0;
     // A file or folder left out, unopened.
     virtual void Excluded(const std::string& path, const std::string& linuxPath, bool bFolder) = 0;
     virtual void RegistryValue(const std::string& key, const std::string& value, bool present) = 0;

@@ -253,9 +253,10 @@ TEST(CommandLine, MovesToQuarantineAndRestoresAsItWas)
     for (const fs::path& file : files)
         EXPECT_EQ(ModeOf(file) & 0111, 0u) << file << " kept an executable bit";
     std::string manifest = ReadWholeFile(quarantine / "manifest.jsonl");
-    EXPECT_EQ(Count(manifest, "\n"), 2u) << manifest;
+    EXPECT_EQ(Count(manifest, "\"state\":\"moving\""), 2u) << manifest;
+    EXPECT_EQ(Count(manifest, "\"state\":\"moved\""), 2u) << manifest;
     nlohmann::json record = JsonLines(manifest)[0];
-    for (const char* key : {"name", "path", "detection", "size", "sha256", "mode", "uid", "gid", "time"})
+    for (const char* key : {"name", "path", "detection", "size", "sha256", "mode", "uid", "gid", "time", "state"})
         EXPECT_TRUE(record.contains(key)) << key << " missing in " << manifest;
 
     // Something now stands where letter.vbs was: it stays, and so does the
@@ -270,7 +271,7 @@ TEST(CommandLine, MovesToQuarantineAndRestoresAsItWas)
     EXPECT_EQ(ModeOf(tree / "sub" / "love.vbs"), 0754u);
     EXPECT_EQ(ReadWholeFile(tree / "letter.vbs"), "a new letter");
     EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
-    EXPECT_EQ(Count(ReadWholeFile(quarantine / "manifest.jsonl"), "\n"), 1u);
+    EXPECT_EQ(Count(ReadWholeFile(quarantine / "manifest.jsonl"), "\"state\":\"restored\""), 1u);
 
     // Its folder is now a link elsewhere: refused, nothing written there.
     fs::remove(tree / "letter.vbs");
@@ -300,7 +301,7 @@ TEST(CommandLine, ADeferralStaysADeferralWithMove)
         RunProgram({"scan", "--machine", machine.Root().string(), "--move", quarantine.string()}, home.Path());
 
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    for (const char* line : {"C:\\locked\\love.vbs: Deleted\n", "C:\\free.vbs: Moved to quarantine\n",
+    for (const char* line : {"C:\\locked\\love.vbs: Deleted\n", "C:\\free.vbs: Moved to quarantine as ",
                              "Moved to quarantine: 1 (", "Deferred to the next start: 1\n"})
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     EXPECT_NE(machine.SystemReg().find("PendingFileRenameOperations"), std::string::npos);
@@ -324,7 +325,7 @@ TEST(CommandLine, LeavesTheQuarantineOutOfTheSweep)
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find("\nExcluded: 1\n"), std::string::npos) << second.out;
     EXPECT_EQ(QuarantinedFiles(quarantine).size(), 1u);
-    EXPECT_EQ(Count(ReadWholeFile(quarantine / "manifest.jsonl"), "\n"), 1u);
+    EXPECT_EQ(Count(ReadWholeFile(quarantine / "manifest.jsonl"), "\"state\":\"moved\""), 1u);
 }
 
 // The manifest names each file byte for byte, as the JSON output does:
@@ -360,7 +361,7 @@ TEST(CommandLine, TheManifestKeepsANameThatIsNotUtf8)
 
 // A tmpfs mounted for the test holds the quarantine: the file is copied,
 // synced and then removed, and comes back across file systems too, with its
-// owner and mode.
+// owner and mode, into a folder its owner can write in.
 TEST(CommandLine, MovesAndRestoresAcrossFileSystems)
 {
     if (::geteuid() != 0)
@@ -377,13 +378,14 @@ TEST(CommandLine, MovesAndRestoresAcrossFileSystems)
     fs::path file = home.Path() / "tree" / "love.vbs";
     Plant(file, LongInfectedBytes(std::string(100000, 'x')));
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    fs::permissions(file.parent_path(), fs::perms::all);
     fs::permissions(file, static_cast<fs::perms>(0604));
     fs::path quarantine = mount / "quarantine";
 
     ProgramResult moved = RunProgram({"scan", "--move", quarantine.string(), file.string()}, home.Path());
 
     ASSERT_EQ(moved.status, 1) << moved.out << moved.err;
-    EXPECT_NE(moved.out.find(file.string() + ": Moved to quarantine\n"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find(file.string() + ": Moved to quarantine as "), std::string::npos) << moved.out;
     EXPECT_FALSE(fs::exists(file));
     std::vector<fs::path> files = QuarantinedFiles(quarantine);
     ASSERT_EQ(files.size(), 1u);
