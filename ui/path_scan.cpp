@@ -9,22 +9,24 @@
 #include "platform/kernel32/protected_open.h"
 #include "platform/machine/machine.h"
 #include "ui/scan_command.h"
+#include "ui/scan_words.h"
 
 namespace fs = std::filesystem;
 using namespace win;
 
 namespace {
 
-// The runs' counts added up; the verdict and exit status of the worst run.
-void Add(ScanSummary& total, const ScanSummary& run)
+// The verdict and exit status of the runs' summed counts: one verdict for
+// every file and folder named, whatever each of them came to.
+void Conclude(ScanSummary& total, bool bReportOnly)
 {
-    static_cast<ScanCounts&>(total) += run;
-    total.seconds += run.seconds;
-    bool bStopped = run.exitStatus > 2;
-    if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {
-        total.exitStatus = run.exitStatus;
-        total.verdict = run.verdict;
-    }
+    ScanResult result;
+    static_cast<ScanCounts&>(result) = total;
+    result.bReportOnly = bReportOnly ? TRUE : FALSE;
+    ScanTarget files;
+    files.kind = ScanTarget::FOLDER;
+    total.verdict = VerdictText(result, files);
+    total.exitStatus = ExitStatus(result, files);
 }
 
 // Why a path named could not be opened.
@@ -65,7 +67,6 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
 {
     ScanSummary total;
     total.registry = "not present";
-    total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
     bool bScanned = false;
     for (const fs::path& path : paths) {
@@ -77,15 +78,27 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
             bMissing = true;
             continue;
         }
-        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
+        ScanSummary run = ScanOne(opened, bReportOnly, report, lines, interrupts, extras);
+        static_cast<ScanCounts&>(total) += run;
+        total.seconds += run.seconds;
         bScanned = true;
-        if (total.exitStatus > 2)
-            break;
+        // A run stopped, or one that could not begin, ends the scan in its own words.
+        if (!run.bRanToEnd) {
+            total.verdict = run.verdict;
+            total.exitStatus = run.exitStatus;
+            return total;
+        }
     }
-    if (bMissing && total.exitStatus <= 2) {
+    if (!bScanned) {
+        total.verdict = "Nothing was scanned: the files and folders named could not be opened.";
         total.exitStatus = 2;
-        total.verdict = bScanned ? total.verdict + "\n\nSome of the files and folders named could not be opened."
-                                 : std::string("Nothing was scanned: the files and folders named could not be opened.");
+        return total;
+    }
+    Conclude(total, bReportOnly);
+    total.bRanToEnd = true;
+    if (bMissing) {
+        total.exitStatus = 2;
+        total.verdict += "\n\nSome of the files and folders named could not be opened.";
     }
     return total;
 }

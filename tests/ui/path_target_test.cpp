@@ -159,7 +159,7 @@ TEST(PathTarget, ALinkLeadsToItsFileAndAFifoOrDeviceIsReported)
     EXPECT_EQ(link.status, 1) << link.out << link.err;
     EXPECT_FALSE(fs::exists(real));
     EXPECT_TRUE(fs::is_symlink(home.Path() / "link.vbs"));
-    const std::string NOT_EXAMINED = "No virus found in the files scanned.\n\n1 file or folder could not be examined.";
+    const std::string NOT_EXAMINED = "No file was examined.\n\n1 file or folder could not be examined.";
     EXPECT_TRUE(Holds(fifo.err, (home.Path() / "fifo.vbs").string() + ": not examined: not a regular file"))
         << fifo.err;
     EXPECT_EQ(VerdictOf(fifo.out), NOT_EXAMINED);
