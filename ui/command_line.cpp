@@ -60,7 +60,9 @@ const char* const SCAN_USAGE =
     "                  deleting them; 'orvane restore DIR' puts them back\n"
     "  --log FILE      append the text report to FILE as well\n"
     "  --exclude PATTERN      leave out files whose name matches PATTERN (a shell\n"
-    "                         pattern; with a '/', matched against the whole path)\n"
+    "                         pattern; with a '/', matched against the path under\n"
+    "                         the PATH named and the whole path; ending with '/',\n"
+    "                         folders only)\n"
     "  --exclude-dir PATTERN  leave out folders, likewise\n"
     "  --file-list FILE  scan the paths listed in FILE, one a line ('-': standard\n"
     "                    input)\n"
@@ -173,7 +175,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
         lines.WriteLog(LogHeadLine(VersionText(), TargetName(options)));
         report = MakeBothReports(std::move(report), MakeLogReport(lines));
     }
-    ScanExtras extras{&options.exclusions, quarantine.get()};
+    ScanExtras extras{&options.exclusions, quarantine.get(), std::string()};
     ScanSummary summary;
     if (options.paths.empty()) {
         CScanCommand command(*report, lines, interrupts, extras);

@@ -38,14 +38,16 @@ std::string OpenError(int error)
     return std::strerror(error);
 }
 
-// Scans what the path opened names: a folder swept whole, or one file (or
-// what stands at its name, which is examined where it leads or reported)
-// as the only file of its folder. The scan works through the descriptors
+// Scans what the path named and opened names: a folder swept whole, or one
+// file (or what stands at its name, which is examined where it leads or
+// reported) as the only file of its folder. The scan works through the descriptors
 // opened, never through the path again.
-ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                    CInterruptWatch& interrupts, const ScanExtras& extras)
+ScanSummary ScanOne(const fs::path& path, paths::OpenedPath& opened, bool bReportOnly, CScanReport& report,
+                    CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {
-    CScanCommand command(report, lines, interrupts, extras);
+    ScanExtras extrasOfPath = extras;
+    extrasOfPath.namedPath = path.string();
+    CScanCommand command(report, lines, interrupts, extrasOfPath);
     ScanTarget target;
     struct stat info {};
     if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -78,7 +80,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
             bMissing = true;
             continue;
         }
-        ScanSummary run = ScanOne(opened, bReportOnly, report, lines, interrupts, extras);
+        ScanSummary run = ScanOne(path, opened, bReportOnly, report, lines, interrupts, extras);
         static_cast<ScanCounts&>(total) += run;
         total.seconds += run.seconds;
         bScanned = true;
