@@ -15,6 +15,7 @@
 
 #include "platform/machine/machine.h"
 #include "scan/read_ahead_kind.h"
+#include "ui/did_you_mean.h"
 #include "ui/exclusions.h"
 #include "ui/file_list.h"
 #include "ui/interrupt_watch.h"
@@ -103,6 +104,12 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--exclude-dir", "a pattern"},
     {"--file-list", "a file ('-' for standard input)"},
 };
+
+// What a misspelt scan option or command may have meant.
+const char* const SCAN_OPTION_NAMES[] = {"--machine", "--windows",     "--move",      "--log",
+                                         "--exclude", "--exclude-dir", "--file-list", "--report-only",
+                                         "--null",    "--json",        "--quiet",     "--help"};
+const char* const COMMAND_NAMES[] = {"scan", "restore", "--windows", "--help", "--version"};
 
 // Tells a usage error and where to read more: `orvane --help` or, for a
 // command, its own help; the exit status.
@@ -302,7 +309,8 @@ int ParseScan(int argc, char** argv)
             return ScanUsageError(
                 "'-' is not a path: to read the paths to scan from standard input, use --file-list -");
         } else if (argument.starts_with("-")) {
-            return ScanUsageError("unknown option '" + argument + "' for scan");
+            return ScanUsageError("unknown option '" + argument + "' for scan" +
+                                  DidYouMean(argument.substr(0, argument.find('=')), SCAN_OPTION_NAMES));
         } else {
             options.paths.emplace_back(argument);
         }
@@ -342,5 +350,6 @@ int RunCommandLine(int argc, char** argv)
         return RunRestore(argc, argv);
     if (command == "--windows" && argc == 2)
         return UsageError("--windows needs a directory: the system volume of an offline Windows installation");
-    return UsageError("unknown command '" + command + "'");
+    return UsageError((command.starts_with("-") ? "unknown option '" : "unknown command '") + command + "'" +
+                      DidYouMean(command, COMMAND_NAMES));
 }

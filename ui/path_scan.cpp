@@ -8,6 +8,7 @@
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
 #include "platform/machine/machine.h"
+#include "ui/nameless_path.h"
 #include "ui/scan_command.h"
 #include "ui/scan_words.h"
 
@@ -30,11 +31,13 @@ void Conclude(ScanSummary& total, bool bReportOnly)
 }
 
 // Why a path named could not be opened.
-std::string OpenError(int error)
+std::string OpenError(const fs::path& path, int error)
 {
     if (error == EPERM)
         return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
                "not followed";
+    if (error == ENOENT)
+        return WhyNameless(path.string()).value_or(std::strerror(error));
     return std::strerror(error);
 }
 
@@ -75,7 +78,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
         total.paths.push_back(path.string());
         paths::OpenedPath opened = paths::OpenPathOnce(path.string());
         if (opened.error != 0) {
-            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(opened.error) +
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(path, opened.error) +
                            "\n");
             bMissing = true;
             continue;
