@@ -43,8 +43,8 @@ std::string OpenError(const fs::path& path, int error)
 
 // Scans what the path named and opened names: a folder swept whole, or one
 // file (or what stands at its name, which is examined where it leads or
-// reported) as the only file of its folder. The scan works through the descriptors
-// opened, never through the path again.
+// reported) as the only file of its folder. The scan works through the
+// descriptors opened, never through the path again.
 ScanSummary ScanOne(const fs::path& path, paths::OpenedPath& opened, bool bReportOnly, CScanReport& report,
                     CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {

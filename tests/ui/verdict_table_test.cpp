@@ -289,6 +289,7 @@ enum class Item {
     CLEAN_ONE,    // a clean file
     FIFO,         // a FIFO: not a regular file
     MISSING,      // a path with nothing there
+    EMPTY,        // a folder with nothing in it
     BULK          // a folder of many files, for an interrupt to land in
 };
 
@@ -331,6 +332,8 @@ fs::path MakeItem(Item item, int i, const fs::path& home)
         return file;
     case Item::MISSING:
         return file;
+    case Item::EMPTY:
+        return folder;
     case Item::BULK: {
         // Hard links to a few files, each with a whole head to read.
         constexpr int BULK_FILES = 100000;
@@ -432,6 +435,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--exclude", "*"},
                       false,
                       Lines(NOTHING_EXAMINED, {"2 files or folders were excluded."}),
+                      2},
+        ManyPathsCase{"EmptyFolders",
+                      {Item::EMPTY, Item::EMPTY},
+                      {},
+                      false,
+                      "No file was examined: the folders named hold no file to examine.",
                       2},
         ManyPathsCase{"OnlyAFifo", {Item::FIFO}, {}, false, Lines(NOTHING_EXAMINED, {ONE_NOT_EXAMINED}), 2},
         ManyPathsCase{"Interrupted",
