@@ -73,8 +73,9 @@ const char* const SCAN_USAGE =
     "  -h, --help      this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
-    "with --report-only), 2 something failed or the report could not be written,\n"
-    "130 interrupted, 141 standard output closed (as by head), 143 terminated.\n";
+    "with --report-only), 2 something failed, no file of the PATHs was examined or\n"
+    "the report could not be written, 130 interrupted, 141 standard output closed\n"
+    "(as by head), 143 terminated.\n";
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
