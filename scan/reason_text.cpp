@@ -41,6 +41,8 @@ CString ReasonText(DWORD dwError)
         return "file too large";
     case ERROR_NOT_SUPPORTED:
         return "not supported on this machine";
+    case ERROR_INVALID_PARAMETER:
+        return "the system refused the request as invalid for this file";
     default: {
         CString strText;
         strText.Format("error %lu", static_cast<unsigned long>(dwError));

@@ -15,6 +15,7 @@
 
 #include "platform/machine/machine.h"
 #include "scan/read_ahead_kind.h"
+#include "ui/did_you_mean.h"
 #include "ui/exclusions.h"
 #include "ui/file_list.h"
 #include "ui/interrupt_watch.h"
@@ -63,7 +64,9 @@ const char* const SCAN_USAGE =
     "                  deleting them; 'orvane restore DIR' puts them back\n"
     "  --log FILE      append the text report to FILE as well\n"
     "  --exclude PATTERN      leave out files whose name matches PATTERN (a shell\n"
-    "                         pattern; with a '/', matched against the whole path)\n"
+    "                         pattern; with a '/', matched against the path under\n"
+    "                         the PATH named and the whole path; ending with '/',\n"
+    "                         folders only)\n"
     "  --exclude-dir PATTERN  leave out folders, likewise\n"
     "  --file-list FILE  scan the paths listed in FILE, one a line ('-': standard\n"
     "                    input)\n"
@@ -73,8 +76,9 @@ const char* const SCAN_USAGE =
     "  -h, --help      this text\n"
     "\n"
     "Exit status: 0 nothing found, 1 infected files found and all removed (or found,\n"
-    "with --report-only), 2 something failed or the report could not be written,\n"
-    "130 interrupted, 141 standard output closed (as by head), 143 terminated.\n";
+    "with --report-only), 2 something failed, no file of the PATHs was examined or\n"
+    "the report could not be written, 130 interrupted, 141 standard output closed\n"
+    "(as by head), 143 terminated.\n";
 
 struct ScanOptions {
     std::optional<std::filesystem::path> machine;
@@ -104,6 +108,12 @@ const ValueOption VALUE_OPTIONS[] = {
     {"--exclude-dir", "a pattern"},
     {"--file-list", "a file ('-' for standard input)"},
 };
+
+// What a misspelt scan option or command may have meant.
+const char* const SCAN_OPTION_NAMES[] = {"--machine", "--windows",     "--move",      "--log",
+                                         "--exclude", "--exclude-dir", "--file-list", "--report-only",
+                                         "--null",    "--json",        "--quiet",     "--help"};
+const char* const COMMAND_NAMES[] = {"scan", "restore", "quarantine", "--windows", "--help", "--version"};
 
 // Tells a usage error and where to read more: `orvane --help` or, for a
 // command, its own help; the exit status.
@@ -176,7 +186,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
         lines.WriteLog(LogHeadLine(VersionText(), TargetName(options)));
         report = MakeBothReports(std::move(report), MakeLogReport(lines));
     }
-    ScanExtras extras{&options.exclusions, quarantine.get()};
+    ScanExtras extras{&options.exclusions, quarantine.get(), std::string()};
     ScanSummary summary;
     if (options.paths.empty()) {
         CScanCommand command(*report, lines, interrupts, extras);
@@ -303,7 +313,8 @@ int ParseScan(int argc, char** argv)
             return ScanUsageError(
                 "'-' is not a path: to read the paths to scan from standard input, use --file-list -");
         } else if (argument.starts_with("-")) {
-            return ScanUsageError("unknown option '" + argument + "' for scan");
+            return ScanUsageError("unknown option '" + argument + "' for scan" +
+                                  DidYouMean(argument.substr(0, argument.find('=')), SCAN_OPTION_NAMES));
         } else {
             options.paths.emplace_back(argument);
         }
@@ -345,5 +356,6 @@ int RunCommandLine(int argc, char** argv)
         return RunQuarantine(argc, argv);
     if (command == "--windows" && argc == 2)
         return UsageError("--windows needs a directory: the system volume of an offline Windows installation");
-    return UsageError("unknown command '" + command + "'");
+    return UsageError((command.starts_with("-") ? "unknown option '" : "unknown command '") + command + "'" +
+                      DidYouMean(command, COMMAND_NAMES));
 }

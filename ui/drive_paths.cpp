@@ -18,7 +18,16 @@ std::string CDrivePaths::LinuxPathOf(std::string_view windowsPath) const
     if (windowsPath.size() < 2 || windowsPath[0] < 'A' || windowsPath[0] > 'Z')
         return std::string(windowsPath);
     std::string path = m_roots[static_cast<std::size_t>(windowsPath[0] - 'A')];
-    std::string_view rest = windowsPath.substr(2);
+    std::string relative = PathFromDriveRoot(windowsPath);
+    if (relative.empty())
+        return path;
+    return path + (path.ends_with('/') ? "" : "/") + relative;
+}
+
+std::string CDrivePaths::PathFromDriveRoot(std::string_view windowsPath)
+{
+    std::string path;
+    std::string_view rest = windowsPath.size() < 2 ? std::string_view() : windowsPath.substr(2);
     while (!rest.empty()) {
         std::size_t separator = rest.find('\\');
         std::string_view name = rest.substr(0, separator);
@@ -26,7 +35,7 @@ std::string CDrivePaths::LinuxPathOf(std::string_view windowsPath) const
         if (name.empty())
             continue;
         std::optional<std::string> linuxName = win::paths::LinuxNameFromWindows(name);
-        if (!path.ends_with('/'))
+        if (!path.empty())
             path += '/';
         path += linuxName ? *linuxName : std::string(name);
     }

@@ -12,6 +12,8 @@ public:
     void Load();
     // "C:\a\b" as "/root/of/c/a/b"; safe to call from several threads.
     std::string LinuxPathOf(std::string_view windowsPath) const;
+    // "C:\a\b" as "a/b", the Linux path from its drive's root.
+    static std::string PathFromDriveRoot(std::string_view windowsPath);
 
 private:
     std::array<std::string, 26> m_roots;

@@ -8,42 +8,49 @@
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
 #include "platform/machine/machine.h"
+#include "ui/nameless_path.h"
 #include "ui/scan_command.h"
+#include "ui/scan_words.h"
 
 namespace fs = std::filesystem;
 using namespace win;
 
 namespace {
 
-// The runs' counts added up; the verdict and exit status of the worst run.
-void Add(ScanSummary& total, const ScanSummary& run)
+// The verdict and exit status of the runs' summed counts: one verdict for
+// every file and folder named, whatever each of them came to.
+void Conclude(ScanSummary& total, bool bReportOnly)
 {
-    static_cast<ScanCounts&>(total) += run;
-    total.seconds += run.seconds;
-    bool bStopped = run.exitStatus > 2;
-    if (bStopped || (total.exitStatus <= 2 && run.exitStatus >= total.exitStatus)) {
-        total.exitStatus = run.exitStatus;
-        total.verdict = run.verdict;
-    }
+    ScanResult result;
+    static_cast<ScanCounts&>(result) = total;
+    result.bReportOnly = bReportOnly ? TRUE : FALSE;
+    ScanTarget files;
+    files.kind = ScanTarget::FOLDER;
+    total.verdict = VerdictText(result, files);
+    total.exitStatus = ExitStatus(result, files);
 }
 
 // Why a path named could not be opened.
-std::string OpenError(int error)
+std::string OpenError(const fs::path& path, int error)
 {
     if (error == EPERM)
         return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
                "not followed";
+    if (error == ENOENT)
+        return WhyNameless(path.string()).value_or(std::strerror(error));
     return std::strerror(error);
 }
 
-// Scans what the path opened names: a folder swept whole, or one file (or
-// what stands at its name, which is examined where it leads or reported)
-// as the only file of its folder. The scan works through the descriptors
-// opened, never through the path again.
-ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                    CInterruptWatch& interrupts, const ScanExtras& extras)
+// Scans what the path named and opened names: a folder swept whole, or one
+// file (or what stands at its name, which is examined where it leads or
+// reported) as the only file of its folder. The scan works through the
+// descriptors opened, never through the path again.
+ScanSummary ScanOne(const fs::path& path, paths::OpenedPath& opened, bool bReportOnly, CScanReport& report,
+                    CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {
-    CScanCommand command(report, lines, interrupts, extras);
+    ScanExtras extrasOfPath = extras;
+    extrasOfPath.namedPath = path.string();
+    CScanCommand command(report, lines, interrupts, extrasOfPath);
     ScanTarget target;
     struct stat info {};
     if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -65,27 +72,38 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
 {
     ScanSummary total;
     total.registry = "not present";
-    total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
     bool bScanned = false;
     for (const fs::path& path : paths) {
         total.paths.push_back(path.string());
         paths::OpenedPath opened = paths::OpenPathOnce(path.string());
         if (opened.error != 0) {
-            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(opened.error) +
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(path, opened.error) +
                            "\n");
             bMissing = true;
             continue;
         }
-        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
+        ScanSummary run = ScanOne(path, opened, bReportOnly, report, lines, interrupts, extras);
+        static_cast<ScanCounts&>(total) += run;
+        total.seconds += run.seconds;
         bScanned = true;
-        if (total.exitStatus > 2)
-            break;
+        // A run stopped, or one that could not begin, ends the scan in its own words.
+        if (!run.bRanToEnd) {
+            total.verdict = run.verdict;
+            total.exitStatus = run.exitStatus;
+            return total;
+        }
     }
-    if (bMissing && total.exitStatus <= 2) {
+    if (!bScanned) {
+        total.verdict = "Nothing was scanned: the files and folders named could not be opened.";
         total.exitStatus = 2;
-        total.verdict = bScanned ? total.verdict + "\n\nSome of the files and folders named could not be opened."
-                                 : std::string("Nothing was scanned: the files and folders named could not be opened.");
+        return total;
+    }
+    Conclude(total, bReportOnly);
+    total.bRanToEnd = true;
+    if (bMissing) {
+        total.exitStatus = 2;
+        total.verdict += "\n\nSome of the files and folders named could not be opened.";
     }
     return total;
 }

@@ -273,7 +273,7 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
         return summary;
     }
     summary.verdict = m_strVerdict;
-    bool bFailed = result.nNotExamined != 0 || (!result.bReportOnly && !result.AllDone());
-    summary.exitStatus = bFailed ? 2 : result.nInfected != 0 ? 1 : 0;
+    summary.exitStatus = ExitStatus(result, m_scan.m_target);
+    summary.bRanToEnd = true;
     return summary;
 }

@@ -44,6 +44,7 @@ private:
     MoveResult MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection) override;
     // Hands the scan what the extras ask of it (ui/scan_extras.cpp).
     void ApplyExtras();
+    std::string PathUnderTarget(const std::string& strPath) const;
     void RunScan();
     // A path as the report shows it: a machine's Windows path, or the Linux
     // path of a file of a folder scanned.

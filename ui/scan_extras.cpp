@@ -16,11 +16,22 @@ void CScanCommand::ApplyExtras()
         m_scan.m_isExcluded = [this](const std::string& strPath, bool bFolder) {
             std::string linuxPath = m_drivePaths.LinuxPathOf(strPath);
             return (bFolder && m_extras.pQuarantine != nullptr && m_extras.pQuarantine->IsItself(linuxPath)) ||
-                   (m_extras.pExclusions != nullptr && m_extras.pExclusions->Excludes(linuxPath, bFolder));
+                   (m_extras.pExclusions != nullptr &&
+                    m_extras.pExclusions->Excludes(linuxPath, PathUnderTarget(strPath), bFolder));
         };
     }
     if (m_extras.pQuarantine != nullptr)
         m_scan.m_pMoveInstead = this;
+}
+
+// The path an exclusion sees below what is scanned: under the PATH as named
+// (a file scanned is the PATH itself), or from the drive's root of a machine.
+std::string CScanCommand::PathUnderTarget(const std::string& strPath) const
+{
+    if (m_scan.m_target.IsMachine())
+        return CDrivePaths::PathFromDriveRoot(strPath);
+    bool bNamedFile = m_scan.m_target.kind == ScanTarget::FILE;
+    return PathUnderNamed(m_extras.namedPath, bNamedFile ? std::string() : CDrivePaths::PathFromDriveRoot(strPath));
 }
 
 MoveResult CScanCommand::MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection)

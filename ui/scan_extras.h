@@ -4,7 +4,10 @@
 class CExclusions;
 class CQuarantine;
 
+#include <string>
+
 struct ScanExtras {
     const CExclusions* pExclusions = nullptr;  // what is left out, unopened
     CQuarantine* pQuarantine = nullptr;        // where infected files go in place of a deletion
+    std::string namedPath;                     // a file or folder scanned: the PATH as it was named
 };

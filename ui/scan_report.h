@@ -23,6 +23,9 @@ struct ScanSummary : ScanCounts {
     double seconds = 0;
     std::string verdict;
     int exitStatus = 0;
+    // The scan ran to its end, so its verdict and exit status follow from its
+    // counts; otherwise it was stopped, or never began, and says why.
+    bool bRanToEnd = false;
 };
 
 class CScanReport {

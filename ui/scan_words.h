@@ -17,3 +17,8 @@ LPCSTR RemovalRowText(Removal removal);
 // The verdict: its first line, then one line for each kind of thing that
 // could not be done.
 CString VerdictText(const ScanResult& result, const ScanTarget& target);
+
+// The command line's exit status for a scan that ran to its end: 0 nothing
+// found, 1 found and all removed (or found, examining only), 2 something
+// not done, or files and folders of which none was examined.
+int ExitStatus(const ScanResult& result, const ScanTarget& target);

@@ -40,12 +40,21 @@ TEST(ReasonText, EachErrnoHasItsStatusAndWords)
         {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE, "name too long"},
         {EFBIG, ERROR_FILE_TOO_LARGE, "file too large"},
         {EIO, ERROR_IO_DEVICE, "I/O error"},
+        // As some files of /proc answer a read.
+        {EINVAL, ERROR_INVALID_PARAMETER, "the system refused the request as invalid for this file"},
     };
     for (const StatusCase& c : CASES) {
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(StatusOfErrno(c.error), c.status);
         EXPECT_EQ(std::string(ReasonText(static_cast<DWORD>(StatusOfErrno(c.error)))), c.reason);
     }
+}
+
+// No errno reaches a person as a bare number.
+TEST(ReasonText, EveryErrnoHasWords)
+{
+    for (int error = 1; error < 134; ++error)
+        EXPECT_FALSE(std::string(ReasonText(static_cast<DWORD>(StatusOfErrno(error)))).starts_with("error ")) << error;
 }
 
 TEST(ReasonText, AnErrnoWithoutWordsOfItsOwnGivesTheCallersStatus)

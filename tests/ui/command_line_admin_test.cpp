@@ -316,6 +316,7 @@ TEST(CommandLine, LeavesTheQuarantineOutOfTheSweep)
     TempFolder home;
     fs::path tree = home.Path() / "tree";
     Plant(tree / "love.vbs", InfectedBytes());
+    Plant(tree / "letter.txt", "clean");  // so the second scan has a file to examine
     fs::path quarantine = tree / "quarantine";
 
     ProgramResult first = RunProgram({"scan", "--move", quarantine.string(), tree.string()}, home.Path());

@@ -1,6 +1,6 @@
 // `orvane scan` on what a person names: a folder holding an immutable file,
-// a read-only volume and a read-only prefix, a link, a FIFO or a device as
-// PATH, and a file name made to forge the report. What each says is true
+// a read-only volume and a read-only prefix, a link, a FIFO, a device or
+// standard input as PATH, and a file name made to forge the report. What each says is true
 // for it.
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -159,7 +159,7 @@ TEST(PathTarget, ALinkLeadsToItsFileAndAFifoOrDeviceIsReported)
     EXPECT_EQ(link.status, 1) << link.out << link.err;
     EXPECT_FALSE(fs::exists(real));
     EXPECT_TRUE(fs::is_symlink(home.Path() / "link.vbs"));
-    const std::string NOT_EXAMINED = "No virus found in the files scanned.\n\n1 file or folder could not be examined.";
+    const std::string NOT_EXAMINED = "No file was examined.\n\n1 file or folder could not be examined.";
     EXPECT_TRUE(Holds(fifo.err, (home.Path() / "fifo.vbs").string() + ": not examined: not a regular file"))
         << fifo.err;
     EXPECT_EQ(VerdictOf(fifo.out), NOT_EXAMINED);
@@ -167,6 +167,31 @@ TEST(PathTarget, ALinkLeadsToItsFileAndAFifoOrDeviceIsReported)
     EXPECT_TRUE(Holds(device.err, "/dev/null: not examined: not a regular file")) << device.err;
     EXPECT_EQ(VerdictOf(device.out), NOT_EXAMINED);
     EXPECT_EQ(device.status, 2);
+}
+
+// /dev/stdin is scanned as the file standard input is, by that file's own
+// name; a pipe or a deleted file has no name, and is told so.
+TEST(PathTarget, StandardInputIsScannedAsItsFileOrToldWhyNot)
+{
+    TempFolder home;
+    fs::path infected = home.Path() / "love.vbs";
+    WriteWholeFile(infected, InfectedBytes());
+    WriteWholeFile(home.Path() / "gone.vbs", InfectedBytes());
+
+    ProgramRun fileRun({"scan", "/dev/stdin"}, home.Path(), {}, infected);
+    ProgramResult file = fileRun.Finish();
+    ProgramResult pipe = RunTool({"sh", "-c", "echo love.vbs | \"$1\" scan /dev/stdin", "sh", ORVANE_PROGRAM});
+    ProgramResult deleted = RunTool({"sh", "-c", "exec 3<\"$2\" && rm \"$2\" && \"$1\" scan /dev/stdin <&3", "sh",
+                                     ORVANE_PROGRAM, (home.Path() / "gone.vbs").string()});
+
+    EXPECT_TRUE(Holds(file.out, infected.string() + ": Deleted")) << file.out << file.err;
+    EXPECT_EQ(file.status, 1);
+    EXPECT_FALSE(fs::exists(infected));
+    EXPECT_NE(pipe.err.find("'/dev/stdin': a pipe, not a file"), std::string::npos) << pipe.err;
+    EXPECT_NE(pipe.err.find("use --file-list -"), std::string::npos) << pipe.err;
+    EXPECT_EQ(pipe.status, 2);
+    EXPECT_NE(deleted.err.find("'/dev/stdin': a file that has been deleted"), std::string::npos) << deleted.err;
+    EXPECT_EQ(deleted.status, 2);
 }
 
 // A link that another user owns, in a folder that user can write, is not

@@ -132,7 +132,8 @@ int WaitForExit(pid_t pid)
 
 }  // namespace
 
-ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams)
+ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams,
+                       const std::filesystem::path& input)
 {
     ProgramStart start(arguments, home);
     int outPipe[2];
@@ -141,8 +142,8 @@ ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::fil
         return;
     m_pid = ::fork();
     if (m_pid == 0) {
-        int nullFd = ::open("/dev/null", O_RDONLY);
-        ::dup2(nullFd, STDIN_FILENO);
+        int inFd = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        ::dup2(inFd, STDIN_FILENO);
         ::dup2(outPipe[1], STDOUT_FILENO);
         ::dup2(errPipe[1], STDERR_FILENO);
         start.Exec();

@@ -49,7 +49,9 @@ struct Streams {
 
 class ProgramRun {
 public:
-    ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams = {});
+    // Standard input is the file input, or /dev/null without one.
+    ProgramRun(const std::vector<std::string>& arguments, const std::filesystem::path& home, Streams streams = {},
+               const std::filesystem::path& input = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -3,6 +3,7 @@
 // restart only where a next start exists and something was deleted or
 // deferred), a line follows for each kind of thing not done, and the exit
 // status and the registry line agree.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -30,8 +31,13 @@ const char* const PARTLY = "Infected files were found; some of them could not be
 const char* const NOT_CLEANED = "Infected files were found but could not be deleted.";
 const char* const FOUND = "Infected files were found. Nothing was deleted or repaired: the scan only examined.";
 const char* const FILES_FOUND = "Infected files were found. Nothing was deleted: the scan only examined.";
+const char* const MOVED = "Infected files were found and moved to quarantine.";
+const char* const PARTLY_MOVED = "Infected files were found; some of them could not be moved to quarantine.";
+const char* const NOTHING_EXAMINED = "No file was examined.";
+const char* const INTERRUPTED = "The scan was interrupted: what is above covers the files examined so far.";
 const char* const ONE_NOT_DELETED = "1 infected file could not be deleted.";
 const char* const ONE_NOT_EXAMINED = "1 file or folder could not be examined.";
+const char* const NOT_OPENED = "Some of the files and folders named could not be opened.";
 
 enum class Kind { PREFIX_NT, PREFIX_95, OWN_MACHINE, OFFLINE, FOLDER, FILE };
 
@@ -263,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind::FOLDER,
                     UNREADABLE,
                     {},
-                    Lines(FILES_CLEAN, {ONE_NOT_EXAMINED}),
+                    Lines(NOTHING_EXAMINED, {ONE_NOT_EXAMINED}),
                     2,
                     "not present"},
         VerdictCase{"FolderReportOnly", Kind::FOLDER, INFECTED, {"--report-only"}, FILES_FOUND, 1, "not present"},
@@ -271,5 +277,178 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"FileDeleted", Kind::FILE, INFECTED, {}, CLEANED, 1, "not present"},
         VerdictCase{"FileNotDeleted", Kind::FILE, LOCKED, {}, Lines(NOT_CLEANED, {ONE_NOT_DELETED}), 2, "not present"}),
     [](const testing::TestParamInfo<VerdictCase>& run) { return std::string(run.param.name); });
+
+// ---------------------------------------------------------------------------
+// Many paths, named or listed: one verdict from the counts of them all,
+// whatever each path came to and in whatever order.
+
+enum class Item {
+    DELETED,      // an infected file that can be deleted
+    NOT_DELETED,  // an infected file in a folder that cannot be written
+    UNREADABLE,   // a file that cannot be read
+    CLEAN_ONE,    // a clean file
+    FIFO,         // a FIFO: not a regular file
+    MISSING,      // a path with nothing there
+    EMPTY,        // a folder with nothing in it
+    BULK          // a folder of many files, for an interrupt to land in
+};
+
+struct ManyPathsCase {
+    const char* name;
+    std::vector<Item> items;
+    std::vector<std::string> options;  // "HOME/" starts a path in the test's folder
+    bool bListed;                      // named in a list on standard input, not as arguments
+    std::string verdict;
+    int exitStatus;
+};
+
+void PrintTo(const ManyPathsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Makes the item as the i-th path of home; its path.
+fs::path MakeItem(Item item, int i, const fs::path& home)
+{
+    fs::path folder = home / ("item" + std::to_string(i));
+    fs::create_directories(folder);
+    fs::path file = folder / "love.vbs";
+    switch (item) {
+    case Item::DELETED:
+    case Item::NOT_DELETED:
+        WriteWholeFile(file, InfectedBytes());
+        if (item == Item::NOT_DELETED)
+            fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+        return file;
+    case Item::UNREADABLE:
+        WriteWholeFile(file, InfectedBytes());
+        fs::permissions(file, fs::perms::none);
+        return file;
+    case Item::CLEAN_ONE:
+        WriteWholeFile(file, "Dear friend");
+        return file;
+    case Item::FIFO:
+        EXPECT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        return file;
+    case Item::MISSING:
+        return file;
+    case Item::EMPTY:
+        return folder;
+    case Item::BULK: {
+        // Hard links to a few files, each with a whole head to read.
+        constexpr int BULK_FILES = 100000;
+        constexpr int LINKS_PER_FILE = 50000;
+        fs::path head;
+        for (int n = 0; n < BULK_FILES; ++n) {
+            if (n % LINKS_PER_FILE == 0)
+                WriteWholeFile(head = folder / std::to_string(n), std::string(32768, 'x'));
+            else
+                fs::create_hard_link(head, folder / std::to_string(n));
+        }
+        return folder;
+    }
+    }
+    return file;
+}
+
+class ManyPathsVerdict : public testing::TestWithParam<ManyPathsCase> {};
+
+TEST_P(ManyPathsVerdict, ComesFromTheSummedCounts)
+{
+    const ManyPathsCase& c = GetParam();
+    TempFolder home;
+    std::vector<std::string> arguments = {"scan"};
+    for (const std::string& option : c.options)
+        arguments.push_back(option.starts_with("HOME/") ? (home.Path() / option.substr(5)).string() : option);
+    std::string list;
+    for (std::size_t i = 0; i < c.items.size(); ++i)
+        list += MakeItem(c.items[i], static_cast<int>(i), home.Path()).string() + "\n";
+    fs::path input;
+    if (c.bListed) {
+        input = home.Path() / "list";
+        WriteWholeFile(input, list);
+        arguments.insert(arguments.end(), {"--file-list", "-"});
+    } else {
+        for (std::size_t at = 0, end; at < list.size(); at = end + 1)
+            arguments.push_back(list.substr(at, (end = list.find('\n', at)) - at));
+    }
+
+    ProgramRun run(arguments, home.Path(), {}, input);
+    if (c.exitStatus == 128 + SIGINT) {
+        ASSERT_TRUE(run.WaitForOutput(": Deleted\n"));
+        run.Signal(SIGINT);
+    }
+    ProgramResult result = run.Finish();
+
+    EXPECT_EQ(VerdictOf(result.out), c.verdict) << result.out << result.err;
+    EXPECT_EQ(result.status, c.exitStatus) << result.out << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ManyPathsVerdict,
+    testing::Values(
+        ManyPathsCase{"ListedTwoDeletedOneUnreadable",
+                      {Item::DELETED, Item::DELETED, Item::UNREADABLE},
+                      {},
+                      true,
+                      Lines(CLEANED, {ONE_NOT_EXAMINED}),
+                      2},
+        ManyPathsCase{"CleanThenDeleted", {Item::CLEAN_ONE, Item::DELETED}, {}, false, CLEANED, 1},
+        ManyPathsCase{"AllClean", {Item::CLEAN_ONE, Item::CLEAN_ONE}, {}, true, FILES_CLEAN, 0},
+        ManyPathsCase{
+            "DeletedAndNotDeleted", {Item::DELETED, Item::NOT_DELETED}, {}, false, Lines(PARTLY, {ONE_NOT_DELETED}), 2},
+        ManyPathsCase{"DeletedAndAFifo", {Item::FIFO, Item::DELETED}, {}, false, Lines(CLEANED, {ONE_NOT_EXAMINED}), 2},
+        ManyPathsCase{"NotDeletedAndUnreadable",
+                      {Item::NOT_DELETED, Item::UNREADABLE, Item::CLEAN_ONE},
+                      {},
+                      true,
+                      Lines(NOT_CLEANED, {ONE_NOT_DELETED, ONE_NOT_EXAMINED}),
+                      2},
+        ManyPathsCase{"CleanAndUnreadable",
+                      {Item::CLEAN_ONE, Item::UNREADABLE},
+                      {},
+                      false,
+                      Lines(FILES_CLEAN, {ONE_NOT_EXAMINED}),
+                      2},
+        ManyPathsCase{"ReportOnlyFoundAndUnreadable",
+                      {Item::DELETED, Item::UNREADABLE, Item::CLEAN_ONE},
+                      {"--report-only"},
+                      true,
+                      Lines(FILES_FOUND, {ONE_NOT_EXAMINED}),
+                      2},
+        ManyPathsCase{"ReportOnlyFound", {Item::CLEAN_ONE, Item::DELETED}, {"--report-only"}, false, FILES_FOUND, 1},
+        ManyPathsCase{"MovedAndAFifo",
+                      {Item::DELETED, Item::DELETED, Item::FIFO},
+                      {"--move", "HOME/quarantine"},
+                      true,
+                      Lines(MOVED, {ONE_NOT_EXAMINED}),
+                      2},
+        ManyPathsCase{"MovedAndNotMoved",
+                      {Item::DELETED, Item::NOT_DELETED},
+                      {"--move", "HOME/quarantine"},
+                      false,
+                      Lines(PARTLY_MOVED, {ONE_NOT_DELETED}),
+                      2},
+        ManyPathsCase{"DeletedAndMissing", {Item::MISSING, Item::DELETED}, {}, false, Lines(CLEANED, {NOT_OPENED}), 2},
+        ManyPathsCase{"AllExcluded",
+                      {Item::CLEAN_ONE, Item::DELETED},
+                      {"--exclude", "*"},
+                      false,
+                      Lines(NOTHING_EXAMINED, {"2 files or folders were excluded."}),
+                      2},
+        ManyPathsCase{"EmptyFolders",
+                      {Item::EMPTY, Item::EMPTY},
+                      {},
+                      false,
+                      "No file was examined: the folders named hold no file to examine.",
+                      2},
+        ManyPathsCase{"OnlyAFifo", {Item::FIFO}, {}, false, Lines(NOTHING_EXAMINED, {ONE_NOT_EXAMINED}), 2},
+        ManyPathsCase{"Interrupted",
+                      {Item::DELETED, Item::NOT_DELETED, Item::BULK, Item::CLEAN_ONE},
+                      {},
+                      false,
+                      INTERRUPTED,
+                      128 + SIGINT}),
+    [](const testing::TestParamInfo<ManyPathsCase>& run) { return std::string(run.param.name); });
 
 }  // namespace
