@@ -1,5 +1,6 @@
 #include "scan/sweep_ahead.h"
 
+#include <cassert>
 #include <exception>
 
 #include "engine/file_head.h"
@@ -157,6 +158,7 @@ SweepEvent* CSweepAhead::Next()
 
     std::unique_lock lock(m_mutex);
     // The events taken before are gone, and their descriptors with them.
+    assert(m_nTakenFiles <= m_nFiles);
     m_nFiles -= m_nTakenFiles;
     m_nTakenFiles = 0;
     m_freed.notify_all();
@@ -192,6 +194,10 @@ SweepEvent* CSweepAhead::Next()
         m_nFirst++;
     }
     m_nUnclaimed = std::max(m_nUnclaimed, m_nFirst);
+    // No reader claims an event that was handed out, and every file handed
+    // out was counted while it was held.
+    assert(m_nUnclaimed <= m_nFirst + m_events.size());
+    assert(m_nTakenFiles <= m_nFiles);
     if (m_bWalkerWaiting)
         m_room.notify_one();
     return &m_taken.front();

@@ -1,5 +1,6 @@
 // The walker of the sweep that reads ahead: lists the folders and hands the
 // files on in batches, holding no more descriptors than it may.
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 
@@ -142,6 +143,8 @@ void CSweepAhead::Flush()
         m_room.wait(lock);
         m_bWalkerWaiting = false;
     }
+    // The window stays within its bound but when a stop ends the walk.
+    assert(m_events.size() + m_batch.size() <= WINDOW || Stopping());
     bool bWasEmpty = m_events.empty();
     for (SweepEvent& event : m_batch)
         m_events.push_back(std::move(event));

@@ -29,6 +29,16 @@ bool WithinAny(std::string_view path, std::initializer_list<std::string_view> fo
     return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) { return Within(path, folder); });
 }
 
+// The framework's files that need no window: CObject, CString and the
+// platform types they are written in.
+bool IsWindowFree(std::string_view path)
+{
+    constexpr std::array<std::string_view, 5> WINDOW_FREE = {"framework/afx_types.h", "framework/object.h",
+                                                             "framework/object.cpp", "framework/string.h",
+                                                             "framework/string.cpp"};
+    return std::find(WINDOW_FREE.begin(), WINDOW_FREE.end(), path) != WINDOW_FREE.end();
+}
+
 // Why `from` may not include `target` (both relative to the source root);
 // nullopt when the arrow is allowed.
 std::optional<std::string> Forbidden(std::string_view from, std::string_view target)
@@ -51,12 +61,26 @@ std::optional<std::string> Forbidden(std::string_view from, std::string_view tar
         if (Within(from, "platform/machine") && !WithinAny(target, {"platform/machine", "platform/base"}))
             return "the machine depends only on platform/base";
     }
-    // scan/, controls/ and ui/ are one program layer: scan/ defines members
-    // of ui/scanner_dlg.h and both dialogs use controls/, so they include
-    // each other freely.
-    if (WithinAny(from, {"scan", "controls", "ui"}) &&
+    // The framework's types without windows, which the scan core links alone.
+    if (WithinAny(from, {"framework"}) && IsWindowFree(from) && Within(target, "framework") && !IsWindowFree(target))
+        return "CObject and CString need no window: they include none of the framework's windows";
+    // The scan core links no display: it includes nothing of the dialog, the
+    // controls, the framework's windows, user32, gdi32 or the display.
+    if (Within(from, "scan")) {
+        if (!WithinAny(target, {"engine", "framework", "platform", "scan"}))
+            return "the scan core depends only on engine, the framework's window-free types and platform";
+        if (Within(target, "framework") && !IsWindowFree(target))
+            return "the scan core uses only the framework's window-free types (CObject, CString)";
+        if (WithinAny(target, {"platform/display", "platform/user32", "platform/gdi32"}))
+            return "the scan core links no display: not user32, gdi32 or the display backends";
+    }
+    // controls/ and ui/ are the program's faces: they use the core, the
+    // framework and the platform, and the dialogs use controls/.
+    if (WithinAny(from, {"controls", "ui"}) &&
         !WithinAny(target, {"engine", "framework", "platform", "scan", "controls", "ui"}))
         return "the program depends only on engine, framework and platform";
+    if (Within(from, "controls") && Within(target, "ui"))
+        return "controls know no dialog of the program";
     return std::nullopt;
 }
 
@@ -157,7 +181,19 @@ TEST(IncludeArrows, TheLayoutAllowsOnlyItsArrows)
         {"platform/machine/registry/a.cpp", "platform/machine/machine.h", true},
         {"platform/machine/registry/a.cpp", "platform/base/windef.h", true},
         {"platform/machine/registry/a.cpp", "platform/advapi32/winreg.h", false},
-        {"scan/a.cpp", "ui/scanner_dlg.h", true},
+        {"scan/a.cpp", "ui/scanner_dlg.h", false},
+        {"scan/a.cpp", "controls/hyper_link.h", false},
+        {"scan/a.cpp", "framework/string.h", true},
+        {"scan/a.cpp", "framework/object.h", true},
+        {"scan/a.cpp", "framework/wnd.h", false},
+        {"scan/a.cpp", "platform/user32/winuser.h", false},
+        {"scan/a.cpp", "platform/gdi32/wingdi.h", false},
+        {"scan/a.cpp", "platform/display/display.h", false},
+        {"scan/a.cpp", "platform/kernel32/paths.h", true},
+        {"framework/string.h", "framework/wnd.h", false},
+        {"framework/wnd.h", "framework/string.h", true},
+        {"ui/a.cpp", "scan/scan.h", true},
+        {"controls/a.cpp", "ui/scanner_dlg.h", false},
         {"ui/a.cpp", "controls/HyperLink.h", true},
         {"controls/a.cpp", "engine/b.h", true},
         {"ui/a.cpp", "platform/display/display.h", true},
