@@ -89,7 +89,8 @@ grep -q '@' "$page" && fail "the manual page has an unreplaced @VARIABLE@"
 grep -q 'orvane 1\.0\.0\.1' <<<"$text" || fail "the manual page does not carry the version 1.0.0.1"
 lexgrog "$page" >/dev/null || fail "the manual page's NAME section cannot be read"
 
-# Bash completes the subcommands, the options, and a folder after --move.
+# Bash completes the subcommands, the options, and a folder after --move
+# and --move=, which bash splits at its '='.
 completion=$prefix/share/bash-completion/completions/orvane
 mkdir -p "$prefix/quarantine-folder"
 completed=$(cd "$prefix" && bash -c '
@@ -98,9 +99,13 @@ completed=$(cd "$prefix" && bash -c '
     complete_words orvane re
     complete_words orvane scan --ex
     complete_words orvane scan --move quarantine-f
+    complete_words orvane scan --move = quarantine-f
+    complete_words orvane scan --log = quarantine-f
     complete -p orvane' _ "$completion") || fail "bash cannot load the completion: $completed"
 expected_completion="restore
 --exclude --exclude-dir
+quarantine-folder
+quarantine-folder
 quarantine-folder
 complete -o filenames -F _orvane orvane"
 [[ $completed == "$expected_completion" ]] || fail "bash completes otherwise:
