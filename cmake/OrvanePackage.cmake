@@ -1,7 +1,8 @@
 # The Debian package, made by CPack: `cpack -G DEB` in the build folder (or
 # the target `package`) writes orvane_<version>_<arch>.deb, holding what
 # `cmake --install` installs under /usr, the program stripped, and the
-# documentation files Debian asks for (dist/debian/finish_package.cmake).
+# documentation files Debian asks for, every file with the mode Debian
+# expects (dist/debian/finish_package.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,6 +19,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The links of the About box open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)

@@ -101,3 +101,22 @@ int CListCtrl::GetItemCount() const
 {
     return static_cast<int>(SendMessageA(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
 }
+
+int CListCtrl::SubItemHitTest(LVHITTESTINFO* pInfo) const
+{
+    return static_cast<int>(SendMessageA(m_hWnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(pInfo)));
+}
+
+BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const
+{
+    RECT rect{nArea, iSubItem, 0, 0};
+    if (!SendMessageA(m_hWnd, LVM_GETSUBITEMRECT, static_cast<WPARAM>(iItem), reinterpret_cast<LPARAM>(&rect)))
+        return FALSE;
+    ref = rect;
+    return TRUE;
+}
+
+int CListCtrl::GetStringWidth(LPCTSTR lpsz) const
+{
+    return static_cast<int>(SendMessageA(m_hWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(lpsz)));
+}

@@ -18,4 +18,11 @@ public:
 
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const;
+
+    // The row under pInfo->pt, or -1; pInfo->iSubItem its column.
+    int SubItemHitTest(win::LVHITTESTINFO* pInfo) const;
+    // Where a cell lies now, in the list's client coordinates.
+    BOOL GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const;
+    // The width of a text in the list's font.
+    int GetStringWidth(LPCTSTR lpsz) const;
 };

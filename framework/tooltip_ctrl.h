@@ -8,6 +8,7 @@ class CToolTipCtrl : public CWnd {
 public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
     BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool);
+    void DelTool(CWnd* pWnd, UINT_PTR nIDTool);
     // Lets the tooltip see a message bound for a tool, so it can time its showing.
     void RelayEvent(LPMSG lpMsg);
 };

@@ -1,5 +1,4 @@
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "scan/registry_key.h"
 #include "scan/scan.h"
@@ -11,6 +10,9 @@ namespace {
 const char* const RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const MAIN_KEY = "Software\\Microsoft\\Internet Explorer\\Main";
 const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
+const char* const START_PAGE = "Start Page";
+// A start page longer than this is told by its size alone.
+constexpr DWORD START_PAGE_SHOWN_LIMIT = 4096;
 
 }  // namespace
 
@@ -18,7 +20,7 @@ const char* const WORM_VALUES[] = {"MSKernel32", "Win32DLL", "WIN-BUGSFIX"};
 // registry is read once, and the look and every step work on that one copy,
 // which is written back at the end; the first step that the registry refused
 // is kept for the result. Examining only, it tells which of the worm's
-// entries are there and changes nothing.
+// entries are there and what the start page holds, and changes nothing.
 void CScan::RepairRegistry()
 {
     RegistryReading reading;
@@ -38,6 +40,7 @@ void CScan::RepairRegistry()
                 else
                     NoteRegistryResult(lResult);
         key.Close();
+        m_startPage = ReadStartPage();
         return;
     }
 
@@ -52,11 +55,13 @@ void CScan::RepairRegistry()
 
     key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY);
     NoteRegistryResult(key.m_lResult);
-    key.SetStringValue("Start Page", "about:blank");
+    BOOL bStartPageSet = key.SetStringValue(START_PAGE, BLANK_START_PAGE);
     NoteRegistryResult(key.m_lResult);
     key.Close();
 
-    NoteRegistryResult(RegFlushKey(HKEY_LOCAL_MACHINE));
+    LONG lFlushed = RegFlushKey(HKEY_LOCAL_MACHINE);
+    NoteRegistryResult(lFlushed);
+    m_startPage.bSet = bStartPageSet && lFlushed == ERROR_SUCCESS;
 }
 
 // False, with the failure kept, when the machine's user registry (which
@@ -103,20 +108,48 @@ RegistryState CScan::LookAtRegistry()
         NoteRegistryResult(key.m_lResult);
     }
     key.Close();
-    if (key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY)) {
-        char szStartPage[16] = {};
-        DWORD dwSize = sizeof szStartPage;
-        DWORD dwType = 0;
-        LONG lResult =
-            RegQueryValueExA(key.m_hKey, "Start Page", nullptr, &dwType, reinterpret_cast<BYTE*>(szStartPage), &dwSize);
-        if (lResult != ERROR_SUCCESS && lResult != ERROR_FILE_NOT_FOUND && lResult != ERROR_MORE_DATA)
-            NoteRegistryResult(lResult);
-        if (lResult != ERROR_SUCCESS || dwType != REG_SZ ||
-            std::string_view(szStartPage, strnlen(szStartPage, dwSize)) != "about:blank")
-            need("Start Page");
-    } else {
-        NoteRegistryResult(key.m_lResult);
-    }
-    key.Close();
+    m_startPage = ReadStartPage();
+    if (m_startPage.held != StartPageOutcome::UNREAD &&
+        (m_startPage.held != StartPageOutcome::TEXT || m_startPage.strText != BLANK_START_PAGE))
+        need(START_PAGE);
     return m_strRegistryNeeds.IsEmpty() ? REGISTRY_NOTHING_TO_REPAIR : REGISTRY_REPAIRED;
+}
+
+// A key or value that could not be read is a failure, kept for the result.
+// Without the key there is no start page to tell of (and the repair sets
+// none). Only a plain text (REG_SZ) is shown as the text it holds.
+StartPageOutcome CScan::ReadStartPage()
+{
+    StartPageOutcome page;
+    CRegistryKey key(HKEY_LOCAL_MACHINE);
+    if (!key.Open(HKEY_LOCAL_MACHINE, MAIN_KEY)) {
+        NoteRegistryResult(key.m_lResult);
+        return page;
+    }
+    DWORD dwType = 0;
+    DWORD dwSize = 0;
+    LONG lResult = RegQueryValueExA(key.m_hKey, START_PAGE, nullptr, &dwType, nullptr, &dwSize);
+    if (lResult == ERROR_FILE_NOT_FOUND) {
+        page.held = StartPageOutcome::NOT_SET;
+        return page;
+    }
+    if (lResult == ERROR_SUCCESS && dwType != REG_SZ) {
+        page.held = StartPageOutcome::NOT_TEXT;
+        return page;
+    }
+    if (lResult == ERROR_SUCCESS && dwSize > START_PAGE_SHOWN_LIMIT) {
+        page.held = StartPageOutcome::LONG_TEXT;
+        page.dwSize = dwSize;
+        return page;
+    }
+    std::string text(dwSize, '\0');
+    if (lResult == ERROR_SUCCESS)
+        lResult =
+            RegQueryValueExA(key.m_hKey, START_PAGE, nullptr, &dwType, reinterpret_cast<BYTE*>(text.data()), &dwSize);
+    NoteRegistryResult(lResult);
+    if (lResult != ERROR_SUCCESS || dwType != REG_SZ)
+        return page;
+    page.held = StartPageOutcome::TEXT;
+    page.strText = CString(text.c_str());
+    return page;
 }

@@ -41,6 +41,7 @@ void CScan::ResetCounts()
     m_bUserRegistryFailed = FALSE;
     m_registryState = REGISTRY_NOT_PRESENT;
     m_strRegistryNeeds.Empty();
+    m_startPage = {};
     m_infectedFiles.clear();
 }
 

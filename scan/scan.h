@@ -77,6 +77,8 @@ public:
     BOOL UserRegistryReadable();
     // Whether the registry is there and holds anything the repair changes.
     RegistryState LookAtRegistry();
+    // The start page as the registry holds it now.
+    StartPageOutcome ReadStartPage();
 
     // What the scan did and could not do, counted and told (scan/scan_outcome.cpp).
     void NoteNotExamined(LPCSTR lpszPath, LPCSTR lpszReason);
@@ -111,6 +113,7 @@ public:
     // Set by the registry repair, before its first change.
     RegistryState m_registryState = REGISTRY_NOT_PRESENT;
     CString m_strRegistryNeeds;  // what the repair found to change: "MSKernel32, Start Page"
+    StartPageOutcome m_startPage;
     // Whether a file or folder of the sweep (its Windows path) is left out,
     // unopened; called from the sweep's threads, several at a time. Empty:
     // nothing is.

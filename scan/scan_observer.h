@@ -15,11 +15,25 @@ enum Removal { REMOVAL_DELETED, REMOVAL_DEFERRED, REMOVAL_NOT_DELETED, REMOVAL_M
 // What the registry held before its repair.
 enum RegistryState { REGISTRY_NOT_PRESENT, REGISTRY_NOTHING_TO_REPAIR, REGISTRY_REPAIRED };
 
+// What a cleaning scan sets the start page to, every time.
+inline constexpr LPCSTR BLANK_START_PAGE = "about:blank";
+
+// The start page as the registry held it before the scan, and whether the
+// scan set it to BLANK_START_PAGE.
+struct StartPageOutcome {
+    enum Held { UNREAD, NOT_SET, TEXT, LONG_TEXT, NOT_TEXT };
+    Held held = UNREAD;  // UNREAD: nothing is told of it, as where its key is missing
+    CString strText;     // TEXT: the text it held
+    DWORD dwSize = 0;    // LONG_TEXT: the size of a text too long to show
+    BOOL bSet = FALSE;   // this scan set it to BLANK_START_PAGE
+};
+
 // What came of the registry's repair, or, examining only, of reading it.
 struct RegistryOutcome {
     RegistryState state = REGISTRY_NOT_PRESENT;  // not looked at when examining only
     LONG lResult = 0;                            // the first failure kept; ERROR_SUCCESS when none
     CString strReason;                           // why it failed, as a clause: "access to it was denied"
+    StartPageOutcome startPage;
 };
 
 // The files a scan counted, by what became of them.

@@ -57,6 +57,7 @@ RegistryOutcome CScan::OutcomeOfRegistry() const
     RegistryOutcome outcome;
     outcome.state = m_registryState;
     outcome.lResult = m_lRegistryResult;
+    outcome.startPage = m_startPage;
     if (m_lRegistryResult != ERROR_SUCCESS)
         outcome.strReason = RegistryFailure();
     return outcome;

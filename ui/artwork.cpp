@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 using win::BitmapResource;
 using win::IconImage;
@@ -15,6 +17,7 @@ namespace {
 
 struct Rgb {
     int r, g, b;
+    unsigned Hex() const { return static_cast<unsigned>(r << 16 | g << 8 | b); }
 };
 
 constexpr Rgb VGA[16] = {
@@ -136,6 +139,119 @@ std::string PathOf(const std::vector<std::pair<double, double>>& points)
     return path + "Z";
 }
 
+// The scalable picture, which the theme's drawn sizes follow: the shield
+// filled with a gradient from top to bottom and outlined, its left half
+// lightened, and the heart filled with a gradient of its own.
+constexpr Rgb SHIELD_TOP = {20, 70, 210};
+constexpr Rgb SHIELD_BOTTOM = {20, 30, 120};
+constexpr Rgb HEART_TOP = {235, 30, 50};
+constexpr Rgb HEART_BOTTOM = {180, 30, 50};
+constexpr Rgb OUTLINE = {0, 0, 40};
+constexpr double OUTLINE_WIDTH = 8.0 / 256;  // centred on the shield's edge, in picture units
+constexpr double LIGHT_OPACITY = 0.12;       // of the white over the left half
+
+// The shield's outline: straight sides down to 0.55, then a half ellipse to
+// the point at 0.96.
+std::vector<std::pair<double, double>> ShieldOutline()
+{
+    std::vector<std::pair<double, double>> shield;
+    for (int i = 0; i <= 40; i++) {
+        double v = 0.55 + 0.41 * i / 40.0;
+        shield.emplace_back(0.5 + 0.38 * std::sqrt(std::max(0.0, 1.0 - std::pow((v - 0.55) / 0.41, 2))), v);
+    }
+    for (int i = 40; i >= 0; i--)
+        shield.emplace_back(1.0 - shield[i].first, shield[i].second);
+    shield.insert(shield.begin(), {0.88, 0.06});
+    shield.emplace_back(0.12, 0.06);
+    return shield;
+}
+
+std::vector<std::pair<double, double>> HeartOutline()
+{
+    std::vector<std::pair<double, double>> heart;
+    for (int i = 0; i < 180; i++) {
+        double angle = 2 * M_PI * i / 180, r = HeartRadius(angle) * 0.22;
+        heart.emplace_back(0.5 + r * std::cos(angle), 0.47 - r * std::sin(angle));
+    }
+    return heart;
+}
+
+Rgb Between(Rgb from, Rgb to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+}
+
+// Whether a point lies within `reach` of the shield's edge, on either side.
+bool NearShieldEdge(double u, double v, double reach)
+{
+    constexpr int DIRECTIONS = 16;
+    bool inside = InShield(u, v);
+    for (int i = 0; i < DIRECTIONS; i++) {
+        double angle = 2 * M_PI * i / DIRECTIONS;
+        if (InShield(u + reach * std::cos(angle), v + reach * std::sin(angle)) != inside)
+            return true;
+    }
+    return false;
+}
+
+// The colour of the scalable picture at one point; false where it is clear.
+bool ScalableColour(double u, double v, double heartTop, double heartBottom, Rgb& colour)
+{
+    if (InHeart(u, v)) {
+        colour = Between(HEART_TOP, HEART_BOTTOM, (v - heartTop) / (heartBottom - heartTop));
+        return true;
+    }
+    bool inside = InShield(u, v);
+    bool onOutline = NearShieldEdge(u, v, OUTLINE_WIDTH / 2);
+    if (!inside && !onOutline)
+        return false;
+    colour = onOutline ? OUTLINE : Between(SHIELD_TOP, SHIELD_BOTTOM, (v - 0.06) / 0.90);
+    if (inside && u < 0.5)
+        colour = Between(colour, {255, 255, 255}, LIGHT_OPACITY);
+    return true;
+}
+
+// The scalable picture drawn at `size`, each pixel the average of a grid of
+// samples, so that its edges are smooth as the SVG's are.
+IconImage DrawScalable(int size)
+{
+    constexpr int SAMPLES = 4;  // a side of each pixel's grid
+    std::vector<std::pair<double, double>> heart = HeartOutline();
+    auto [top, bottom] = std::minmax_element(heart.begin(), heart.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+    IconImage image;
+    image.width = size;
+    image.height = size;
+    image.colors = 256;
+    image.pixels.assign(static_cast<size_t>(size) * size, 0);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            int covered = 0, r = 0, g = 0, b = 0;
+            for (int sy = 0; sy < SAMPLES; sy++) {
+                for (int sx = 0; sx < SAMPLES; sx++) {
+                    Rgb c;
+                    if (!ScalableColour((x + (sx + 0.5) / SAMPLES) / size, (y + (sy + 0.5) / SAMPLES) / size,
+                                        top->second, bottom->second, c))
+                        continue;
+                    covered++;
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                }
+            }
+            if (covered == 0)
+                continue;
+            auto alpha = static_cast<std::uint32_t>((covered * 255 + SAMPLES * SAMPLES / 2) / (SAMPLES * SAMPLES));
+            image.pixels[static_cast<size_t>(y) * size + x] =
+                alpha << 24 | static_cast<std::uint32_t>(r / covered) << 16 |
+                static_cast<std::uint32_t>(g / covered) << 8 | static_cast<std::uint32_t>(b / covered);
+        }
+    }
+    return image;
+}
+
 // 5 x 7 capitals for the logo's lettering, one row a byte, high bit left.
 struct Glyph {
     char letter;
@@ -172,46 +288,51 @@ std::vector<IconImage> ApplicationIconImages()
 
 IconImage ApplicationIconAt(int size)
 {
-    return DrawIcon(size, 256);
+    return DrawScalable(size);
 }
 
 std::string ApplicationIconSvg()
 {
-    // The shield: straight sides down to 0.55, then a half ellipse to the point at 0.96.
-    std::vector<std::pair<double, double>> shield;
-    for (int i = 0; i <= 40; i++) {
-        double v = 0.55 + 0.41 * i / 40.0;
-        shield.emplace_back(0.5 + 0.38 * std::sqrt(std::max(0.0, 1.0 - std::pow((v - 0.55) / 0.41, 2))), v);
-    }
-    for (int i = 40; i >= 0; i--)
-        shield.emplace_back(1.0 - shield[i].first, shield[i].second);
-    shield.insert(shield.begin(), {0.88, 0.06});
-    shield.emplace_back(0.12, 0.06);
-    std::vector<std::pair<double, double>> heart;
-    for (int i = 0; i < 180; i++) {
-        double angle = 2 * M_PI * i / 180, r = HeartRadius(angle) * 0.22;
-        heart.emplace_back(0.5 + r * std::cos(angle), 0.47 - r * std::sin(angle));
-    }
+    std::vector<std::pair<double, double>> shield = ShieldOutline();
+    char colours[160];
+    std::snprintf(colours, sizeof colours,
+                  "<stop offset=\"0\" stop-color=\"#%06x\"/><stop offset=\"1\" stop-color=\"#%06x\"/>",
+                  SHIELD_TOP.Hex(), SHIELD_BOTTOM.Hex());
+    std::string shieldStops = colours;
+    std::snprintf(colours, sizeof colours,
+                  "<stop offset=\"0\" stop-color=\"#%06x\"/><stop offset=\"1\" stop-color=\"#%06x\"/>", HEART_TOP.Hex(),
+                  HEART_BOTTOM.Hex());
+    std::string heartStops = colours;
+    char stroke[64];
+    std::snprintf(stroke, sizeof stroke, "stroke=\"#%06x\" stroke-width=\"%g\"", OUTLINE.Hex(), OUTLINE_WIDTH * 256);
+    char light[32];
+    std::snprintf(light, sizeof light, "%g", LIGHT_OPACITY);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
            "  <defs>\n"
            "    <linearGradient id=\"shield\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
-           "      <stop offset=\"0\" stop-color=\"#1446d2\"/><stop offset=\"1\" stop-color=\"#141e78\"/>\n"
+           "      " +
+           shieldStops +
+           "\n"
            "    </linearGradient>\n"
            "    <linearGradient id=\"heart\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
-           "      <stop offset=\"0\" stop-color=\"#eb1e32\"/><stop offset=\"1\" stop-color=\"#b41e32\"/>\n"
+           "      " +
+           heartStops +
+           "\n"
            "    </linearGradient>\n"
            "    <clipPath id=\"outline\"><path d=\"" +
            PathOf(shield) +
            "\"/></clipPath>\n"
            "  </defs>\n"
            "  <path d=\"" +
-           PathOf(shield) +
-           "\" fill=\"url(#shield)\" stroke=\"#000028\" stroke-width=\"8\"/>\n"
-           "  <rect x=\"0\" y=\"0\" width=\"128\" height=\"256\" fill=\"#ffffff\" opacity=\"0.12\"\n"
+           PathOf(shield) + "\" fill=\"url(#shield)\" " + stroke +
+           "/>\n"
+           "  <rect x=\"0\" y=\"0\" width=\"128\" height=\"256\" fill=\"#ffffff\" opacity=\"" +
+           light +
+           "\"\n"
            "        clip-path=\"url(#outline)\"/>\n"
            "  <path d=\"" +
-           PathOf(heart) +
+           PathOf(HeartOutline()) +
            "\" fill=\"url(#heart)\"/>\n"
            "</svg>\n";
 }

@@ -9,7 +9,8 @@
 // Icon 128: 32 x 32 in 16 and 256 colours, 48 x 48 in 256, 16 x 16 in 16.
 std::vector<win::IconImage> ApplicationIconImages();
 
-// The same picture at any size in 256 colours, for the desktop's icon theme.
+// The scalable picture at any size, its edges smoothed, for the desktop's
+// icon theme.
 win::IconImage ApplicationIconAt(int size);
 // The same picture as a scalable SVG document.
 std::string ApplicationIconSvg();

@@ -232,6 +232,9 @@ void CScanCommand::OnScanFinished(const ScanResult& result)
 // even when the scan was stopped meanwhile.
 void CScanCommand::SummarizeRegistry(ScanSummary& summary) const
 {
+    summary.bReportOnly = m_scan.m_bReportOnly != FALSE;
+    if (m_registry)
+        summary.startPage = m_registry->startPage;
     if (!m_scan.m_target.IsMachine()) {
         summary.registry = "not present";
     } else if (!m_registry) {

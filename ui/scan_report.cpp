@@ -16,6 +16,37 @@ std::string Escaped(const std::string& name)
     return win::paths::ControlsEscaped(name);
 }
 
+// What the start page held before the scan, in words; its text as it stands.
+std::string StartPageHeld(const StartPageOutcome& page, const std::string& text)
+{
+    switch (page.held) {
+    case StartPageOutcome::NOT_SET:
+        return "not set";
+    case StartPageOutcome::LONG_TEXT:
+        return "a text of " + std::to_string(page.dwSize) + " bytes";
+    case StartPageOutcome::NOT_TEXT:
+        return "a value that is not text";
+    case StartPageOutcome::TEXT:
+    case StartPageOutcome::UNREAD:
+        break;
+    }
+    return text;
+}
+
+// The summary's start page line: what the page held, and what became of it
+// or would become of it in a cleaning scan. Empty when it was not read.
+std::string StartPageLine(const ScanSummary& s)
+{
+    if (s.startPage.held == StartPageOutcome::UNREAD)
+        return "";
+    std::string held = StartPageHeld(s.startPage, Escaped(std::string(s.startPage.strText)));
+    if (s.bReportOnly)
+        return "Start page: " + held + " (a cleaning scan sets it to " + BLANK_START_PAGE + ")\n";
+    if (s.startPage.bSet)
+        return std::string("Start page: set to ") + BLANK_START_PAGE + " (was " + held + ")\n";
+    return "Start page: " + held + " (not changed)\n";
+}
+
 class CTextReport : public CScanReport {
 public:
     // bLog: both parts go to the log instead of standard output and error.
@@ -64,6 +95,7 @@ public:
             text += "Excluded: " + std::to_string(s.nExcluded) + "\n";
         text += "Registry: " + s.registry + (s.registryReason.empty() ? "" : ": ") + s.registryReason +
                 (s.registryEntries.empty() ? "" : "; ") + s.registryEntries + "\n";
+        text += StartPageLine(s);
         text += std::string("Time: ") + seconds + " s\n\n" + s.verdict + "\n";
         Out(text);
     }
@@ -121,6 +153,8 @@ public:
     }
     void Summary(const ScanSummary& s) override
     {
+        if (s.startPage.held != StartPageOutcome::UNREAD)
+            WriteStartPage(s);
         nlohmann::json registry = {{"event", "registry"}, {"result", s.registry}};
         if (!s.registryReason.empty())
             registry["reason"] = s.registryReason;
@@ -149,6 +183,29 @@ public:
 
 private:
     void Write(const nlohmann::json& event) { m_lines.WriteOut(JsonLine(event) + "\n"); }
+    // held: "text" (before holds it), "not set", "long text" (size tells its
+    // bytes) or "not text". A cleaning scan tells whether it set the page to
+    // set_to; examining only tells what a cleaning scan sets it to.
+    static constexpr const char* HELD_NAMES[] = {"", "not set", "text", "long text", "not text"};
+    void WriteStartPage(const ScanSummary& s)
+    {
+        const StartPageOutcome& page = s.startPage;
+        nlohmann::json line = {{"event", "start-page"},
+                               {"key", "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Main"},
+                               {"value", "Start Page"},
+                               {"held", HELD_NAMES[page.held]}};
+        if (s.bReportOnly) {
+            line["cleaning_sets"] = BLANK_START_PAGE;
+        } else {
+            line["set"] = page.bSet != FALSE;
+            line["set_to"] = BLANK_START_PAGE;
+        }
+        if (page.held == StartPageOutcome::TEXT)
+            line["before"] = std::string(page.strText);
+        if (page.held == StartPageOutcome::LONG_TEXT)
+            line["size"] = page.dwSize;
+        Write(line);
+    }
 
     CTerminalLines& m_lines;
 };

@@ -20,6 +20,8 @@ struct ScanSummary : ScanCounts {
     std::string registry;
     std::string registryReason;   // why it could not be repaired
     std::string registryEntries;  // with --report-only: which of the worm's entries are there
+    StartPageOutcome startPage;   // the start page before the scan, and whether the scan set it
+    bool bReportOnly = false;     // nothing was to be changed
     double seconds = 0;
     std::string verdict;
     int exitStatus = 0;

@@ -39,6 +39,12 @@ public:
     CString m_strCurrentFile;
     HICON m_hIcon;
 
+    // A results row whose path is cut short shows the whole path in a
+    // tooltip of the dialog's own while the pointer rests on it; the
+    // dialog's layout stays as it is (ui/result_tip.cpp).
+    virtual BOOL PreTranslateMessage(win::MSG* pMsg);
+    CToolTipCtrl m_wndResultTip;
+
 protected:
     // The Scan button starts the worker (ui/scan_start.cpp).
     virtual void OnOK();
@@ -60,6 +66,12 @@ private:
     void OnRemoved(LPCSTR lpszPath, Removal removal, LPCSTR lpszReason) override;
     void OnRegistryBegun() override;
     void OnScanFinished(const ScanResult& result) override;
+
+    // Makes the path cell under the pointer the tooltip's tool when its
+    // text is cut short, and no cell otherwise.
+    void UpdateResultTip(CPoint point);
+    int m_nTipRow = -1;  // the row whose cell is the tool, -1 for none
+    CRect m_rcTip;       // where that cell lay
 
     // The running or last scan worker, waited for before the dialog goes.
     CWinThread* m_pScanThread = nullptr;

@@ -1,6 +1,8 @@
 # Run by CPack on the staged /usr tree before it is packed: what Debian asks
-# of a package beyond the installed files. Manual pages are compressed, and
-# the copyright file and the changelog go to /usr/share/doc/orvane.
+# of a package beyond the installed files. Manual pages are compressed, the
+# copyright file and the changelog go to /usr/share/doc/orvane, and every
+# mode is set as Debian expects, whatever the sources' modes and the umask:
+# 0755 for folders and the program, 0644 for every other file.
 set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
 set(doc ${usr}/share/doc/orvane)
 
@@ -19,3 +21,15 @@ endforeach()
 
 file(COPY ${CPACK_ORVANE_DEBIAN_DIR}/copyright DESTINATION ${doc})
 gzip_into(${CPACK_ORVANE_DEBIAN_DIR}/changelog ${doc}/changelog.gz)
+
+set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(runnable ${readable} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+file(GLOB_RECURSE entries LIST_DIRECTORIES true ${usr}/*)
+foreach(entry IN ITEMS ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${usr} LISTS entries)
+  get_filename_component(folder ${entry} DIRECTORY)
+  if(IS_DIRECTORY ${entry} OR folder STREQUAL "${usr}/bin")
+    file(CHMOD ${entry} PERMISSIONS ${runnable})
+  else()
+    file(CHMOD ${entry} PERMISSIONS ${readable})
+  endif()
+endforeach()

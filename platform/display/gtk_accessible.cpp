@@ -211,6 +211,38 @@ void AreaFinalize(GObject* object)
     G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
 }
 
+// A menu's selection is its highlighted entry, as GTK's menus tell it; a
+// window's area selects nothing. Read only: an entry is chosen by its action.
+int SelectedMenuItem(AtkSelection* selection)
+{
+    AtkObject* area = ATK_OBJECT(selection);
+    return IsMenuArea(area) ? reinterpret_cast<AreaAccessible*>(area)->data->hotItem : -1;
+}
+
+AtkObject* AreaSelectionRef(AtkSelection* selection, gint index)
+{
+    int hot = SelectedMenuItem(selection);
+    if (index != 0 || hot < 0)
+        return nullptr;
+    auto* area = reinterpret_cast<AreaAccessible*>(selection);
+    HWND menu = TopOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(area)));
+    return ATK_OBJECT(g_object_ref(MenuItemFor(area, menu, hot)));
+}
+
+void InitAreaSelection(gpointer iface, gpointer)
+{
+    auto* selection = static_cast<AtkSelectionIface*>(iface);
+    selection->add_selection = [](AtkSelection*, gint) -> gboolean { return FALSE; };
+    selection->remove_selection = [](AtkSelection*, gint) -> gboolean { return FALSE; };
+    selection->clear_selection = [](AtkSelection*) -> gboolean { return FALSE; };
+    selection->select_all_selection = [](AtkSelection*) -> gboolean { return FALSE; };
+    selection->ref_selection = AreaSelectionRef;
+    selection->get_selection_count = [](AtkSelection* area) -> gint { return SelectedMenuItem(area) >= 0 ? 1 : 0; };
+    selection->is_child_selected = [](AtkSelection* area, gint child) -> gboolean {
+        return child >= 0 && SelectedMenuItem(area) == child;
+    };
+}
+
 GType AreaAccessibleType()
 {
     static GType type = [] {
@@ -227,7 +259,11 @@ GType AreaAccessibleType()
         info.instance_init = [](GTypeInstance* instance, gpointer) {
             reinterpret_cast<AreaAccessible*>(instance)->data = new AreaData;
         };
-        return g_type_register_static(gtk_widget_accessible_get_type(), "OrvaneAreaAccessible", &info, GTypeFlags(0));
+        GType registered =
+            g_type_register_static(gtk_widget_accessible_get_type(), "OrvaneAreaAccessible", &info, GTypeFlags(0));
+        GInterfaceInfo selection{InitAreaSelection, nullptr, nullptr};
+        g_type_add_interface_static(registered, ATK_TYPE_SELECTION, &selection);
+        return registered;
     }();
     return type;
 }

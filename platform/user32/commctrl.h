@@ -39,6 +39,23 @@ constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
 constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
 constexpr UINT LVM_SETITEMTEXTA = LVM_FIRST + 46;
 constexpr UINT LVM_INSERTITEMA = LVM_FIRST + 7;
+constexpr UINT LVM_GETSTRINGWIDTHA = LVM_FIRST + 17;
+constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+
+// What lies under a point of a list view, and which part of a cell a rectangle is of.
+constexpr UINT LVHT_NOWHERE = 0x0001;
+constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_LABEL = 2;
+
+struct LVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    int iItem;
+    int iSubItem;
+    int iGroup;
+};
 
 struct LVITEMA {
     UINT mask;

@@ -437,6 +437,12 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_ENSUREVISIBLE:
         EnsureVisible(hwnd, *list, int(wParam));
         return TRUE;
+    case LVM_SUBITEMHITTEST:
+        return SubItemHitTest(hwnd, *list, reinterpret_cast<LVHITTESTINFO*>(lParam));
+    case LVM_GETSUBITEMRECT:
+        return GetSubItemRect(hwnd, *list, int(wParam), reinterpret_cast<RECT*>(lParam));
+    case LVM_GETSTRINGWIDTHA:
+        return lParam ? gdi::MeasureText(DialogFont(hwnd), reinterpret_cast<LPCSTR>(lParam)).cx : 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }

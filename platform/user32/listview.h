@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user32/commctrl.h"
 #include "platform/user32/window.h"
 
 namespace win::user {
@@ -49,6 +50,13 @@ struct ListLayout {
 };
 
 ListLayout LayOutList(HWND hwnd, const ListViewState& list);
+
+// The row and column of the cell under info->pt (client coordinates), as
+// LVM_SUBITEMHITTEST answers: the row, or -1 over no cell.
+LRESULT SubItemHitTest(HWND hwnd, const ListViewState& list, LVHITTESTINFO* info);
+// The cell of `row` and the column rect->top where it lies now, as
+// LVM_GETSUBITEMRECT answers; rect->left: LVIR_BOUNDS or LVIR_LABEL.
+LRESULT GetSubItemRect(HWND hwnd, const ListViewState& list, int row, RECT* rect);
 
 // Parts of a scroll bar under a point.
 enum class BarPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };

@@ -35,6 +35,43 @@ ListLayout LayOutList(HWND hwnd, const ListViewState& list)
     return layout;
 }
 
+LRESULT SubItemHitTest(HWND hwnd, const ListViewState& list, LVHITTESTINFO* info)
+{
+    if (!info)
+        return -1;
+    ListLayout layout = LayOutList(hwnd, list);
+    info->flags = LVHT_NOWHERE;
+    info->iItem = info->iSubItem = -1;
+    if (!PtInRect(&layout.rows, info->pt))
+        return -1;
+    int row = list.top + (info->pt.y - layout.rows.top) / layout.rowHeight;
+    int x = info->pt.x + list.left;
+    for (int column = 0, left = 0; column < int(list.columns.size()) && row < int(list.rows.size()); ++column) {
+        left += list.columns[column].width;
+        if (x < left) {
+            info->flags = LVHT_ONITEMLABEL;
+            info->iItem = row;
+            info->iSubItem = column;
+            return row;
+        }
+    }
+    return -1;
+}
+
+LRESULT GetSubItemRect(HWND hwnd, const ListViewState& list, int row, RECT* rect)
+{
+    if (!rect || row < 0 || row >= int(list.rows.size()) || rect->top < 0 || rect->top >= int(list.columns.size()))
+        return FALSE;
+    ListLayout layout = LayOutList(hwnd, list);
+    int column = rect->top;
+    int left = -list.left;
+    for (int c = 0; c < column; ++c)
+        left += list.columns[c].width;
+    int top = layout.rows.top + (row - list.top) * layout.rowHeight;
+    *rect = RECT{left, top, left + list.columns[column].width, top + layout.rowHeight};
+    return TRUE;
+}
+
 Thumb ThumbOf(const RECT& bar, bool vertical, int position, int pageSize, int total)
 {
     int arrow = vertical ? bar.right - bar.left : bar.bottom - bar.top;

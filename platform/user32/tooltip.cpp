@@ -1,6 +1,7 @@
 // The tooltip control: shows a tool's text after the pointer rests on it,
 // hides it again after a while or when the pointer leaves.
 #include <algorithm>
+#include <string>
 
 #include "platform/gdi32/gdi_object.h"
 #include "platform/user32/commctrl.h"
@@ -91,9 +92,10 @@ void OnPaint(HWND hwnd)
     HGDIOBJ oldFont = SelectObject(dc, DialogFont(hwnd));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-    char text[1024];
-    GetWindowTextA(hwnd, text, sizeof text);
-    DrawTextA(dc, text, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // A tip of any length, as the path of a deep file is.
+    std::string text(size_t(GetWindowTextLengthA(hwnd)) + 1, '\0');
+    GetWindowTextA(hwnd, text.data(), int(text.size()));
+    DrawTextA(dc, text.c_str(), -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
 }

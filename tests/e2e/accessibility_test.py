@@ -218,6 +218,9 @@ def open_about_from_system_menu(events):
         fail(f"Restore has {sorted(state_names(restore))}, Move {sorted(state_names(move))}")
     if not {"selected", "focused"} <= state_names(restore):
         fail("the menu opened by the keyboard does not highlight its first entry")
+    selection = menu.querySelection()
+    if selection.nSelectedChildren != 1 or selection.getSelectedChild(0) != restore:
+        fail(f"the menu's selection holds {selection.nSelectedChildren} entries, not Restore")
     if action_of(about) != ("click", "a") or action_of(close) != ("click", "c;;<Alt>F4"):
         fail(f"About offers {action_of(about)}, Close {action_of(close)}")
     xdotool("key", "Down")

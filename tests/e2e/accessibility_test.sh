@@ -19,4 +19,6 @@ main=$(wait_window "VBS.LoveLetter Detection & Clean")
 read -r list_x list_y < <(dialog_point "$main" 310 170 150 140)
 /usr/bin/python3 "$(dirname "$0")/accessibility_test.py" "$list_x" "$list_y" || fail "$(cat "$E2E_WORK/program.log")"
 wait_program_exit 20 || fail "the program ended with status $?"
+# Every signal told is one that its object's type has.
+grep 'GLib-GObject' "$E2E_WORK/program.log" && fail "GLib complained of the accessible objects"
 echo "PASS"

@@ -30,6 +30,16 @@ CASES = [
      None, "", 1, "no summary; 1 line of the report unreadable"),
     ("exit status unlike the summary's", CLEANED, SUMMARY % ("repaired", 2), [3, 1, 1, 0, 0, 0], "repaired", 1,
      "the summary line says exit status 2"),
+    ("an array nested a hundred thousand deep", CLEANED, "[" * 100000 + "\n" + SUMMARY % ("repaired", 1),
+     [3, 1, 1, 0, 0, 0], "repaired", 1, "1 line of the report unreadable"),
+    ("a line of two megabytes", CLEANED, '{"event":"found","path":"%s"}\n' % ("a" * (2 << 20)) + SUMMARY % ("x", 1),
+     [3, 1, 1, 0, 0, 0], "x", 1, "1 line of the report unreadable"),
+    ("a count of 4000 digits", CLEANED, SUMMARY.replace('"infected":1', '"infected":' + "9" * 4000) % ("x", 1),
+     None, "", 1, "no summary; 1 line of the report unreadable"),
+    ("names with line separators of Unicode", CLEANED,
+     '{"event":"found","path":"C:\\\\a\u0085b.vbs"}\n{"event":"deleted","path":"C:\\\\c\u2028d\u2029.vbs"}\n'
+     '{"event":"registry","reason":"x\u2028z"}\n' + SUMMARY % ("repaired", 1),
+     [3, 1, 1, 0, 0, 0], "repaired: x\\u2028z", 1, ""),
     ("not scanned", None, None, None, "", "", "not scanned: the host failed, or could not be reached, before its scan"),
 ]
 
@@ -45,8 +55,8 @@ class FleetSummaryTest(unittest.TestCase):
     def test_totals_and_exit_statuses(self):
         fleet = orvane_fleet([{"host": name, "scanned": scanned, "report": report}
                               for name, scanned, report, *_ in CASES])
-        self.assertEqual(fleet["totals"], [15, 5, 5, 0, 0, 0])
-        self.assertEqual([(e["status"], len(e["hosts"])) for e in fleet["exits"]], [(1, 6), (137, 1)])
+        self.assertEqual(fleet["totals"], [24, 8, 8, 0, 0, 0])
+        self.assertEqual([(e["status"], len(e["hosts"])) for e in fleet["exits"]], [(1, 10), (137, 1)])
 
 
 if __name__ == "__main__":

@@ -89,8 +89,8 @@ grep -q '@' "$page" && fail "the manual page has an unreplaced @VARIABLE@"
 grep -q 'orvane 1\.0\.0\.1' <<<"$text" || fail "the manual page does not carry the version 1.0.0.1"
 lexgrog "$page" >/dev/null || fail "the manual page's NAME section cannot be read"
 
-# Bash completes the subcommands, the options, and a folder after --move,
-# quarantine list and restore --to.
+# Bash completes the subcommands, the options, and a folder after --move
+# (and --move=, which bash splits at its '='), quarantine list and restore --to.
 completion=$prefix/share/bash-completion/completions/orvane
 mkdir -p "$prefix/quarantine-folder"
 completed=$(cd "$prefix" && bash -c '
@@ -103,6 +103,8 @@ completed=$(cd "$prefix" && bash -c '
     complete_words orvane quarantine list quarantine-f
     complete_words orvane restore --t
     complete_words orvane restore --to quarantine-f
+    complete_words orvane scan --move = quarantine-f
+    complete_words orvane scan --log = quarantine-f
     complete -p orvane' _ "$completion") || fail "bash cannot load the completion: $completed"
 expected_completion="restore
 --exclude --exclude-dir
@@ -110,6 +112,8 @@ quarantine-folder
 quarantine
 quarantine-folder
 --to
+quarantine-folder
+quarantine-folder
 quarantine-folder
 complete -o filenames -F _orvane orvane"
 [[ $completed == "$expected_completion" ]] || fail "bash completes otherwise:

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package with CPack from this build and checks it: its
-# name and control fields, the files it holds, the program stripped, no
-# error from lintian, and the program's --version from an extraction.
+# name and control fields, the files it holds and their modes, the program
+# stripped, no error from lintian, and the program's --version from an
+# extraction. The package is made under umask 002 from documents of mode
+# 0664, as a checkout made under that umask holds them.
 # Usage: package_test.sh CPACK BUILD_DIR VERSION
 set -u
 cpack=${1:?usage: $0 CPACK BUILD_DIR VERSION}
@@ -19,7 +21,11 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package.XXXXXX") || fail "no temporary folder"
 trap 'rm -rf "$work"' EXIT
-output=$("$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" 2>&1) || fail "cpack failed: $output"
+source=$(sed -n 's/^set(CPACK_ORVANE_DEBIAN_DIR "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[[ -d $source ]] || fail "CPackConfig.cmake names no folder of Debian files"
+cp -r "$source" "$work/debian" && chmod 0664 "$work/debian"/* || fail "the Debian files could not be copied"
+output=$(umask 002 && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" \
+    -D CPACK_ORVANE_DEBIAN_DIR="$work/debian" 2>&1) || fail "cpack failed: $output"
 deb=$work/orvane_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "cpack did not write $(basename "$deb"): $(ls "$work")"
 
@@ -27,6 +33,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == orvane && $(field Version) == "$version" ]] || fail "the package is $(field Package) $(field Version)"
 [[ $(field Section) == utils ]] || fail "the section is '$(field Section)', not utils"
 [[ $(field Description) == *VBS.LoveLetter* ]] || fail "the description does not say what Orvane is"
+[[ $(field Recommends) == xdg-utils ]] || fail "the package recommends '$(field Recommends)', not xdg-utils"
 # dpkg-shlibdeps found the libraries the program links: the C library and GTK among them.
 depends=$(field Depends)
 [[ $depends == *libc6* && $depends == *libgtk-3-0* ]] || fail "the dependencies were not found: '$depends'"
@@ -50,12 +57,19 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$files"))"
 
+# 0755 for folders and the program, 0644 for every other file.
+modes=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | grep -v -e '^drwxr-xr-x ' -e '^-rw-r--r-- ' \
+    -e '^-rwxr-xr-x ./usr/bin/orvane$')
+[[ -z $modes ]] || fail "files of the package with other modes:
+$modes"
+
 # lintian may inform and warn; an error fails. Its whole output is shown.
 lintian --display-info "$deb" >"$work/lintian.txt" 2>&1
 status=$?
 echo "lintian $(basename "$deb"):"
 cat "$work/lintian.txt"
 grep -q '^E: ' "$work/lintian.txt" && fail "lintian reports errors"
+grep -q -- '-perm ' "$work/lintian.txt" && fail "lintian finds a file or folder of an unusual mode"
 ((status == 0)) || fail "lintian failed with status $status"
 
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"

@@ -93,8 +93,9 @@ EOF_INVENTORY
 : >"$work/ansible.cfg"
 export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_HOME=$work/ansible ANSIBLE_LOCAL_TEMP=$work/ansible/tmp \
     ANSIBLE_REMOTE_TEMP=$work/ansible/remote ANSIBLE_PIPELINING=1 ANSIBLE_NOCOLOR=1
-reports=$work/reports
-ansible-playbook -i "$work/hosts.yml" "$source/dist/ansible/site.yml" -e "orvane_report_dir=$reports" \
+# The reports go to orvane-reports/ of the folder the playbook is run in.
+reports=$work/orvane-reports
+(cd "$work" && ansible-playbook -i "$work/hosts.yml" "$source/dist/ansible/site.yml") \
     >"$work/run.log" 2>&1 || fail "ansible-playbook failed:
 $(cat "$work/run.log")"
 

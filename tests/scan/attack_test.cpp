@@ -35,6 +35,7 @@
 #include "tests/platform/machine/hive/hive_fixture.h"
 #include "tests/support/deadline.h"
 #include "tests/support/temp_machine.h"
+#include "tests/support/wine_server_lock.h"
 #include "tests/support/worm_samples.h"
 
 namespace fs = std::filesystem;
@@ -517,6 +518,28 @@ TEST(Attack, OwnersWineServerLockHeldWhileRootScans)
     if (madeLockBase)
         fs::remove_all(lockBase);
     std::printf("[ counts   ] owner's Wine server running: %d runs, %d left system.reg alone\n", RUNS, refused);
+}
+
+TEST(Attack, OwnersWineServerInTheFolderThePrefixRecordsWhileRootScans)
+{
+    SKIP_UNLESS_ROOT();
+    TempFolder base;
+    fs::path home = base.Path() / "home";
+    fs::path prefix = base.Path() / "owned" / "prefix";
+    fs::create_directories(home);
+    MakePrefix(prefix);
+    ChownTree(base.Path() / "owned", ATTACKER, ATTACKER_GROUP);
+    std::string systemBefore = ReadWholeFile(prefix / "system.reg");
+    RecordedWineServer server(prefix, fs::temp_directory_path(), ATTACKER, ATTACKER_GROUP, true);
+    ASSERT_TRUE(server.Folder().starts_with('/')) << server.Folder();
+
+    ScanRun run = RunScanAsRoot({"--machine", prefix.string()}, {}, home);
+
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_EQ(Field(run.out, "Registry"), "could not be repaired: a Windows program is running on this machine")
+        << run.out;
+    EXPECT_EQ(ReadWholeFile(prefix / "system.reg"), systemBefore);
+    std::printf("[ counts   ] owner's Wine server in %s: system.reg left alone\n", server.Folder().c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -194,6 +194,9 @@ void PlantWormEverywhere(TempMachine& machine)
     machine.WriteFile("love.vbs", InfectedBytes());
     machine.WriteFile("docs/readme.txt", "nothing to see");
     machine.AddSystemRegKeys(WORM_RUN_SECTION);
+    machine.AddSystemRegKeys(
+        "\n[Software\\\\Microsoft\\\\Internet Explorer\\\\Main] 1700000000\n#time=1\n"
+        "\"Start Page\"=\"https://www.debian.org/\"\n");
 }
 
 void CheckNothing(const TempMachine&) {}
@@ -237,6 +240,7 @@ const std::map<std::string, std::string> SUMMARY_FIELDS = {
     {"Not deleted", "not_deleted"},
     {"Not examined", "not_examined"},
     {"Registry", "registry"},
+    {"Start page", "start_page"},
 };
 
 Events TextEvents(const ProgramResult& result)
@@ -265,6 +269,21 @@ Events TextEvents(const ProgramResult& result)
 std::string Text(const nlohmann::json& value)
 {
     return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The start page event in the words of the text's line.
+std::string StartPageText(const nlohmann::json& event)
+{
+    std::map<std::string, std::string> words = {{"not set", "not set"},
+                                                {"not text", "a value that is not text"},
+                                                {"text", event.value("before", "")},
+                                                {"long text", "a text of " + Text(event.value("size", 0)) + " bytes"}};
+    std::string held = words[event.value("held", "")];
+    if (event.contains("cleaning_sets"))
+        return held + " (a cleaning scan sets it to " + Text(event["cleaning_sets"]) + ")";
+    if (event.value("set", false))
+        return "set to " + Text(event["set_to"]) + " (was " + held + ")";
+    return held + " (not changed)";
 }
 
 // The JSON run in the text's words; every line must be one JSON object, and
@@ -299,11 +318,13 @@ Events JsonEvents(const ProgramResult& result, const TempMachine& machine)
                                (event["present"] == true ? " present" : " absent");
         else if (name == "registry")
             events.summary["registry"] = Text(event["result"]) + registryEntries;
+        else if (name == "start-page")
+            events.summary["start_page"] = StartPageText(event);
         else if (name == "summary") {
             EXPECT_EQ(i, lines.size() - 1) << "the summary comes last";
             EXPECT_EQ(Text(event["registry"]) + registryEntries, events.summary["registry"]);
             for (const auto& [label, field] : SUMMARY_FIELDS)
-                if (field != "registry")
+                if (field != "registry" && field != "start_page")
                     events.summary[field] = Text(event[field]);
             events.summary["verdict"] = Text(event["verdict"]);
             events.summary["exit_status"] = Text(event["exit_status"]);
@@ -424,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {},
                              1,
                              {"C:\\love.vbs: VBS.LoveLetter.A FOUND", "C:\\love.vbs: Deleted", SUMMARY_HEADER,
-                              "Registry: repaired"},
+                              "Registry: repaired", "Start page: set to about:blank (was https://www.debian.org/)"},
                              "",
                              CheckNothing},
                     ScanCase{"ReportOnly",
@@ -433,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {"--report-only"},
                              1,
                              {"C:\\love.vbs: VBS.LoveLetter.A FOUND", SUMMARY_HEADER, "Deleted at once: 0",
-                              "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent"},
+                              "Registry: not changed; MSKernel32 present, Win32DLL absent, WIN-BUGSFIX absent",
+                              "Start page: https://www.debian.org/ (a cleaning scan sets it to about:blank)"},
                              "",
                              CheckWormKept}),
     [](const testing::TestParamInfo<ScanCase>& run) { return std::string(run.param.name); });

@@ -11,6 +11,7 @@
 #include "platform/user32/commctrl.h"
 #include "platform/user32/thread_call.h"
 #include "platform/user32/winuser.h"
+#include "tests/support/deadline.h"
 #include "tests/support/input.h"
 #include "tests/support/temp_machine.h"
 #include "tests/ui/dialog_probe.h"
@@ -250,4 +251,60 @@ TEST_F(ScannerDlgTest, ExitQuestionIsAYesNoInformationBoxWithYesAsDefault)
     EXPECT_EQ(found, 1) << "the whole icon, once";
 }
 
+// Where the dialog's windows lie, to tell that the tooltip lays out nothing.
+std::vector<std::vector<LONG>> ChildRects(HWND dialog)
+{
+    std::vector<std::vector<LONG>> rects;
+    SendCall(dialog, [&] {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT rect;
+            GetWindowRect(child, &rect);
+            rects.push_back({rect.left, rect.top, rect.right, rect.bottom});
+        }
+        return 0;
+    });
+    return rects;
+}
+
+// Rests the pointer in the middle of a results row's path cell.
+void RestOnRow(CScannerDlg& dlg, int row)
+{
+    CRect cell;
+    SendCall(dlg.m_hWnd, [&] { return dlg.m_lstResults.GetSubItemRect(row, 0, LVIR_LABEL, cell); });
+    PostMessageA(dlg.m_lstResults.m_hWnd, WM_MOUSEMOVE, 0,
+                 MAKELPARAM(WORD((cell.left + cell.right) / 2), WORD((cell.top + cell.bottom) / 2)));
+}
+
+TEST_F(ScannerDlgTest, ARowCutShortShowsItsWholePathInATooltipWhereThePointerRests)
+{
+    std::string deep = "C:\\users\\ann\\Documents";
+    for (int i = 0; i < 12; i++)
+        deep += "\\folder" + std::to_string(i);
+    deep += "\\LOVE-LETTER-FOR-YOU.TXT.vbs";
+    CProbeScannerDlg dlg;
+    RunWithDialog(dlg, [&] {
+        std::vector<std::vector<LONG>> laidOut = ChildRects(dlg.m_hWnd);
+        dlg.InsertResultRow(0, "C:\\love.vbs", "Deleted");
+        dlg.InsertResultRow(1, deep.c_str(), "Deleted");
+        WaitUntil([&] { return SendCall(dlg.m_hWnd, [&] { return dlg.m_lstResults.GetItemCount(); }) == 2; },
+                  "the rows");
+        std::string shown;
+        // The tools of the dialog's tooltip, and the text it shows (empty while hidden).
+        auto tip = [&] {
+            return SendCall(dlg.m_hWnd, [&]() -> LRESULT {
+                HWND hwnd = dlg.m_wndResultTip.m_hWnd;
+                shown = hwnd != nullptr && IsWindowVisible(hwnd) ? WindowText(hwnd) : "";
+                return hwnd != nullptr ? SendMessageA(hwnd, TTM_GETTOOLCOUNT, 0, 0) : 0;
+            });
+        };
+
+        RestOnRow(dlg, 1);
+        ASSERT_TRUE(WaitUntil([&] { return tip() == 1 && !shown.empty(); }, "the tooltip of the row cut short"));
+        EXPECT_EQ(shown, deep);
+
+        RestOnRow(dlg, 0);
+        EXPECT_TRUE(WaitUntil([&] { return tip() == 0 && shown.empty(); }, "no tooltip over a path shown whole"));
+        EXPECT_EQ(ChildRects(dlg.m_hWnd), laidOut) << "the tooltip moved or resized a control";
+    });
+}
 }  // namespace

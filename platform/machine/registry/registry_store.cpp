@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -26,39 +25,15 @@
 #include "platform/base/replace_exactly.h"
 #include "platform/base/unique_name.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/registry/file_descriptor.h"
+#include "platform/machine/registry/wine_server.h"
 
 namespace win::registry::detail {
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::u16string_view MACHINE_ROOT = u"\\Registry\\Machine";
 constexpr std::u16string_view USER_ROOT = u"\\Registry\\User";
-
-// A file descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 // What identifies one version of a file: a rename or a rewrite changes it.
 struct FileIdentity {
@@ -463,37 +438,6 @@ LONG ReplaceSystemFile(int directory, HeldSystemFile& held)
     return ERROR_SUCCESS;
 }
 
-// True while a Wine server holds its lock for the machine folder of this
-// identity. The server runs as the folder's owner, whoever scans it, and a
-// lock held by any process counts. A lock file that cannot be looked at
-// counts as held: nothing is written while that cannot be ruled out.
-bool WineServerRunningFor(uid_t owner, dev_t device, ino_t inode)
-{
-    char lockPath[128];
-    std::snprintf(lockPath, sizeof lockPath, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(owner),
-                  static_cast<unsigned long long>(device), static_cast<unsigned long long>(inode));
-    FileDescriptor fd(::open(lockPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd)
-        return errno != ENOENT && errno != ENOTDIR;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return true;
-    struct flock query = {};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    query.l_start = 0;
-    query.l_len = 1;
-    if (::fcntl(fd.get(), F_OFD_GETLK, &query) != 0) {
-        query = {};
-        query.l_type = F_WRLCK;
-        query.l_whence = SEEK_SET;
-        query.l_len = 1;
-        if (::fcntl(fd.get(), F_GETLK, &query) != 0)
-            return true;
-    }
-    return query.l_type != F_UNLCK;
-}
-
 // Locks the machine folder for a write: refused while a Wine server runs
 // for the machine.
 LONG LockForWrite(LockedDirectory& directory)
@@ -502,10 +446,7 @@ LONG LockForWrite(LockedDirectory& directory)
         return status;
     if (LONG status = RunHook(WriteStep::Locked); status != ERROR_SUCCESS)
         return status;
-    struct stat folder;
-    if (::fstat(directory.get(), &folder) != 0)
-        return StatusOf(errno);
-    if (WineServerRunningFor(folder.st_uid, folder.st_dev, folder.st_ino))
+    if (WineServerRunningIn(directory.get()))
         return ERROR_SHARING_VIOLATION;
     return ERROR_SUCCESS;
 }
@@ -600,12 +541,6 @@ Snapshot Load(Hive hive)
         }
         return g_reading.user;
     });
-}
-
-bool WineServerRunning(const fs::path& root)
-{
-    struct stat st;
-    return ::stat(root.c_str(), &st) == 0 && WineServerRunningFor(st.st_uid, st.st_dev, st.st_ino);
 }
 
 LONG Modify(const std::function<LONG(RegistryFile&)>& change)

@@ -6,7 +6,6 @@
 // copy; Flush writes it back over the very file that was read.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -52,10 +51,6 @@ LONG Flush();
 // outermost lets the copies go, with what was not written.
 void BeginReading();
 void EndReading();
-
-// True while a Wine server of the owner of the folder at `root` holds its
-// lock for it, or while the lock cannot be looked at.
-bool WineServerRunning(const std::filesystem::path& root);
 
 // For tests: called at each step of a write; a status other than
 // ERROR_SUCCESS abandons the write with that status, except at Renamed,

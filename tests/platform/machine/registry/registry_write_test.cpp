@@ -22,6 +22,7 @@
 #include "platform/machine/registry/machine_registry.h"
 #include "platform/machine/registry/registry_file.h"
 #include "platform/machine/registry/registry_store.h"
+#include "platform/machine/registry/wine_server.h"
 #include "tests/support/temp_machine.h"
 #include "tests/support/wine_server_lock.h"
 #include "tests/support/worm_samples.h"

@@ -4,6 +4,13 @@ import json
 
 COUNTS = ("files_examined", "infected", "deleted", "deferred", "not_deleted", "not_examined")
 
+# What one line of a report may hold: an event is a flat object of a few
+# hundred bytes and a path, and a count has the 20 digits of 64 bits at most. A line past these
+# is unreadable, and the lines after it are read as usual.
+MAX_LINE_SIZE = 1 << 20
+MAX_DEPTH = 8
+MAX_NUMBER_DIGITS = 20
+
 EXIT_MEANINGS = {
     0: "nothing found",
     1: "infected files found, and all removed or reported",
@@ -27,16 +34,64 @@ def is_count(value):
     return isinstance(value, int) and not isinstance(value, bool) and value >= 0
 
 
+def bounded_int(digits):
+    if len(digits.lstrip("-")) > MAX_NUMBER_DIGITS:
+        raise ValueError("a number of %d digits" % len(digits))
+    return int(digits)
+
+
+def nests_too_deep(line):
+    """True when the arrays and objects of line nest deeper than MAX_DEPTH;
+    brackets inside strings do not count."""
+    if line.count("[") + line.count("{") <= MAX_DEPTH:
+        return False
+    depth, in_string, escaped = 0, False, False
+    for c in line:
+        if in_string:
+            if escaped:
+                escaped = False
+            elif c == "\\":
+                escaped = True
+            elif c == '"':
+                in_string = False
+        elif c == '"':
+            in_string = True
+        elif c in "[{":
+            depth += 1
+            if depth > MAX_DEPTH:
+                return True
+        elif c in "]}":
+            depth -= 1
+    return False
+
+
+def read_event(line):
+    """The JSON value of one line, or None when it is not JSON or goes past
+    the bounds."""
+    if len(line) > MAX_LINE_SIZE or nests_too_deep(line):
+        return None
+    try:
+        return json.loads(line, parse_int=bounded_int)
+    except (ValueError, RecursionError):
+        return None
+
+
+def report_lines(text):
+    """The lines of a report, split at newlines alone: a name may hold any
+    other line separator (U+0085, U+2028...)."""
+    lines = (text or "").split("\n")
+    if lines[-1] == "":
+        lines.pop()
+    return lines
+
+
 def orvane_report(text):
     """One host's report: its summary line (None when there is none or it is
     not whole), the registry line as the text report writes it, and how many
     lines were not JSON objects."""
     summary, reason, entries, unreadable = None, "", [], 0
-    for line in (text or "").splitlines():
-        try:
-            event = json.loads(line)
-        except ValueError:
-            event = None
+    for line in report_lines(text):
+        event = read_event(line)
         if not isinstance(event, dict):
             unreadable += 1
         elif event.get("event") == "registry":
