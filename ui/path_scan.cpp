@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
 #include "platform/machine/machine.h"
 #include "ui/scan_command.h"
+#include "ui/scan_words.h"
 
 namespace fs = std::filesystem;
 using namespace win;
@@ -25,15 +27,6 @@ void Add(ScanSummary& total, const ScanSummary& run)
         total.exitStatus = run.exitStatus;
         total.verdict = run.verdict;
     }
-}
-
-// Why a path named could not be opened.
-std::string OpenError(int error)
-{
-    if (error == EPERM)
-        return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
-               "not followed";
-    return std::strerror(error);
 }
 
 // Scans what the path opened names: a folder swept whole, or one file (or
@@ -58,29 +51,69 @@ ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& re
     return command.Run(bReportOnly, target);
 }
 
+// The list's next path, read until an interrupt cancels the wait.
+std::optional<std::string> NextListed(CFileList& list, CInterruptWatch& interrupts)
+{
+    interrupts.Notify([&list](int) { list.Cancel(); });
+    std::optional<std::string> path = list.Next();
+    interrupts.Stop();
+    return path;
+}
+
 }  // namespace
 
-ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                      CInterruptWatch& interrupts, const ScanExtras& extras)
+std::string PathOpenError(int error)
+{
+    if (error == EPERM)
+        return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
+               "not followed";
+    return std::strerror(error);
+}
+
+ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool bReportOnly, CScanReport& report,
+                      CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {
     ScanSummary total;
     total.registry = "not present";
     total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
     bool bScanned = false;
-    for (const fs::path& path : paths) {
-        total.paths.push_back(path.string());
-        paths::OpenedPath opened = paths::OpenPathOnce(path.string());
+    auto scan = [&](const std::string& path) {
+        paths::OpenedPath opened = paths::OpenPathOnce(path);
         if (opened.error != 0) {
-            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(opened.error) +
-                           "\n");
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + PathOpenError(opened.error) + "\n");
             bMissing = true;
-            continue;
+            return;
         }
         Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
         bScanned = true;
-        if (total.exitStatus > 2)
+    };
+    // An interrupt, or a report that cannot be written, ends the scan.
+    auto ended = [&] { return total.exitStatus > 2 || lines.WriteError() != 0; };
+    for (const fs::path& path : paths) {
+        total.paths.push_back(path.string());
+        scan(path.string());
+        if (ended())
             break;
+    }
+    if (pList) {
+        total.fileList = pList->Name();
+        while (!ended()) {
+            std::optional<std::string> path = NextListed(*pList, interrupts);
+            if (!path)
+                break;
+            scan(*path);
+        }
+        total.nListed = pList->Count();
+    }
+    if (int nSignal = interrupts.FirstSignal(); nSignal != 0 && total.exitStatus <= 2) {
+        total.exitStatus = 128 + nSignal;
+        total.verdict = INTERRUPTED_VERDICT;
+    }
+    if (pList && !pList->Error().empty() && total.exitStatus <= 2) {
+        lines.WriteErr("orvane: " + pList->Error() + "\n");
+        total.exitStatus = 2;
+        total.verdict += "\n\nThe file list could not be read to its end.";
     }
     if (bMissing && total.exitStatus <= 2) {
         total.exitStatus = 2;
