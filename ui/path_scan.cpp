@@ -1,10 +1,13 @@
 #include "ui/path_scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
@@ -29,26 +32,78 @@ void Add(ScanSummary& total, const ScanSummary& run)
     }
 }
 
-// Scans what the path opened names: a folder swept whole, or one file (or
-// what stands at its name, which is examined where it leads or reported)
-// as the only file of its folder. The scan works through the descriptors
-// opened, never through the path again.
-ScanSummary ScanOne(paths::OpenedPath& opened, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                    CInterruptWatch& interrupts, const ScanExtras& extras)
+// What a scan of one path is handed on to it.
+struct PathScanArguments {
+    bool bReportOnly;
+    CScanReport& report;
+    CTerminalLines& lines;
+    CInterruptWatch& interrupts;
+    const ScanExtras& extras;
+};
+
+// Scans the machine's folder as drive C: whole, or only its file `name`.
+ScanSummary ScanIn(std::shared_ptr<const machine::Machine> pMachine, const std::string* pName,
+                   const PathScanArguments& a)
 {
-    CScanCommand command(report, lines, interrupts, extras);
+    CScanCommand command(a.report, a.lines, a.interrupts, a.extras);
     ScanTarget target;
-    struct stat info {};
-    if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        target.pMachine = machine::Machine::OpenFolder(opened.object.Get());
-        target.kind = ScanTarget::FOLDER;
-    } else {
-        target.pMachine = machine::Machine::OpenFolder(opened.parent.Get());
-        target.kind = ScanTarget::FILE;
-        target.strFile = ("C:\\" + paths::WindowsNameFromLinux(opened.name)).c_str();
-    }
+    target.pMachine = std::move(pMachine);
+    target.kind = pName ? ScanTarget::FILE : ScanTarget::FOLDER;
+    if (pName)
+        target.strFile = ("C:\\" + paths::WindowsNameFromLinux(*pName)).c_str();
     target.strShown = target.pMachine->Path().c_str();
-    return command.Run(bReportOnly, target);
+    return command.Run(a.bReportOnly, target);
+}
+
+// The folder of the last file scanned, kept open with its machine: a list
+// names the files of one folder in a row, and each of them is then found
+// by its name in the folder opened, as a walk finds it.
+struct LastFolder {
+    std::string path;  // as the path named it
+    paths::UniqueFd fd;
+    std::shared_ptr<const machine::Machine> pMachine;
+};
+
+// The path's folder and name, split as written; the name empty where the
+// path ends in a name that is no file's ("." or "..", or a '/').
+std::pair<std::string, std::string> FolderAndName(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..")
+        name.clear();
+    return {slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1), name};
+}
+
+// Scans what the path names: a folder swept whole, or one file (or what
+// stands at its name, which is examined where it leads or reported) as the
+// only file of its folder. The scan works through the descriptors opened,
+// never through the path again; a file of the last file's folder, as the
+// path names it, is found in that folder. 0 when the path is scanned, or
+// why it could not be opened.
+int ScanPath(const std::string& path, LastFolder& last, ScanSummary& total, const PathScanArguments& a)
+{
+    auto [folder, name] = FolderAndName(path);
+    struct stat info {};
+    if (!name.empty() && folder == last.path &&
+        ::fstatat(last.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode) &&
+        !S_ISLNK(info.st_mode)) {
+        Add(total, ScanIn(last.pMachine, &name, a));
+        return 0;
+    }
+    paths::OpenedPath opened = paths::OpenPathOnce(path);
+    if (opened.error != 0)
+        return opened.error;
+    if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        Add(total, ScanIn(machine::Machine::OpenFolder(opened.object.Get()), nullptr, a));
+        return 0;
+    }
+    std::shared_ptr<const machine::Machine> pMachine = machine::Machine::OpenFolder(opened.parent.Get());
+    // Only a path that names its file directly leaves its folder for the next.
+    bool bNamesItsFile = !name.empty() && name == opened.name;
+    last = LastFolder{bNamesItsFile ? folder : std::string(), std::move(opened.parent), pMachine};
+    Add(total, ScanIn(std::move(pMachine), &opened.name, a));
+    return 0;
 }
 
 // The list's next path, read until an interrupt cancels the wait.
@@ -78,14 +133,14 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
     total.verdict = "No virus found in the files scanned.";
     bool bMissing = false;
     bool bScanned = false;
+    PathScanArguments arguments{bReportOnly, report, lines, interrupts, extras};
+    LastFolder last;
     auto scan = [&](const std::string& path) {
-        paths::OpenedPath opened = paths::OpenPathOnce(path);
-        if (opened.error != 0) {
-            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + PathOpenError(opened.error) + "\n");
+        if (int error = ScanPath(path, last, total, arguments); error != 0) {
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + PathOpenError(error) + "\n");
             bMissing = true;
             return;
         }
-        Add(total, ScanOne(opened, bReportOnly, report, lines, interrupts, extras));
         bScanned = true;
     };
     // An interrupt, or a report that cannot be written, ends the scan.

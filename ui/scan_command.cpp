@@ -102,7 +102,11 @@ ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
         m_scan.m_bReportOnly = bReportOnly;
         ApplyExtras();
         m_interrupts.Notify([this](int) { Stop(); });
-        RunScan();
+        // One file takes no time worth a progress line, nor a thread for one.
+        if (target.kind == ScanTarget::FILE)
+            ScanToTheEnd();
+        else
+            RunScan();
         m_interrupts.Stop();
     }
     ReleaseSignatureEngine();
