@@ -523,7 +523,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FileListCase{"Lines", "\"$1\" scan --report-only --quiet --file-list \"$2/list\"", "/list"},
                     FileListCase{"Nul", "\"$1\" scan --report-only --quiet -0 --file-list=\"$2/list0\"", "/list0"},
                     FileListCase{"StandardInput", "\"$1\" scan --report-only --quiet --file-list - < \"$2/list\"", ""},
-                    FileListCase{"Pipe", "cat \"$2/list\" | \"$1\" scan --report-only --quiet --file-list -", ""}),
+                    FileListCase{"Pipe", "cat \"$2/list\" | \"$1\" scan --report-only --quiet --file-list -", ""},
+                    FileListCase{"LastLineUnended",
+                                 "head -c -1 \"$2/list\" | \"$1\" scan --report-only --quiet --file-list -", ""}),
     [](const testing::TestParamInfo<FileListCase>& run) { return std::string(run.param.name); });
 
 }  // namespace
