@@ -1,7 +1,8 @@
 // A command-line scan that can have no thread, or little memory, ends with
 // its summary and exit status 2, never with an abort: as a user at
 // `ulimit -u 1`, as root in a pids cgroup of one or two tasks, and at
-// `ulimit -v 64M`. It runs the plain build's program: a sanitizer's own
+// `ulimit -v 64M` and 48M (where the program's libraries leave a thread's
+// stack no room). It runs the plain build's program: a sanitizer's own
 // address space is larger than the limit.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, StarvedScanTest,
                          testing::Values(StarvedCase{"UserOfOneTask", Starving::USER_THREADS, 1, false},
                                          StarvedCase{"PidsCgroupOfOne", Starving::PIDS_CGROUP, 1, false},
                                          StarvedCase{"PidsCgroupOfTwo", Starving::PIDS_CGROUP, 2, false},
-                                         StarvedCase{"AddressSpaceOf64M", Starving::ADDRESS_SPACE, 64 << 20, true}),
+                                         StarvedCase{"AddressSpaceOf64M", Starving::ADDRESS_SPACE, 64 << 20, true},
+                                         StarvedCase{"AddressSpaceOf48M", Starving::ADDRESS_SPACE, 48 << 20, true}),
                          [](const testing::TestParamInfo<StarvedCase>& run) { return std::string(run.param.name); });
 
 }  // namespace
