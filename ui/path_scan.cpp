@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -128,6 +129,8 @@ std::string PathOpenError(int error)
 ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool bReportOnly, CScanReport& report,
                       CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
 {
+    // The time is the whole scan's, waits for the list's next paths included.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     ScanSummary total;
     total.registry = "not present";
     total.verdict = "No virus found in the files scanned.";
@@ -170,6 +173,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
         total.exitStatus = 2;
         total.verdict += "\n\nThe file list could not be read to its end.";
     }
+    total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (bMissing && total.exitStatus <= 2) {
         total.exitStatus = 2;
         total.verdict = bScanned ? total.verdict + "\n\nSome of the files and folders named could not be opened."
