@@ -156,19 +156,21 @@ bool IsMachine(const win::machine::OpenRoot& root)
 }
 
 // What the log's first line names as scanned.
-std::string TargetName(const ScanOptions& options)
+std::string TargetName(const ScanOptions& options, const CFileList* pList)
 {
-    if (options.paths.empty())
+    if (options.paths.empty() && !pList)
         return win::machine::InUse()->Path().string();
     std::string names;
     for (const std::filesystem::path& path : options.paths)
         names += (names.empty() ? "" : " ") + path.string();
+    if (pList)
+        names += (names.empty() ? "" : " and ") + std::string("the paths listed in ") + pList->Name();
     return names;
 }
 
-// Runs the scan of the machine in use, or of each path in turn, and writes
-// the summary; the exit status.
-int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
+// Runs the scan of the machine in use, or of each path in turn and those
+// that the list gives, and writes the summary; the exit status.
+int RunScan(const ScanOptions& options, CInterruptWatch& interrupts, CFileList* pList = nullptr)
 {
     // A closed pipe makes a write fail with EPIPE, which ends the scan.
     ::signal(SIGPIPE, SIG_IGN);
@@ -183,16 +185,16 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts)
     std::unique_ptr<CScanReport> report = options.bJson ? MakeJsonReport(lines) : MakeTextReport(lines);
     if (log) {
         lines.AttachLog(log.get());
-        lines.WriteLog(LogHeadLine(VersionText(), TargetName(options)));
+        lines.WriteLog(LogHeadLine(VersionText(), TargetName(options, pList)));
         report = MakeBothReports(std::move(report), MakeLogReport(lines));
     }
     ScanExtras extras{&options.exclusions, quarantine.get(), std::string()};
     ScanSummary summary;
-    if (options.paths.empty()) {
+    if (options.paths.empty() && !pList) {
         CScanCommand command(*report, lines, interrupts, extras);
         summary = command.Run(options.bReportOnly, MachineTarget(win::machine::InUse()));
     } else {
-        summary = ScanPaths(options.paths, options.bReportOnly, *report, lines, interrupts, extras);
+        summary = ScanPaths(options.paths, pList, options.bReportOnly, *report, lines, interrupts, extras);
     }
     summary.quarantine = quarantine ? quarantine->Path().string() : std::string();
     summary.bExcluding = !options.exclusions.Empty() || summary.nExcluded != 0;
@@ -282,6 +284,26 @@ std::string Conflict(const ScanOptions& options)
     return std::string();
 }
 
+// Scans the PATHs named and then the list's paths as they are read. A list
+// that cannot be opened, or that ends with no path before the scan begins,
+// is a usage error; an interrupt while the list is awaited is not.
+int ScanFileList(const ScanOptions& options)
+{
+    CInterruptWatch interrupts;
+    std::string error;
+    std::unique_ptr<CFileList> list = CFileList::Open(*options.fileList, options.bNulSeparated, error);
+    if (!list)
+        return ScanUsageError(error);
+    interrupts.Notify([&list](int) { list->Cancel(); });
+    bool bListed = list->HasNext();
+    interrupts.Stop();
+    if (!bListed && !list->Error().empty())
+        return ScanUsageError(list->Error());
+    if (!bListed && options.paths.empty() && interrupts.FirstSignal() == 0)
+        return ScanUsageError("the file list '" + *options.fileList + "' names no path");
+    return RunScan(options, interrupts, list.get());
+}
+
 int ParseScan(int argc, char** argv)
 {
     ScanOptions options;
@@ -321,16 +343,8 @@ int ParseScan(int argc, char** argv)
     }
     if (std::string message = Conflict(options); !message.empty())
         return ScanUsageError(message);
-    if (options.fileList) {
-        std::string error;
-        std::optional<std::vector<std::filesystem::path>> listed =
-            ReadFileList(*options.fileList, options.bNulSeparated, error);
-        if (!listed)
-            return ScanUsageError(error);
-        if (listed->empty() && options.paths.empty())
-            return ScanUsageError("the file list '" + *options.fileList + "' names no path");
-        options.paths.insert(options.paths.end(), listed->begin(), listed->end());
-    }
+    if (options.fileList)
+        return ScanFileList(options);
     if (!options.paths.empty()) {
         CInterruptWatch interrupts;
         return RunScan(options, interrupts);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -28,8 +29,15 @@ CInterruptWatch::CInterruptWatch()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     m_signalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
     m_stopFd = ::eventfd(0, EFD_CLOEXEC);
-    if (m_signalFd >= 0 && m_stopFd >= 0)
-        m_thread = std::thread([this] { Watch(); });
+    try {
+        if (m_signalFd >= 0 && m_stopFd >= 0)
+            m_thread = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {
+    }
+    // With no one to read them, the signals end the program as they would
+    // have without the watch.
+    if (!m_thread.joinable())
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 CInterruptWatch::~CInterruptWatch()

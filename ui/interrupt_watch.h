@@ -11,7 +11,9 @@
 class CInterruptWatch {
 public:
     // Blocks SIGINT and SIGTERM; call before any other thread starts, so
-    // that every thread inherits the block.
+    // that every thread inherits the block. Where no thread can be made for
+    // the watch, they are unblocked again and end the program as they
+    // would without it.
     CInterruptWatch();
     ~CInterruptWatch();
     CInterruptWatch(const CInterruptWatch&) = delete;

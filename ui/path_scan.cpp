@@ -1,9 +1,14 @@
 #include "ui/path_scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
@@ -16,6 +21,18 @@ namespace fs = std::filesystem;
 using namespace win;
 
 namespace {
+
+// Adds a run's counts to the whole scan's. A run stopped (an interrupt, a
+// report that cannot be written, no thread or memory to be had), or one that
+// could not begin, ends the scan in its own words.
+void Add(ScanSummary& total, const ScanSummary& run)
+{
+    static_cast<ScanCounts&>(total) += run;
+    if (!run.bRanToEnd && total.verdict.empty()) {
+        total.verdict = run.verdict;
+        total.exitStatus = run.exitStatus;
+    }
+}
 
 // The verdict and exit status of the runs' summed counts: one verdict for
 // every file and folder named, whatever each of them came to.
@@ -30,71 +47,164 @@ void Conclude(ScanSummary& total, bool bReportOnly)
     total.exitStatus = ExitStatus(result, files);
 }
 
-// Why a path named could not be opened.
-std::string OpenError(const fs::path& path, int error)
+// What a scan of one path is handed on to it.
+struct PathScanArguments {
+    bool bReportOnly;
+    CScanReport& report;
+    CTerminalLines& lines;
+    CInterruptWatch& interrupts;
+    const ScanExtras& extras;
+};
+
+// Scans the machine's folder as drive C: whole, or only its file `name`;
+// namedPath is the path as it was named.
+ScanSummary ScanIn(std::shared_ptr<const machine::Machine> pMachine, const std::string* pName,
+                   const std::string& namedPath, const PathScanArguments& a)
 {
-    if (error == EPERM)
-        return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
-               "not followed";
-    if (error == ENOENT)
-        return WhyNameless(path.string()).value_or(std::strerror(error));
-    return std::strerror(error);
+    ScanExtras extrasOfPath = a.extras;
+    extrasOfPath.namedPath = namedPath;
+    CScanCommand command(a.report, a.lines, a.interrupts, extrasOfPath);
+    ScanTarget target;
+    target.pMachine = std::move(pMachine);
+    target.kind = pName ? ScanTarget::FILE : ScanTarget::FOLDER;
+    if (pName)
+        target.strFile = ("C:\\" + paths::WindowsNameFromLinux(*pName)).c_str();
+    target.strShown = target.pMachine->Path().c_str();
+    return command.Run(a.bReportOnly, target);
 }
 
-// Scans what the path named and opened names: a folder swept whole, or one
-// file (or what stands at its name, which is examined where it leads or
-// reported) as the only file of its folder. The scan works through the
-// descriptors opened, never through the path again.
-ScanSummary ScanOne(const fs::path& path, paths::OpenedPath& opened, bool bReportOnly, CScanReport& report,
-                    CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
+// The folder of the last file scanned, kept open with its machine: a list
+// names the files of one folder in a row, and each of them is then found
+// by its name in the folder opened, as a walk finds it.
+struct LastFolder {
+    std::string path;  // as the path named it
+    paths::UniqueFd fd;
+    std::shared_ptr<const machine::Machine> pMachine;
+};
+
+// The path's folder and name, split as written; the name empty where the
+// path ends in a name that is no file's ("." or "..", or a '/').
+std::pair<std::string, std::string> FolderAndName(const std::string& path)
 {
-    ScanExtras extrasOfPath = extras;
-    extrasOfPath.namedPath = path.string();
-    CScanCommand command(report, lines, interrupts, extrasOfPath);
-    ScanTarget target;
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..")
+        name.clear();
+    return {slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1), name};
+}
+
+// Scans what the path names: a folder swept whole, or one file (or what
+// stands at its name, which is examined where it leads or reported) as the
+// only file of its folder. The scan works through the descriptors opened,
+// never through the path again; a file of the last file's folder, as the
+// path names it, is found in that folder. 0 when the path is scanned, or
+// why it could not be opened.
+int ScanPath(const std::string& path, LastFolder& last, ScanSummary& total, const PathScanArguments& a)
+{
+    auto [folder, name] = FolderAndName(path);
     struct stat info {};
-    if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        target.pMachine = machine::Machine::OpenFolder(opened.object.Get());
-        target.kind = ScanTarget::FOLDER;
-    } else {
-        target.pMachine = machine::Machine::OpenFolder(opened.parent.Get());
-        target.kind = ScanTarget::FILE;
-        target.strFile = ("C:\\" + paths::WindowsNameFromLinux(opened.name)).c_str();
+    if (!name.empty() && folder == last.path &&
+        ::fstatat(last.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode) &&
+        !S_ISLNK(info.st_mode)) {
+        Add(total, ScanIn(last.pMachine, &name, path, a));
+        return 0;
     }
-    target.strShown = target.pMachine->Path().c_str();
-    return command.Run(bReportOnly, target);
+    paths::OpenedPath opened = paths::OpenPathOnce(path);
+    if (opened.error != 0)
+        return opened.error;
+    if (::fstat(opened.object.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        Add(total, ScanIn(machine::Machine::OpenFolder(opened.object.Get()), nullptr, path, a));
+        return 0;
+    }
+    std::shared_ptr<const machine::Machine> pMachine = machine::Machine::OpenFolder(opened.parent.Get());
+    // Only a path that names its file directly leaves its folder for the next.
+    bool bNamesItsFile = !name.empty() && name == opened.name;
+    last = LastFolder{bNamesItsFile ? folder : std::string(), std::move(opened.parent), pMachine};
+    Add(total, ScanIn(std::move(pMachine), &opened.name, path, a));
+    return 0;
+}
+
+// The list's next path, read until an interrupt cancels the wait.
+std::optional<std::string> NextListed(CFileList& list, CInterruptWatch& interrupts)
+{
+    interrupts.Notify([&list](int) { list.Cancel(); });
+    std::optional<std::string> path = list.Next();
+    interrupts.Stop();
+    return path;
 }
 
 }  // namespace
 
-ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CScanReport& report, CTerminalLines& lines,
-                      CInterruptWatch& interrupts, const ScanExtras& extras)
+std::string PathOpenError(int error)
 {
+    if (error == EPERM)
+        return "a symbolic link on the way belongs to another user and lies in a folder that others can write: "
+               "not followed";
+    return std::strerror(error);
+}
+
+namespace {
+
+// Why the path named could not be opened, where a name that leads nowhere
+// (a pipe's /dev/stdin) is told for what it is.
+std::string OpenError(const std::string& path, int error)
+{
+    if (error == ENOENT)
+        if (std::optional<std::string> why = WhyNameless(path))
+            return *why;
+    return PathOpenError(error);
+}
+
+}  // namespace
+
+ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool bReportOnly, CScanReport& report,
+                      CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
+{
+    // The time is the whole scan's, waits for the list's next paths included.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     ScanSummary total;
     total.registry = "not present";
     bool bMissing = false;
     bool bScanned = false;
+    PathScanArguments arguments{bReportOnly, report, lines, interrupts, extras};
+    LastFolder last;
+    auto scan = [&](const std::string& path) {
+        if (int error = ScanPath(path, last, total, arguments); error != 0) {
+            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + OpenError(path, error) + "\n");
+            bMissing = true;
+            return;
+        }
+        bScanned = true;
+    };
+    // A run stopped, or a report that cannot be written, ends the scan.
+    auto ended = [&] { return !total.verdict.empty() || lines.WriteError() != 0; };
     for (const fs::path& path : paths) {
         total.paths.push_back(path.string());
-        paths::OpenedPath opened = paths::OpenPathOnce(path.string());
-        if (opened.error != 0) {
-            lines.WriteErr("orvane: '" + paths::ControlsEscaped(path.string()) + "': " + OpenError(path, opened.error) +
-                           "\n");
-            bMissing = true;
-            continue;
-        }
-        ScanSummary run = ScanOne(path, opened, bReportOnly, report, lines, interrupts, extras);
-        static_cast<ScanCounts&>(total) += run;
-        total.seconds += run.seconds;
-        bScanned = true;
-        // A run stopped, or one that could not begin, ends the scan in its own words.
-        if (!run.bRanToEnd) {
-            total.verdict = run.verdict;
-            total.exitStatus = run.exitStatus;
-            return total;
-        }
+        scan(path.string());
+        if (ended())
+            break;
     }
-    if (!bScanned) {
+    if (pList) {
+        total.fileList = pList->Name();
+        while (!ended()) {
+            std::optional<std::string> path = NextListed(*pList, interrupts);
+            if (!path)
+                break;
+            scan(*path);
+        }
+        total.nListed = pList->Count();
+    }
+    total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (int nSignal = interrupts.FirstSignal(); nSignal != 0 && total.verdict.empty()) {
+        total.exitStatus = 128 + nSignal;
+        total.verdict = INTERRUPTED_VERDICT;
+    }
+    if (!total.verdict.empty())
+        return total;
+    bool bListFailed = pList && !pList->Error().empty();
+    if (bListFailed)
+        lines.WriteErr("orvane: " + pList->Error() + "\n");
+    if (!bScanned && bMissing) {
         total.verdict = "Nothing was scanned: the files and folders named could not be opened.";
         total.exitStatus = 2;
         return total;
@@ -104,6 +214,10 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, bool bReportOnly, CSca
     if (bMissing) {
         total.exitStatus = 2;
         total.verdict += "\n\nSome of the files and folders named could not be opened.";
+    }
+    if (bListFailed) {
+        total.exitStatus = 2;
+        total.verdict += "\n\nThe file list could not be read to its end.";
     }
     return total;
 }

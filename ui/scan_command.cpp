@@ -1,6 +1,8 @@
 #include "ui/scan_command.h"
 
 #include <cstdio>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -16,6 +18,11 @@ using namespace win;
 namespace {
 
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(200);
+
+const char* const NO_THREAD_VERDICT =
+    "The scan was stopped: no thread could be made for it. What is above covers the files examined so far.";
+const char* const NO_MEMORY_VERDICT =
+    "The scan was stopped: there was not enough memory. What is above covers the files examined so far.";
 
 // The Linux path of the entry's open folder as the kernel names it, and its
 // name there; for showing only.
@@ -95,33 +102,65 @@ ScanSummary CScanCommand::Run(BOOL bReportOnly, const ScanTarget& target)
         m_scan.m_bReportOnly = bReportOnly;
         ApplyExtras();
         m_interrupts.Notify([this](int) { Stop(); });
-        RunScan();
+        // One file takes no time worth a progress line, nor a thread for one.
+        if (target.kind == ScanTarget::FILE)
+            ScanToTheEnd();
+        else
+            RunScan();
         m_interrupts.Stop();
     }
     ReleaseSignatureEngine();
     return Summarize(bEngineMissing);
 }
 
-// The scan on a thread of its own; this one shows progress meanwhile.
+// The scan on a thread of its own; this one shows progress meanwhile. A
+// scan with no thread to run on, or that runs out of memory, ends there and
+// says so.
 void CScanCommand::RunScan()
 {
-    std::thread worker([this] {
-        m_scan.Run();
-        std::lock_guard lock(m_mutex);
-        m_bScanEnded = true;
-        m_ended.notify_all();
-    });
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_ended.wait_for(lock, PROGRESS_INTERVAL, [this] { return m_bScanEnded || m_scan.m_bCancel; })) {
-            lock.unlock();
-            ShowProgress();
-            StopOnWriteFailure();
-            lock.lock();
-        }
+    std::thread worker;
+    try {
+        worker = std::thread([this] { ScanToTheEnd(); });
+    } catch (const std::system_error&) {
+        m_pszFailure = NO_THREAD_VERDICT;
+        return;
+    }
+    bool bNoMemory = false;
+    try {
+        ShowProgressUntilTheEnd();
+    } catch (const std::bad_alloc&) {
+        Stop();
+        bNoMemory = true;
     }
     worker.join();
+    if (bNoMemory && !m_pszFailure)
+        m_pszFailure = NO_MEMORY_VERDICT;
     m_lines.ClearProgress();
+}
+
+void CScanCommand::ShowProgressUntilTheEnd()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_ended.wait_for(lock, PROGRESS_INTERVAL, [this] { return m_bScanEnded || m_scan.m_bCancel; })) {
+        lock.unlock();
+        ShowProgress();
+        StopOnWriteFailure();
+        lock.lock();
+    }
+}
+
+void CScanCommand::ScanToTheEnd()
+{
+    try {
+        m_scan.Run();
+    } catch (const std::bad_alloc&) {
+        m_pszFailure = NO_MEMORY_VERDICT;
+    } catch (const std::system_error&) {
+        m_pszFailure = NO_THREAD_VERDICT;
+    }
+    std::lock_guard lock(m_mutex);
+    m_bScanEnded = true;
+    m_ended.notify_all();
 }
 
 void CScanCommand::ShowProgress()
@@ -265,13 +304,18 @@ ScanSummary CScanCommand::Summarize(bool bEngineMissing) const
         summary.exitStatus = 2;
         return summary;
     }
+    if (m_pszFailure) {
+        summary.verdict = m_pszFailure;
+        summary.exitStatus = 2;
+        return summary;
+    }
     if (m_lines.WriteError() != 0) {
         summary.verdict = "The scan was stopped: its report could not be written.";
         summary.exitStatus = 2;
         return summary;
     }
     if (int nSignal = m_interrupts.FirstSignal(); nSignal != 0) {
-        summary.verdict = "The scan was interrupted: what is above covers the files examined so far.";
+        summary.verdict = INTERRUPTED_VERDICT;
         summary.exitStatus = 128 + nSignal;
         return summary;
     }

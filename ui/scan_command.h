@@ -46,6 +46,8 @@ private:
     void ApplyExtras();
     std::string PathUnderTarget(const std::string& strPath) const;
     void RunScan();
+    // The scan's thread: the scan, then its end told.
+    void ScanToTheEnd();
     // A path as the report shows it: a machine's Windows path, or the Linux
     // path of a file of a folder scanned.
     std::string Shown(LPCSTR lpszPath) const;
@@ -54,6 +56,8 @@ private:
     // The step or the file that the progress line shows.
     void SetStatus(LPCSTR lpszText);
     void ShowProgress();
+    // Shows progress until the scan ends or is stopped.
+    void ShowProgressUntilTheEnd();
     void Stop();
     void StopOnWriteFailure();
     ScanSummary Summarize(bool bEngineMissing) const;
@@ -76,6 +80,9 @@ private:
     std::string m_strRegistryEntries;
     std::string m_strMovedTo;    // the file moved to the quarantine, and
     std::string m_strMovedName;  // its entry there
+    // Why the scan could not run to its end, when a thread or memory ran out;
+    // a verdict, static, as no memory may be left to make one.
+    const char* m_pszFailure = nullptr;
     // What came of the registry, once the scan reached it.
     std::optional<RegistryOutcome> m_registry;
 

@@ -5,8 +5,9 @@
 #include <string>
 
 // Opens the log for appending, made when missing, never through a link and
-// without waiting on a FIFO: a regular file or a character device. Null,
-// with the reason in `error`, when it cannot be used.
+// without waiting on a FIFO: a regular file of the user's own with one link
+// that no one else can write, or a character device. Its folder is opened as
+// a PATH is. Null, with the reason in `error`, when it cannot be used.
 std::FILE* OpenScanLog(const std::string& file, std::string& error);
 
 // The log's first line: the time, the version and what is scanned.

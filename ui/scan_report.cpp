@@ -75,12 +75,15 @@ public:
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", s.seconds);
         std::string text = "\n----------- SCAN SUMMARY -----------\n";
-        if (s.paths.empty()) {
+        if (s.paths.empty() && s.fileList.empty()) {
             text += "Machine: " + Escaped(s.machine) + "\n";
         } else {
             text += "Scanned:";
             for (const std::string& path : s.paths)
                 text += " " + Escaped(path);
+            if (!s.fileList.empty())
+                text += std::string(s.paths.empty() ? " " : ", ") + std::to_string(s.nListed) +
+                        (s.nListed == 1 ? " path from " : " paths from ") + Escaped(s.fileList);
             text += "\n";
         }
         text += "Files examined: " + std::to_string(s.nExamined) + "\n";
@@ -174,10 +177,15 @@ public:
                                   {"exit_status", s.exitStatus}};
         if (!s.quarantine.empty())
             summary["quarantine"] = s.quarantine;
-        if (s.paths.empty())
+        if (s.paths.empty() && s.fileList.empty()) {
             summary["machine"] = s.machine;
-        else
+        } else {
             summary["paths"] = s.paths;
+            if (!s.fileList.empty()) {
+                summary["file_list"] = s.fileList;
+                summary["paths_listed"] = s.nListed;
+            }
+        }
         Write(summary);
     }
 

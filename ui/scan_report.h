@@ -12,7 +12,9 @@
 
 struct ScanSummary : ScanCounts {
     std::string machine;             // the machine scanned, or
-    std::vector<std::string> paths;  // the files and folders scanned
+    std::vector<std::string> paths;  // the files and folders named, and
+    std::string fileList;            // the file list read, as it is named
+    long long nListed = 0;           // and how many paths it gave
     std::string quarantine;          // the folder infected files were moved to, if any
     bool bExcluding = false;         // whether anything was to be left out
     // "repaired", "nothing to repair", "not present", "could not be repaired",

@@ -11,6 +11,10 @@ inline constexpr LPCSTR SCAN_FILES_TEXT = "Scan files";
 inline constexpr LPCSTR SCAN_REGISTRY_TEXT = "Scan registry";
 inline constexpr LPCSTR SCAN_COMPLETE_TEXT = "System scan complete";
 
+// The verdict of a command-line scan that Ctrl+C or SIGTERM ended.
+inline constexpr LPCSTR INTERRUPTED_VERDICT =
+    "The scan was interrupted: what is above covers the files examined so far.";
+
 // The status of a removal's row: "Deleted", "Not deleted", "Moved to quarantine".
 LPCSTR RemovalRowText(Removal removal);
 

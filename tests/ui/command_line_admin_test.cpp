@@ -486,6 +486,7 @@ TEST(CommandLine, ExcludesByNameAndByPathWithoutOpening)
 struct FileListCase {
     const char* name;
     const char* shell;  // run with $1 the program, $2 the tree
+    const char* list;   // how the summary names the list, after the tree's path
 };
 
 void PrintTo(const FileListCase& c, std::ostream* os)
@@ -515,13 +516,19 @@ TEST_P(FileListTest, ScansEveryPathListedInOneScan)
     EXPECT_NE(result.out.find((tree / "one.vbs").string() + ": VBS.LoveLetter.A FOUND\n"), std::string::npos);
     EXPECT_NE(result.out.find((tree / "sub" / "three.vbs").string() + ": VBS.LoveLetter.A FOUND\n"), std::string::npos);
     EXPECT_NE(result.out.find("Files examined: 3\n"), std::string::npos) << result.out;
+    std::string list = GetParam().list;
+    EXPECT_EQ(SummaryField(result.out, "Scanned"),
+              "3 paths from " + (list.empty() ? "standard input" : tree.string() + list));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, FileListTest,
-    testing::Values(FileListCase{"Lines", "\"$1\" scan --report-only --quiet --file-list \"$2/list\""},
-                    FileListCase{"Nul", "\"$1\" scan --report-only --quiet -0 --file-list=\"$2/list0\""},
-                    FileListCase{"StandardInput", "\"$1\" scan --report-only --quiet --file-list - < \"$2/list\""}),
+    testing::Values(FileListCase{"Lines", "\"$1\" scan --report-only --quiet --file-list \"$2/list\"", "/list"},
+                    FileListCase{"Nul", "\"$1\" scan --report-only --quiet -0 --file-list=\"$2/list0\"", "/list0"},
+                    FileListCase{"StandardInput", "\"$1\" scan --report-only --quiet --file-list - < \"$2/list\"", ""},
+                    FileListCase{"Pipe", "cat \"$2/list\" | \"$1\" scan --report-only --quiet --file-list -", ""},
+                    FileListCase{"LastLineUnended",
+                                 "head -c -1 \"$2/list\" | \"$1\" scan --report-only --quiet --file-list -", ""}),
     [](const testing::TestParamInfo<FileListCase>& run) { return std::string(run.param.name); });
 
 }  // namespace
