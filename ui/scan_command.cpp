@@ -25,15 +25,16 @@ const char* const NO_MEMORY_VERDICT =
     "The scan was stopped: there was not enough memory. What is above covers the files examined so far.";
 
 // The Linux path of the entry's open folder as the kernel names it, and its
-// name there; for showing only.
+// name there: shown in the rows and recorded in the quarantine's manifest,
+// where a restore walks it again one name at a time, following no link.
 std::string ShownLinuxPathOf(const paths::Entry& entry)
 {
     std::optional<std::filesystem::path> folder = paths::LinuxPathOfOpenDirectory(*entry.directory);
     return folder ? (*folder / entry.linuxName).string() : std::string();
 }
 
-// The file's Linux path from the root of its drive as it was opened; for
-// showing only.
+// The file's Linux path from the root of its drive as it was opened, for
+// the rows; the scan never acts on it.
 std::string ShownLinuxPath(LPCSTR lpszPath)
 {
     std::optional<std::filesystem::path> path = paths::LinuxPathOf(lpszPath);
