@@ -1,6 +1,7 @@
 # Run by CPack on the staged /usr tree before it is packed: what Debian asks
 # of a package beyond the installed files. Manual pages are compressed, and
-# the copyright file and the changelog go to /usr/share/doc/orvane.
+# the copyright file and the changelog go to /usr/share/doc/orvane. The
+# guard's settings, installed under the prefix, go to /etc (a conffile).
 set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr)
 set(doc ${usr}/share/doc/orvane)
 
@@ -19,3 +20,7 @@ endforeach()
 
 file(COPY ${CPACK_ORVANE_DEBIAN_DIR}/copyright DESTINATION ${doc})
 gzip_into(${CPACK_ORVANE_DEBIAN_DIR}/changelog ${doc}/changelog.gz)
+
+file(MAKE_DIRECTORY ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/etc)
+file(RENAME ${usr}/etc/default ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/etc/default)
+file(REMOVE_RECURSE ${usr}/etc)
