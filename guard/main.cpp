@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     for (int signal : {SIGUSR1, SIGTERM, SIGINT})
         sigaddset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A reader of standard error that went away costs the lines, not the guard.
+    std::signal(SIGPIPE, SIG_IGN);
 
     int nResult;
     {
