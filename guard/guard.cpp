@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -32,6 +33,21 @@ constexpr std::size_t WORKERS_MAX = 4;
 constexpr std::size_t EVENTS_A_READ_MAX = 256;
 constexpr std::size_t CLEAN_FILES_KEPT = 65536;
 constexpr std::size_t INFECTED_FILES_KEPT = 16384;
+// Each ignore mark pins an inode: at most this many, and a quarter of the
+// marks the kernel grants a user (others may need the rest).
+constexpr std::size_t IGNORE_MARKS_KEPT = 16384;
+constexpr const char* MAX_USER_MARKS = "/proc/sys/fs/fanotify/max_user_marks";
+
+std::size_t IgnoreMarksKept()
+{
+    std::size_t nGranted = 0;
+    if (std::FILE* pFile = std::fopen(MAX_USER_MARKS, "re")) {
+        if (std::fscanf(pFile, "%zu", &nGranted) != 1)
+            nGranted = 0;
+        std::fclose(pFile);
+    }
+    return std::min(IGNORE_MARKS_KEPT, nGranted / 4);
+}
 
 std::string Reason(int nError)
 {
@@ -94,7 +110,9 @@ bool CGuard::Start()
         m_log.Note(std::string("fanotify refused: ") + std::strerror(errno));
         return false;
     }
+    std::vector<paths::UniqueFd> fileSystems;
     for (const std::string& path : m_watched.Paths()) {
+        fileSystems.emplace_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (::fanotify_mark(m_fanotify.Get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, WATCHED_EVENTS, AT_FDCWD,
                             path.c_str()) != 0) {
             int nError = errno;
@@ -103,6 +121,7 @@ bool CGuard::Start()
             return false;
         }
     }
+    m_pIgnoreMarks = std::make_unique<CIgnoreMarks>(m_fanotify.Get(), IgnoreMarksKept(), std::move(fileSystems));
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGUSR1, SIGTERM, SIGINT})
@@ -269,6 +288,7 @@ void CGuard::Examine(CHeadExaminer& examiner, const std::shared_ptr<CGuardEvent>
         break;
     case HeadExamination::CLEAN:
         m_clean.Insert(event->key);
+        m_pIgnoreMarks->Add(event->fd.Get(), event->key);
         if (event->Answer(true))
             m_log.Write(Decision::ALLOWED, event->KindName(), event->path);
         break;

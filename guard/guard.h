@@ -11,6 +11,7 @@
 #include "guard/examination_pool.h"
 #include "guard/file_key_set.h"
 #include "guard/guard_options.h"
+#include "guard/ignore_marks.h"
 #include "guard/watched_paths.h"
 #include "platform/kernel32/unique_fd.h"
 
@@ -51,5 +52,6 @@ private:
     CFileKeySet m_infected;
     // Opens handed to the workers, in the order of their deadlines.
     std::deque<std::shared_ptr<CGuardEvent>> m_waiting;
+    std::unique_ptr<CIgnoreMarks> m_pIgnoreMarks;
     std::unique_ptr<CExaminationPool> m_pPool;
 };
