@@ -31,7 +31,7 @@ constexpr unsigned EVENT_FILE_FLAGS = O_RDONLY | O_NONBLOCK | O_LARGEFILE | O_CL
 constexpr std::size_t RESERVED_DESCRIPTORS = 24;
 constexpr std::size_t WORKERS_MAX = 4;
 constexpr std::size_t EVENTS_A_READ_MAX = 256;
-constexpr std::size_t CLEAN_FILES_KEPT = 65536;
+constexpr std::size_t CLEAN_FILES_KEPT = 262144;
 constexpr std::size_t INFECTED_FILES_KEPT = 16384;
 // Each ignore mark pins an inode: at most this many, and a quarter of the
 // marks the kernel grants a user (others may need the rest).
