@@ -78,10 +78,11 @@ run_tests() {  # run_tests DIR ctest options...
 }
 
 # The unit tests run only under the sanitizers; the test executables are
-# left out of this build's "all", except those the end-to-end tests run.
+# left out of this build's "all", except those the end-to-end tests run and
+# those of the plain build's own limits and deadlines (label "plain").
 stage "plain build" build build all -DORVANE_BUILD_BENCH=ON -DORVANE_TESTS_IN_ALL=OFF
-stage "plain: end-to-end, install, style and benchmark smoke tests" \
-  run_tests build -L 'e2e|install|style|bench'
+stage "plain: end-to-end, install, style, benchmark smoke and plain-build tests" \
+  run_tests build -L 'e2e|install|style|bench|plain'
 
 # Every unit test, and the timeout check over every test registered.
 export ASAN_OPTIONS=detect_leaks=1
@@ -89,7 +90,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp print_suppressions=0"
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build" \
   build build-asan orvane_tests -DORVANE_SANITIZE="address;undefined" -DORVANE_BUILD_BENCH=OFF
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests, with leak checking" \
-  run_tests build-asan -LE 'e2e|install|bench' -E '^code_style$'
+  run_tests build-asan -LE 'e2e|install|bench|plain' -E '^code_style$'
 unset ASAN_OPTIONS LSAN_OPTIONS
 
 # The fuzzing keeps one core for a minute: it runs beside the

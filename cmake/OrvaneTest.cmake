@@ -1,4 +1,5 @@
-# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds] [FIXTURE name])
+# orvane_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS label] [TIMEOUT seconds] [FIXTURE name]
+#                 [RESOURCE_LOCK name])
 # Builds one GoogleTest executable and registers each of its tests with ctest,
 # under one label at most: gtest_discover_tests passes its properties on as
 # an unquoted list, so a list value would split and an empty one vanish,
@@ -10,7 +11,7 @@
 # the tests of longer deadlines first (their COST), so that a long test does
 # not start last and hold up the end of a parallel run where no earlier
 # run's times are known. FIXTURE names the ctest fixture that every test of
-# it needs.
+# it needs; RESOURCE_LOCK a resource its tests hold one at a time.
 # Every test executable joins orvane_tests, and those labelled "threads" also
 # orvane_threads_tests, so that a sanitizer build compiles only what it runs.
 find_package(GTest REQUIRED)
@@ -23,7 +24,7 @@ add_custom_target(orvane_tests)
 add_custom_target(orvane_threads_tests)
 
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 30)
   endif()
@@ -37,6 +38,9 @@ function(orvane_add_test name)
   endif()
   if(T_FIXTURE)
     list(APPEND properties FIXTURES_REQUIRED ${T_FIXTURE})
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:orvane_test_watchdog>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)

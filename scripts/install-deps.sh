@@ -19,7 +19,7 @@ test_packages=(
   desktop-file-utils groff-base man-db
   dbus-daemon at-spi2-core python3-pyatspi
   reglookup python3 ccache lld
-  dpkg-dev lintian ansible-core e2fsprogs
+  dpkg-dev lintian ansible-core e2fsprogs systemd
 )
 
 case "${1:-}" in

@@ -22,6 +22,9 @@ output=$("$cmake" --install "$build" --prefix "$prefix" 2>&1) || fail "cmake --i
 
 # Exactly these files: no test or benchmark program, no library, no header.
 expected="bin/orvane
+bin/orvane-guard
+etc/default/orvane
+lib/systemd/system/orvane-guard.service
 share/applications/orvane.desktop
 share/bash-completion/completions/orvane
 share/icons/hicolor/128x128/apps/orvane.png

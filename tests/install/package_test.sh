@@ -38,7 +38,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 [[ $depends == *libc6* && $depends == *libgtk-3-0* ]] || fail "the dependencies were not found: '$depends'"
 
-expected="./usr/bin/orvane
+expected="./etc/default/orvane
+./usr/bin/orvane
+./usr/bin/orvane-guard
+./usr/lib/systemd/system/orvane-guard.service
 ./usr/share/applications/orvane.desktop
 ./usr/share/bash-completion/completions/orvane
 ./usr/share/doc/orvane/changelog.gz
