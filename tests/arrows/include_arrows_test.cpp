@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 6> FOLDERS = {"engine", "platform", "framework", "scan", "controls", "ui"};
+constexpr std::array<std::string_view, 7> FOLDERS = {"engine", "platform", "framework", "scan",
+                                                     "guard",  "controls", "ui"};
 
 bool Within(std::string_view path, std::string_view folder)
 {
@@ -64,15 +65,19 @@ std::optional<std::string> Forbidden(std::string_view from, std::string_view tar
     // The framework's types without windows, which the scan core links alone.
     if (WithinAny(from, {"framework"}) && IsWindowFree(from) && Within(target, "framework") && !IsWindowFree(target))
         return "CObject and CString need no window: they include none of the framework's windows";
-    // The scan core links no display: it includes nothing of the dialog, the
-    // controls, the framework's windows, user32, gdi32 or the display.
-    if (Within(from, "scan")) {
-        if (!WithinAny(target, {"engine", "framework", "platform", "scan"}))
-            return "the scan core depends only on engine, the framework's window-free types and platform";
+    // The scan core, and the guard over it, link no display: they include
+    // nothing of the dialog, the controls, the framework's windows, user32,
+    // gdi32 or the display.
+    if (WithinAny(from, {"scan", "guard"})) {
+        if (!WithinAny(target, {"engine", "framework", "platform", "scan", "guard"}))
+            return "the scan core and the guard depend only on engine, the framework's window-free types and "
+                   "platform";
+        if (Within(from, "scan") && Within(target, "guard"))
+            return "the scan core knows no guard";
         if (Within(target, "framework") && !IsWindowFree(target))
-            return "the scan core uses only the framework's window-free types (CObject, CString)";
+            return "the scan core and the guard use only the framework's window-free types (CObject, CString)";
         if (WithinAny(target, {"platform/display", "platform/user32", "platform/gdi32"}))
-            return "the scan core links no display: not user32, gdi32 or the display backends";
+            return "the scan core and the guard link no display: not user32, gdi32 or the display backends";
     }
     // controls/ and ui/ are the program's faces: they use the core, the
     // framework and the platform, and the dialogs use controls/.
@@ -191,6 +196,10 @@ TEST(IncludeArrows, TheLayoutAllowsOnlyItsArrows)
         {"scan/a.cpp", "platform/display/display.h", false},
         {"scan/a.cpp", "platform/kernel32/paths.h", true},
         {"framework/string.h", "framework/wnd.h", false},
+        {"guard/a.cpp", "scan/scan.h", true},
+        {"guard/a.cpp", "ui/scan_command.h", false},
+        {"guard/a.cpp", "platform/user32/winuser.h", false},
+        {"scan/a.cpp", "guard/guard.h", false},
         {"framework/wnd.h", "framework/string.h", true},
         {"ui/a.cpp", "scan/scan.h", true},
         {"controls/a.cpp", "ui/scanner_dlg.h", false},
