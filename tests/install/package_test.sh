@@ -60,9 +60,9 @@ files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "the package's files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$files"))"
 
-# 0755 for folders and the program, 0644 for every other file.
+# 0755 for folders and the programs, 0644 for every other file.
 modes=$(dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | grep -v -e '^drwxr-xr-x ' -e '^-rw-r--r-- ' \
-    -e '^-rwxr-xr-x ./usr/bin/orvane$')
+    -e '^-rwxr-xr-x ./usr/bin/orvane$' -e '^-rwxr-xr-x ./usr/bin/orvane-guard$')
 [[ -z $modes ]] || fail "files of the package with other modes:
 $modes"
 
