@@ -126,6 +126,12 @@ public:
 private:
     void ResetCounts();
     void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
+    void SweepFiles(std::unique_ptr<CSweepAhead>& pSweepAhead);
+    // Makes the reader ahead unless there is one or the sweep takes one
+    // file at a time; leaves it null where it cannot be made.
+    void MakeSweepAhead(std::unique_ptr<CSweepAhead>& pSweepAhead);
+    // Counts, reports and removes, in the sweep's order, what it found.
+    void HandleSweep(CSweepAhead& sweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
     RegistryOutcome OutcomeOfRegistry() const;
     // Why this scan's registry could not be repaired, as a clause, with what
