@@ -15,6 +15,8 @@ CScan::CScan(CScanObserver& observer) : m_observer(observer)
     m_bCancel = 0;
 }
 
+CScan::~CScan() = default;
+
 short CScan::PlatformKind()
 {
     OSVERSIONINFOA versionInfo;
@@ -53,7 +55,7 @@ void CScan::Run()
     bool bOneFile = m_target.kind == ScanTarget::FILE;
     std::unique_ptr<CSweepAhead> pSweepAhead;  // made for the first drive, kept for the others
     if (bOneFile && !m_target.files.empty())
-        SweepFiles(pSweepAhead);
+        SweepFiles(m_pFilesAhead);
     else if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
         CheckFile(m_target.strFile, -1);
     DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();

@@ -36,6 +36,7 @@ class CSweepAhead;
 class CScan {
 public:
     explicit CScan(CScanObserver& observer);
+    ~CScan();
     CScan(const CScan&) = delete;
     CScan& operator=(const CScan&) = delete;
 
@@ -139,6 +140,9 @@ private:
     CString RegistryFailure() const;
 
     CScanObserver& m_observer;
+    // The reader of the files named, kept from one run of them to the next:
+    // its threads, rings and buffers are made once.
+    std::unique_ptr<CSweepAhead> m_pFilesAhead;
 };
 
 // Words for a platform status, as the reason a file or folder was left:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,8 @@ struct FolderRun {
     std::shared_ptr<const machine::Machine> pMachine;
     std::vector<NamedFile> files;
     std::vector<std::string> namedPaths;  // the path that named each file
+    // Scans every run of more than one file, its reader kept between them.
+    std::unique_ptr<CScanCommand> pCommand;
 
     void Add(std::shared_ptr<const machine::Machine> pMachineOfFile, const std::string& name,
              const std::string& namedPath, bool bRegular)
@@ -125,16 +128,18 @@ void ScanRun(FolderRun& run, ScanSummary& total, const PathScanArguments& a)
     if (run.files.size() == 1) {
         Add(total, ScanIn(run.pMachine, &run.files.front().linuxName, run.namedPaths.front(), a));
     } else if (!run.files.empty()) {
-        ScanExtras extrasOfRun = a.extras;
+        if (!run.pCommand)
+            run.pCommand = std::make_unique<CScanCommand>(a.report, a.lines, a.interrupts, a.extras);
+        std::unordered_map<std::string, std::string> namedFiles;
         for (std::size_t i = 0; i < run.files.size(); ++i)
-            extrasOfRun.namedFiles.emplace(run.files[i].path, run.namedPaths[i]);
-        CScanCommand command(a.report, a.lines, a.interrupts, extrasOfRun);
+            namedFiles.emplace(run.files[i].path, run.namedPaths[i]);
+        run.pCommand->NameFiles(std::move(namedFiles));
         ScanTarget target;
         target.pMachine = run.pMachine;
         target.kind = ScanTarget::FILE;
         target.files = std::move(run.files);
         target.strShown = target.pMachine->Path().c_str();
-        Add(total, command.Run(a.bReportOnly, target));
+        Add(total, run.pCommand->Run(a.bReportOnly, target));
     }
     run.files.clear();
     run.namedPaths.clear();
@@ -227,7 +232,7 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
     bool bScanned = false;
     PathScanArguments arguments{bReportOnly, report, lines, interrupts, extras};
     LastFolder last;
-    FolderRun run{std::max<std::size_t>(nMaxRun, 1), nullptr, {}, {}};
+    FolderRun run{std::max<std::size_t>(nMaxRun, 1), nullptr, {}, {}, nullptr};
     auto scan = [&](const std::string& path) {
         if (int error = ScanPath(path, last, run, total, arguments); error != 0) {
             lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + OpenError(path, error) + "\n");
