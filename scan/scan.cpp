@@ -15,6 +15,8 @@ CScan::CScan(CScanObserver& observer) : m_observer(observer)
     m_bCancel = 0;
 }
 
+CScan::~CScan() = default;
+
 short CScan::PlatformKind()
 {
     OSVERSIONINFOA versionInfo;
@@ -51,9 +53,11 @@ void CScan::Run()
     m_observer.OnScanStarted();
 
     bool bOneFile = m_target.kind == ScanTarget::FILE;
-    if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
-        CheckFile(m_target.strFile, -1);
     std::unique_ptr<CSweepAhead> pSweepAhead;  // made for the first drive, kept for the others
+    if (bOneFile && !m_target.files.empty())
+        SweepFiles(m_pFilesAhead);
+    else if (bOneFile && !NoteIfExcluded(std::string(m_target.strFile), false))
+        CheckFile(m_target.strFile, -1);
     DWORD dwDrives = bOneFile ? 0 : GetLogicalDrives();
     char szDriveRoot[3] = "A:";
     for (int i = 0; i < 32; i++) {
@@ -92,17 +96,47 @@ void CScan::UseTarget(const ScanTarget& target)
 // be made (no memory, no thread), the drive is swept one file at a time.
 void CScan::SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead)
 {
-    if (!m_bOneAtATime && !pSweepAhead) {
-        try {
-            pSweepAhead = std::make_unique<CSweepAhead>(m_bCancel, m_readAhead, m_isExcluded);
-        } catch (const std::exception&) {
-        }
-    }
+    MakeSweepAhead(pSweepAhead);
     if (m_bOneAtATime || !pSweepAhead || !pSweepAhead->Sweep(lpszDriveRoot)) {
         ScanFolder(lpszDriveRoot, -1);
         return;
     }
-    while (SweepEvent* pEvent = pSweepAhead->Next()) {
+    HandleSweep(*pSweepAhead);
+}
+
+// The files named, read ahead as a sweep reads its files, with the same
+// events as each of them checked in turn; one at a time where no reader
+// can be made.
+void CScan::SweepFiles(std::unique_ptr<CSweepAhead>& pSweepAhead)
+{
+    MakeSweepAhead(pSweepAhead);
+    if (!m_bOneAtATime && pSweepAhead && pSweepAhead->SweepFiles(m_target.files)) {
+        HandleSweep(*pSweepAhead);
+        return;
+    }
+    for (const NamedFile& file : m_target.files) {
+        if (m_bCancel)
+            return;
+        if (!NoteIfExcluded(file.path, false))
+            CheckFile(file.path.c_str(), -1);
+    }
+}
+
+void CScan::MakeSweepAhead(std::unique_ptr<CSweepAhead>& pSweepAhead)
+{
+    if (m_bOneAtATime || pSweepAhead)
+        return;
+    try {
+        pSweepAhead = std::make_unique<CSweepAhead>(m_bCancel, m_readAhead, m_isExcluded);
+    } catch (const std::exception&) {
+    }
+}
+
+// A file named on its own that holds no data is reported, as CheckFile
+// reports it: it is what the user asked for.
+void CScan::HandleSweep(CSweepAhead& sweepAhead)
+{
+    while (SweepEvent* pEvent = sweepAhead.Next()) {
         if (pEvent->kind == SweepEvent::NOT_EXAMINED) {
             NoteNotExamined(pEvent->path.c_str(), pEvent->reason.c_str());
             continue;
@@ -112,6 +146,8 @@ void CScan::SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSwee
             m_observer.OnExcluded(pEvent->path.c_str(), pEvent->bFolder ? TRUE : FALSE);
             continue;
         }
+        if (m_target.kind == ScanTarget::FILE && pEvent->examined.outcome == ExaminedFile::PASSED_OVER)
+            pEvent->examined.outcome = ExaminedFile::NOT_OPENED;
         m_observer.OnExamining(pEvent->path.c_str());
         HandleExamined(pEvent->path.c_str(), pEvent->examined);
     }

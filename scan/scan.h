@@ -36,6 +36,7 @@ class CSweepAhead;
 class CScan {
 public:
     explicit CScan(CScanObserver& observer);
+    ~CScan();
     CScan(const CScan&) = delete;
     CScan& operator=(const CScan&) = delete;
 
@@ -126,6 +127,12 @@ public:
 private:
     void ResetCounts();
     void SweepDrive(LPCSTR lpszDriveRoot, std::unique_ptr<CSweepAhead>& pSweepAhead);
+    void SweepFiles(std::unique_ptr<CSweepAhead>& pSweepAhead);
+    // Makes the reader ahead unless there is one or the sweep takes one
+    // file at a time; leaves it null where it cannot be made.
+    void MakeSweepAhead(std::unique_ptr<CSweepAhead>& pSweepAhead);
+    // Counts, reports and removes, in the sweep's order, what it found.
+    void HandleSweep(CSweepAhead& sweepAhead);
     bool IsNewInfectedFile(const win::paths::FileIdentity& identity);
     RegistryOutcome OutcomeOfRegistry() const;
     // Why this scan's registry could not be repaired, as a clause, with what
@@ -133,6 +140,9 @@ private:
     CString RegistryFailure() const;
 
     CScanObserver& m_observer;
+    // The reader of the files named, kept from one run of them to the next:
+    // its threads, rings and buffers are made once.
+    std::unique_ptr<CSweepAhead> m_pFilesAhead;
 };
 
 // Words for a platform status, as the reason a file or folder was left:

@@ -3,9 +3,18 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/string.h"
 #include "platform/machine/machine.h"
+
+// A file of a FILE target's folder, named on its own.
+struct NamedFile {
+    std::string path;       // "C:\\name"
+    std::string linuxName;  // its name in the folder
+    bool bRegular = false;  // a regular file when it was named
+};
 
 struct ScanTarget {
     enum Kind {
@@ -18,6 +27,9 @@ struct ScanTarget {
     Kind kind = WINE_PREFIX;
     CString strFile;   // FILE: its path on drive C:, "C:\name"
     CString strShown;  // FOLDER and FILE: the Linux path of the folder that is drive C:
+    // FILE: when not empty, the files of that folder examined in this order
+    // in place of strFile, their heads read ahead as a sweep reads them.
+    std::vector<NamedFile> files;
     // The machine opened for the scan, which the platform calls act on.
     std::shared_ptr<const win::machine::Machine> pMachine;
 

@@ -113,6 +113,19 @@ bool CSweepAhead::Stopping() const
 
 bool CSweepAhead::Sweep(LPCSTR lpszDriveRoot)
 {
+    return StartWalker(lpszDriveRoot, [this] { Walk(m_root, nullptr); });
+}
+
+bool CSweepAhead::SweepFiles(std::vector<NamedFile> files)
+{
+    if (m_walker.joinable())
+        m_walker.join();
+    m_files = std::move(files);
+    return StartWalker("C:", [this] { WalkFiles(); });
+}
+
+bool CSweepAhead::StartWalker(LPCSTR lpszDriveRoot, std::function<void()> walk)
+{
     if (m_walker.joinable())
         m_walker.join();
     {
@@ -124,10 +137,10 @@ bool CSweepAhead::Sweep(LPCSTR lpszDriveRoot)
         m_bWalkFailed = false;
     }
     try {
-        m_walker = std::thread([this] {
+        m_walker = std::thread([this, walk = std::move(walk)] {
             bool bFailed = false;
             try {
-                Walk(m_root, nullptr);
+                walk();
                 Flush();
             } catch (const std::bad_alloc&) {
                 bFailed = true;

@@ -69,6 +69,9 @@ public:
     // Starts sweeping lpszDriveRoot once the drive before it is done; false,
     // with nothing swept, when no thread can be made for the walk.
     bool Sweep(LPCSTR lpszDriveRoot);
+    // As Sweep, for the files named, in their order, each found by its name
+    // in drive C:'s root folder, which is opened once for them all.
+    bool SweepFiles(std::vector<NamedFile> files);
 
     // The next event of the drive's walk, valid until the next call; null at
     // the end of the walk or once the scan is cancelled.
@@ -87,12 +90,19 @@ private:
     void StartRing();
     void WakeAll();
     bool Stopping() const;
+    // Starts the walker on walk() for the drive root; false when no thread
+    // can be made for it.
+    bool StartWalker(LPCSTR lpszDriveRoot, std::function<void()> walk);
 
     // The walker (scan/sweep_ahead_walk.cpp).
     // pParent: the listing that found the folder, null for a drive root.
     void Walk(const std::string& folder, const win::paths::DirectoryListing* pParent);
     std::shared_ptr<win::paths::DirectoryListing> OpenListing(const std::string& folder,
                                                               const win::paths::DirectoryListing* pParent);
+    void WalkFiles();
+    // The drive root, held as a folder of the walk; null, with errno, when
+    // it cannot be opened.
+    win::paths::DirectoryRef OpenRoot();
     bool Push(SweepEvent event);
     void Flush();
     void WaitForDescriptor(std::unique_lock<std::mutex>& lock);
@@ -130,8 +140,9 @@ private:
     std::size_t m_nFirst = 0;         // the walk's number of m_events.front()
     std::size_t m_nUnclaimed = 0;     // the walk's number of the next event to examine
     bool m_bWalked = true;
-    bool m_bWalkFailed = false;  // the walk ran out of memory
-    std::string m_root;          // the drive being walked
+    bool m_bWalkFailed = false;      // the walk ran out of memory
+    std::string m_root;              // the drive being walked
+    std::vector<NamedFile> m_files;  // the files that SweepFiles names
     int m_nReaders = 0;
     const int m_nProcessors = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, READER_COUNT);
     int m_nWorking = 0;  // the pool's readers 0 to m_nWorking - 1 examine files

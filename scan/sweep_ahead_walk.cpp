@@ -1,5 +1,7 @@
 // The walker of the sweep that reads ahead: lists the folders and hands the
 // files on in batches, holding no more descriptors than it may.
+#include <fcntl.h>
+
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -85,6 +87,52 @@ void CSweepAhead::Walk(const std::string& folder, const paths::DirectoryListing*
     }
     if (listing->ReadError() != 0)
         Push(NotExamined(folder, "listed only part way: " + ReasonText(StatusOfErrno(listing->ReadError()))));
+}
+
+// The walk of the files named: each in its place, as the folder's walk
+// hands on a file it lists, found by its name in the open drive root.
+void CSweepAhead::WalkFiles()
+{
+    paths::DirectoryRef root = OpenRoot();
+    int nRootError = errno;
+    for (NamedFile& file : m_files) {
+        if (Stopping())
+            return;
+        if (m_isExcluded && m_isExcluded(file.path, false)) {
+            if (!Push(Excluded(std::move(file.path), false)))
+                return;
+            continue;
+        }
+        if (!root) {
+            if (!Push(NotExamined(std::move(file.path), ReasonText(StatusOfErrno(nRootError)))))
+                return;
+            continue;
+        }
+        SweepEvent event;
+        event.path = file.path;
+        event.bListedAsRegular = file.bRegular;
+        event.entry.directory = root;
+        event.entry.linuxName = std::move(file.linuxName);
+        event.entry.windowsPath = std::move(file.path);
+        event.entry.exists = true;
+        if (!Push(std::move(event)))
+            return;
+    }
+}
+
+paths::DirectoryRef CSweepAhead::OpenRoot()
+{
+    Flush();
+    std::unique_lock lock(m_mutex);
+    WaitForDescriptor(lock);
+    auto root = std::make_shared<paths::DirectoryHandle>();
+    root->fd = paths::OpenDriveRoot(m_root[0], O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!root->fd.Valid())
+        return nullptr;
+    root->windowsPath = m_root;
+    m_folders.push_back(root);
+    m_nHeldByWalk++;
+    return root;
 }
 
 // Lists the folder once a descriptor is free for it; an open refused for

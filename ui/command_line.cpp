@@ -188,7 +188,7 @@ int RunScan(const ScanOptions& options, CInterruptWatch& interrupts, CFileList* 
         lines.WriteLog(LogHeadLine(VersionText(), TargetName(options, pList)));
         report = MakeBothReports(std::move(report), MakeLogReport(lines));
     }
-    ScanExtras extras{&options.exclusions, quarantine.get(), std::string()};
+    ScanExtras extras{&options.exclusions, quarantine.get(), std::string(), {}};
     ScanSummary summary;
     if (options.paths.empty() && !pList) {
         CScanCommand command(*report, lines, interrupts, extras);

@@ -91,6 +91,22 @@ std::optional<std::string> CFileList::Next()
     return std::exchange(m_pending, std::nullopt);
 }
 
+bool CFileList::Ready()
+{
+    if (m_pending || m_bEnded || m_bCancelled || HoldsEntry())
+        return true;
+    pollfd fd{m_fd, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0)
+        return false;
+    return !Fill() || m_bEnded || HoldsEntry();
+}
+
+bool CFileList::HoldsEntry() const
+{
+    std::size_t from = m_start + m_searched;
+    return std::memchr(m_buffer.data() + from, m_separator, m_buffer.size() - from) != nullptr;
+}
+
 void CFileList::Cancel()
 {
     m_bCancelled = true;

@@ -30,6 +30,9 @@ public:
     std::optional<std::string> Next();
     // Whether Next has a path to give; waits for it as Next does.
     bool HasNext();
+    // Whether Next gives its answer now: a path has come whole, the list has
+    // ended, or what the list has ready ends a path. Reads only what is ready.
+    bool Ready();
     // Ends a Next that waits, from any thread; every later Next ends at once.
     void Cancel();
 
@@ -47,6 +50,8 @@ private:
     // Reads what the list has next into the buffer, noting its end; false
     // on Cancel or a failure.
     bool Fill();
+    // Whether a whole entry waits in the buffer.
+    bool HoldsEntry() const;
     // Waits until the list can be read or Cancel was called; false after Cancel.
     bool WaitReadable();
     bool Fail(const std::string& reason);

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/kernel32/name_escape.h"
 #include "platform/kernel32/protected_open.h"
@@ -82,6 +85,25 @@ struct LastFolder {
     std::shared_ptr<const machine::Machine> pMachine;
 };
 
+// Files of the last folder named in a row and not scanned yet: scanned as
+// one, their heads read ahead as a folder's are, once the run ends.
+struct FolderRun {
+    std::size_t nMaxFiles;  // a long list is scanned as it is read
+    std::shared_ptr<const machine::Machine> pMachine;
+    std::vector<NamedFile> files;
+    std::vector<std::string> namedPaths;  // the path that named each file
+    // Scans every run of more than one file, its reader kept between them.
+    std::unique_ptr<CScanCommand> pCommand;
+
+    void Add(std::shared_ptr<const machine::Machine> pMachineOfFile, const std::string& name,
+             const std::string& namedPath, bool bRegular)
+    {
+        pMachine = std::move(pMachineOfFile);
+        files.push_back(NamedFile{"C:\\" + paths::WindowsNameFromLinux(name), name, bRegular});
+        namedPaths.push_back(namedPath);
+    }
+};
+
 // The path's folder and name, split as written; the name empty where the
 // path ends in a name that is no file's ("." or "..", or a '/').
 std::pair<std::string, std::string> FolderAndName(const std::string& path)
@@ -93,22 +115,58 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path)
     return {slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1), name};
 }
 
+// A run stopped, or a report that cannot be written, ends the scan.
+bool Ended(const ScanSummary& total, const PathScanArguments& a)
+{
+    return !total.verdict.empty() || a.lines.WriteError() != 0;
+}
+
+// Scans the files of the run, one alone as it would be scanned on its own,
+// and empties it.
+void ScanRun(FolderRun& run, ScanSummary& total, const PathScanArguments& a)
+{
+    if (run.files.size() == 1) {
+        Add(total, ScanIn(run.pMachine, &run.files.front().linuxName, run.namedPaths.front(), a));
+    } else if (!run.files.empty()) {
+        if (!run.pCommand)
+            run.pCommand = std::make_unique<CScanCommand>(a.report, a.lines, a.interrupts, a.extras);
+        std::unordered_map<std::string, std::string> namedFiles;
+        for (std::size_t i = 0; i < run.files.size(); ++i)
+            namedFiles.emplace(run.files[i].path, run.namedPaths[i]);
+        run.pCommand->NameFiles(std::move(namedFiles));
+        ScanTarget target;
+        target.pMachine = run.pMachine;
+        target.kind = ScanTarget::FILE;
+        target.files = std::move(run.files);
+        target.strShown = target.pMachine->Path().c_str();
+        Add(total, run.pCommand->Run(a.bReportOnly, target));
+    }
+    run.files.clear();
+    run.namedPaths.clear();
+}
+
 // Scans what the path names: a folder swept whole, or one file (or what
 // stands at its name, which is examined where it leads or reported) as the
 // only file of its folder. The scan works through the descriptors opened,
 // never through the path again; a file of the last file's folder, as the
-// path names it, is found in that folder. 0 when the path is scanned, or
-// why it could not be opened.
-int ScanPath(const std::string& path, LastFolder& last, ScanSummary& total, const PathScanArguments& a)
+// path names it, is found in that folder, and waits in the run for the
+// files named after it there. 0 when the path is scanned or waits, or why
+// it could not be opened.
+int ScanPath(const std::string& path, LastFolder& last, FolderRun& run, ScanSummary& total, const PathScanArguments& a)
 {
     auto [folder, name] = FolderAndName(path);
     struct stat info {};
     if (!name.empty() && folder == last.path &&
         ::fstatat(last.fd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode) &&
         !S_ISLNK(info.st_mode)) {
-        Add(total, ScanIn(last.pMachine, &name, path, a));
+        run.Add(last.pMachine, name, path, S_ISREG(info.st_mode));
+        if (run.files.size() >= run.nMaxFiles)
+            ScanRun(run, total, a);
         return 0;
     }
+    ScanRun(run, total, a);
+    if (Ended(total, a))
+        return 0;
     paths::OpenedPath opened = paths::OpenPathOnce(path);
     if (opened.error != 0)
         return opened.error;
@@ -120,7 +178,13 @@ int ScanPath(const std::string& path, LastFolder& last, ScanSummary& total, cons
     // Only a path that names its file directly leaves its folder for the next.
     bool bNamesItsFile = !name.empty() && name == opened.name;
     last = LastFolder{bNamesItsFile ? folder : std::string(), std::move(opened.parent), pMachine};
-    Add(total, ScanIn(std::move(pMachine), &opened.name, path, a));
+    if (!bNamesItsFile) {
+        Add(total, ScanIn(std::move(pMachine), &opened.name, path, a));
+        return 0;
+    }
+    run.Add(std::move(pMachine), opened.name, path, S_ISREG(info.st_mode));
+    if (run.files.size() >= run.nMaxFiles)
+        ScanRun(run, total, a);
     return 0;
 }
 
@@ -158,7 +222,7 @@ std::string OpenError(const std::string& path, int error)
 }  // namespace
 
 ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool bReportOnly, CScanReport& report,
-                      CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras)
+                      CTerminalLines& lines, CInterruptWatch& interrupts, const ScanExtras& extras, std::size_t nMaxRun)
 {
     // The time is the whole scan's, waits for the list's next paths included.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -168,16 +232,16 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
     bool bScanned = false;
     PathScanArguments arguments{bReportOnly, report, lines, interrupts, extras};
     LastFolder last;
+    FolderRun run{std::max<std::size_t>(nMaxRun, 1), nullptr, {}, {}, nullptr};
     auto scan = [&](const std::string& path) {
-        if (int error = ScanPath(path, last, total, arguments); error != 0) {
+        if (int error = ScanPath(path, last, run, total, arguments); error != 0) {
             lines.WriteErr("orvane: '" + paths::ControlsEscaped(path) + "': " + OpenError(path, error) + "\n");
             bMissing = true;
             return;
         }
         bScanned = true;
     };
-    // A run stopped, or a report that cannot be written, ends the scan.
-    auto ended = [&] { return !total.verdict.empty() || lines.WriteError() != 0; };
+    auto ended = [&] { return Ended(total, arguments); };
     for (const fs::path& path : paths) {
         total.paths.push_back(path.string());
         scan(path.string());
@@ -187,6 +251,11 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
     if (pList) {
         total.fileList = pList->Name();
         while (!ended()) {
+            // What has come is scanned before the list is waited for.
+            if (!run.files.empty() && !pList->Ready()) {
+                ScanRun(run, total, arguments);
+                continue;
+            }
             std::optional<std::string> path = NextListed(*pList, interrupts);
             if (!path)
                 break;
@@ -194,6 +263,8 @@ ScanSummary ScanPaths(const std::vector<fs::path>& paths, CFileList* pList, bool
         }
         total.nListed = pList->Count();
     }
+    if (!ended() && interrupts.FirstSignal() == 0)
+        ScanRun(run, total, arguments);
     total.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (int nSignal = interrupts.FirstSignal(); nSignal != 0 && total.verdict.empty()) {
         total.exitStatus = 128 + nSignal;

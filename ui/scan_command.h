@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "scan/scan.h"
 #include "ui/drive_paths.h"
@@ -25,8 +27,14 @@ public:
     CScanCommand(CScanReport& report, CTerminalLines& lines, CInterruptWatch& interrupts,
                  const ScanExtras& extras = {});
 
-    // Scans the target to the end or until an interrupt; the outcome.
+    // Scans the target to the end or until an interrupt; the outcome. Runs
+    // again for the next target.
     ScanSummary Run(BOOL bReportOnly, const ScanTarget& target);
+    // The PATH that named each file of the next run of named files.
+    void NameFiles(std::unordered_map<std::string, std::string> namedFiles)
+    {
+        m_extras.namedFiles = std::move(namedFiles);
+    }
 
 private:
     // What the scan tells, on its own thread.

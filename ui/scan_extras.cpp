@@ -30,8 +30,10 @@ std::string CScanCommand::PathUnderTarget(const std::string& strPath) const
 {
     if (m_scan.m_target.IsMachine())
         return CDrivePaths::PathFromDriveRoot(strPath);
-    bool bNamedFile = m_scan.m_target.kind == ScanTarget::FILE;
-    return PathUnderNamed(m_extras.namedPath, bNamedFile ? std::string() : CDrivePaths::PathFromDriveRoot(strPath));
+    if (m_scan.m_target.kind != ScanTarget::FILE)
+        return PathUnderNamed(m_extras.namedPath, CDrivePaths::PathFromDriveRoot(strPath));
+    auto named = m_extras.namedFiles.find(strPath);
+    return PathUnderNamed(named != m_extras.namedFiles.end() ? named->second : m_extras.namedPath, std::string());
 }
 
 MoveResult CScanCommand::MoveAway(const win::paths::Entry& entry, LPCSTR lpszPath, LPCSTR lpszDetection)

@@ -181,4 +181,30 @@ TEST(CommandLine, AFifoListIsScannedAsItComesUntilSigterm)
     EXPECT_EQ(VerdictOf(result.out), "The scan was interrupted: what is above covers the files examined so far.");
 }
 
+// Files of one folder that have come are scanned together at once, though
+// the writer stays and more of that folder may follow.
+TEST(CommandLine, AFifoListsRunOfOneFolderIsScannedWhenNothingMoreHasCome)
+{
+    TempFolder home;
+    fs::path fifo = home.Path() / "list";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteWholeFile(home.Path() / "clean.txt", "clean\n");
+    WriteWholeFile(home.Path() / "love.vbs", InfectedBytes());
+    ProgramRun run({"scan", "--report-only", "--file-list", fifo.string()}, home.Path());
+    int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::string listed = (home.Path() / "clean.txt").string() + "\n" + (home.Path() / "love.vbs").string() + "\n";
+    ASSERT_EQ(::write(writer, listed.data(), listed.size()), static_cast<ssize_t>(listed.size()));
+
+    ASSERT_TRUE(run.WaitForOutput("FOUND\n"));
+    run.Signal(SIGTERM);
+    ProgramResult result = run.Finish();
+    ::close(writer);
+
+    EXPECT_EQ(result.status, 143) << result.err;
+    EXPECT_EQ(SummaryField(result.out, "Scanned"), "2 paths from " + fifo.string());
+    EXPECT_EQ(SummaryField(result.out, "Files examined"), "2");
+    EXPECT_EQ(SummaryField(result.out, "Infected files"), "1");
+}
+
 }  // namespace
