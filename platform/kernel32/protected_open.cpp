@@ -8,6 +8,8 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/base/path_names.h"
+
 namespace win::paths {
 
 namespace {
@@ -15,21 +17,6 @@ namespace {
 constexpr int NAME_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // As many links as the kernel follows in one lookup.
 constexpr int MAX_LINKS = 40;
-
-void PushNamesFront(std::deque<std::string>& names, std::string_view path)
-{
-    std::deque<std::string> front;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            front.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    names.insert(names.begin(), front.begin(), front.end());
-}
 
 bool IsTrustedBy(uid_t uid, uid_t user)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/path_names.h"
 #include "platform/machine/registry/file_descriptor.h"
 
 namespace win::registry::detail {
@@ -42,21 +43,6 @@ bool OwnerMayFollow(const struct stat& link, int folder, uid_t owner)
         return true;
     struct stat info {};
     return ::fstat(folder, &info) == 0 && IsOwnersOrRoots(info.st_uid, owner) && !(info.st_mode & (S_IWGRP | S_IWOTH));
-}
-
-void PushNamesFront(std::deque<std::string>& names, std::string_view path)
-{
-    std::deque<std::string> front;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            front.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    names.insert(names.begin(), front.begin(), front.end());
 }
 
 // Opens (O_PATH) the folder at the absolute `path` as the owner would reach
